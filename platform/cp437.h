@@ -1,0 +1,32 @@
+// Code page 437: the suite's upper-casing (which also maps the accented
+// lower-case letters to capitals) and the conversions to and from UTF-8
+// used at the host's edges (terminal, host file names).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace zr {
+
+// Upper-cases one CP437 byte: a..z, and the accented letters as the board
+// software does (é -> É, â -> A, ÿ -> Y, ...).
+unsigned char Cp437Upper(unsigned char c);
+std::string Cp437Upper(std::string_view s);
+
+// The Unicode code point a CP437 byte shows as on screen (graphics below 32
+// included: 1 is a smiling face, 0 is a blank).
+char32_t Cp437ToUnicode(unsigned char c);
+
+// CP437 text as UTF-8. With graphics_below_32 false, bytes below 32 pass as
+// themselves (control characters stay control characters).
+std::string Cp437ToUtf8(std::string_view s, bool graphics_below_32 = false);
+
+// UTF-8 text as CP437; a code point with no CP437 form becomes '?', and a
+// byte that is not valid UTF-8 passes unchanged (it is taken as CP437 already).
+std::string Utf8ToCp437(std::string_view s);
+
+// The CP437 byte for a code point, or -1 when there is none.
+int UnicodeToCp437(char32_t cp);
+
+}  // namespace zr

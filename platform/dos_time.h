@@ -1,0 +1,34 @@
+// Packed DOS date and time: the date (bits 15-9 year - 1980, 8-5 month,
+// 4-0 day) in the high word, the time (bits 15-11 hours, 10-5 minutes,
+// 4-0 seconds / 2) in the low word. The one date form of the suite's files.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+
+namespace zr {
+
+struct DosDateTime {
+  int year = 1980;  // 1980..2107
+  int month = 1;    // 1..12
+  int day = 1;      // 1..31
+  int hour = 0;
+  int minute = 0;
+  int second = 0;   // stored as second / 2
+};
+
+std::uint32_t PackDosDateTime(const DosDateTime& dt);
+DosDateTime UnpackDosDateTime(std::uint32_t packed);
+
+inline std::uint16_t DosDatePart(std::uint32_t packed) { return static_cast<std::uint16_t>(packed >> 16); }
+inline std::uint16_t DosTimePart(std::uint32_t packed) { return static_cast<std::uint16_t>(packed); }
+inline std::uint32_t JoinDosDateTime(std::uint16_t date, std::uint16_t time) {
+  return (static_cast<std::uint32_t>(date) << 16) | time;
+}
+
+// Host time in local time, packed; times before 1980 give 1 January 1980 00:00:00.
+std::uint32_t PackLocalTime(std::time_t t);
+// The packed local value as host time (mktime; -1 for an impossible date).
+std::time_t UnpackToTimeT(std::uint32_t packed);
+
+}  // namespace zr

@@ -1,0 +1,36 @@
+#include "platform/cp437.h"
+
+#include <gtest/gtest.h>
+
+namespace zr {
+namespace {
+
+TEST(Cp437, UpperCasesAccentedLetters) {
+  struct Case { unsigned char in, out; };
+  const Case cases[] = {
+      {'a', 'A'}, {'z', 'Z'}, {'A', 'A'}, {'1', '1'},
+      {0x81, 0x9A}, {0x82, 0x90}, {0x84, 0x8E}, {0x86, 0x8F}, {0x87, 0x80},
+      {0x91, 0x92}, {0x94, 0x99}, {0xA4, 0xA5},
+      {0x83, 'A'}, {0x85, 'A'}, {0xA0, 'A'}, {0xA6, 'A'},
+      {0x88, 'E'}, {0x89, 'E'}, {0x8A, 'E'},
+      {0x8B, 'I'}, {0x8C, 'I'}, {0x8D, 'I'}, {0xA1, 'I'},
+      {0x93, 'O'}, {0x95, 'O'}, {0xA2, 'O'}, {0xA7, 'O'},
+      {0x96, 'U'}, {0x97, 'U'}, {0xA3, 'U'}, {0x98, 'Y'},
+      {0xE1, 0xE1}, {0xFF, 0xFF},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Cp437Upper(c.in), c.out) << "byte " << int(c.in);
+}
+
+TEST(Cp437, RoundTripsThroughUtf8) {
+  std::string all;
+  for (int i = 32; i < 256; ++i) all += static_cast<char>(i);
+  EXPECT_EQ(Utf8ToCp437(Cp437ToUtf8(all)), all);
+  EXPECT_EQ(Cp437ToUtf8("\xC9\xCD\xBB"), "\u2554\u2550\u2557");
+  EXPECT_EQ(Cp437ToUtf8("\x01", true), "\u263A");
+  EXPECT_EQ(Cp437ToUtf8("\x01", false), "\x01");
+  EXPECT_EQ(Utf8ToCp437("\u4E2D"), "?");
+  EXPECT_EQ(Utf8ToCp437("\xFF"), "\xFF");  // not UTF-8: taken as CP437
+}
+
+}  // namespace
+}  // namespace zr

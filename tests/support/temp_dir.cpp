@@ -1,0 +1,60 @@
+// Temporary directories and small file helpers for tests.
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+
+namespace zr::test {
+
+TempDir::TempDir() {
+  std::string tmpl = (std::filesystem::temp_directory_path() / "zrtest-XXXXXX").string();
+  std::vector<char> buf(tmpl.begin(), tmpl.end());
+  buf.push_back('\0');
+  if (mkdtemp(buf.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = buf.data();
+}
+
+TempDir::~TempDir() {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  if (info != nullptr && info->result() != nullptr && info->result()->Failed()) {
+    std::cerr << "kept test directory " << path_ << "\n";
+    return;
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+std::filesystem::path TempDir::write(std::string_view rel, std::string_view content) const {
+  auto p = path_ / std::string(rel);
+  std::filesystem::create_directories(p.parent_path());
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out.write(content.data(), static_cast<std::streamsize>(content.size()));
+  return p;
+}
+
+std::filesystem::path TempDir::write(std::string_view rel, const std::vector<std::uint8_t>& content) const {
+  return write(rel, std::string_view(reinterpret_cast<const char*>(content.data()), content.size()));
+}
+
+std::string TempDir::read(std::string_view rel) const { return ReadHostFile(path_ / std::string(rel)); }
+
+bool TempDir::exists(std::string_view rel) const { return std::filesystem::exists(path_ / std::string(rel)); }
+
+std::string ReadHostFile(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  if (!in) return {};
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::filesystem::path TestDataDir() {
+  const char* env = std::getenv("ZR_TESTDATA");
+  if (env != nullptr && std::filesystem::is_directory(env)) return env;
+  return {};
+}
+
+}  // namespace zr::test
