@@ -1,0 +1,50 @@
+// The menu entry rules of ZRN.
+#include "tools/menu_record.h"
+
+#include <string_view>
+
+#include "common/pascal_string.h"
+
+namespace zr::tools {
+namespace {
+
+std::string_view TrimBlanks(std::string_view s) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
+
+}  // namespace
+
+std::string ZrlDirFromAnswer(const std::string& answer) {
+  if (answer.empty() || answer.back() == '\\' || answer.back() == ':') return answer;
+  return answer + '\\';
+}
+
+bool ApplyMenuRules(std::span<std::uint8_t> rec, const MenuAnswers& a) {
+  if (rec.size() < kMenuRecordSize) return false;
+  const std::uint8_t type = rec[kMenuEntryTypeOffset];
+  std::string data;
+  if (a.list_files && type == kMenuListFiles) {
+    // No blank between /A and the old data: the old data is the area path
+    // the board listed, and ZRL reads it glued to the switch.
+    const std::string old = GetPString(rec, kMenuEntryDataOffset, kMenuEntryDataMax);
+    data = a.zrl_dir + "ZRL.EXE /A" + std::string(TrimBlanks(old));
+  } else if (a.new_files && type == kMenuNewFiles) {
+    data = a.zrl_dir + "ZRL.EXE /N";
+  } else if (a.search && (type == kMenuKeywordSearch || type == kMenuFileSearch)) {
+    if (a.combined)
+      data = a.zrl_dir + "ZRL.EXE /S";
+    else if (type == kMenuKeywordSearch)
+      data = a.zrl_dir + "ZRL.EXE /KW";
+    else
+      data = a.zrl_dir + "ZRL.EXE /FL";
+  } else {
+    return false;
+  }
+  rec[kMenuEntryTypeOffset] = kMenuRunProgram;
+  PutPString(rec, kMenuEntryDataOffset, kMenuEntryDataMax, data);  // cut to 80
+  return true;
+}
+
+}  // namespace zr::tools
