@@ -1,0 +1,41 @@
+// The bytes of an AreaPathRecord: field access, the header record and the
+// record of a new area.
+#include "common/area_records.h"
+
+#include <algorithm>
+
+#include "common/pascal_string.h"
+#include "platform/byte_reader.h"
+
+namespace zr {
+
+AreaPathRecord AreaPathRecord::FromBytes(std::span<const std::uint8_t> b) {
+  AreaPathRecord r;
+  std::copy_n(b.begin(), std::min(b.size(), r.bytes_.size()), r.bytes_.begin());
+  return r;
+}
+
+std::string AreaPathRecord::str(std::size_t at, std::size_t max) const { return GetPString(bytes_, at, max); }
+void AreaPathRecord::put(std::size_t at, std::size_t max, std::string_view v) { PutPString(bytes_, at, max, v); }
+std::uint16_t AreaPathRecord::u16(std::size_t at) const { return get_le16(bytes_, at); }
+std::int32_t AreaPathRecord::s32(std::size_t at) const { return static_cast<std::int32_t>(get_le32(bytes_, at)); }
+void AreaPathRecord::put16(std::size_t at, std::uint16_t v) { put_le16(bytes_, at, v); }
+void AreaPathRecord::put32(std::size_t at, std::int32_t v) { put_le32(bytes_, at, static_cast<std::uint32_t>(v)); }
+
+AreaPathRecord AreaHeaderRecord() {
+  AreaPathRecord r;
+  // The paths and the name are full-length strings of characters 0.
+  r.bytes()[area_path::kBbsPath] = static_cast<std::uint8_t>(area_path::kPathMax);
+  r.bytes()[area_path::kFilesPath] = static_cast<std::uint8_t>(area_path::kPathMax);
+  r.bytes()[area_path::kAreaName] = static_cast<std::uint8_t>(area_path::kAreaNameMax);
+  r.SetAreaSecurity(area_path::kHeaderSecurity);
+  return r;
+}
+
+std::string AreaPathFileName(std::string_view database_dir) {
+  std::string p(database_dir);
+  if (!p.empty() && p.back() != '\\' && p.back() != ':') p += '\\';
+  return p + "ZRM_PATH.DAT";
+}
+
+}  // namespace zr

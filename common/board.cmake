@@ -1,0 +1,6 @@
+# Area list, area records, file database and FILES.BBS entries.
+target_sources(zr_common PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/files_bbs.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/files_counter.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/area_path_record.cpp
+)

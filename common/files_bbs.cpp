@@ -1,0 +1,161 @@
+// FILES.BBS lines: classification, splitting, tidying and wrapping, and the
+// door's item reader.
+#include "common/files_bbs.h"
+
+#include <algorithm>
+
+#include "platform/cp437.h"
+
+namespace zr {
+namespace {
+
+bool IsBlankOrTab(char c) { return c == ' ' || c == '\t'; }
+
+bool BeginsWithEither(std::string_view line, char c) {
+  return (!line.empty() && line[0] == c) || (line.size() >= 2 && line[0] == ' ' && line[1] == c);
+}
+
+// The first word (blank/TAB separated) and where the second one begins.
+struct FirstWords {
+  std::string_view word1;
+  std::size_t word2_start = std::string_view::npos;  // 0-based
+};
+
+FirstWords FindFirstWords(std::string_view line) {
+  FirstWords w;
+  std::size_t i = 0;
+  while (i < line.size() && IsBlankOrTab(line[i])) ++i;
+  std::size_t start = i;
+  while (i < line.size() && !IsBlankOrTab(line[i])) ++i;
+  w.word1 = line.substr(start, i - start);
+  while (i < line.size() && IsBlankOrTab(line[i])) ++i;
+  if (i < line.size()) w.word2_start = i;
+  return w;
+}
+
+}  // namespace
+
+std::string FilesBbsSettings::Spacing() const {
+  return std::string(static_cast<std::size_t>(std::clamp(counter_spaces, 0, 20)), ' ');
+}
+
+std::string_view TrimLeft(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size() && static_cast<unsigned char>(s[i]) <= 32) ++i;
+  return s.substr(i);
+}
+
+std::string_view TrimRight(std::string_view s) {
+  std::size_t n = s.size();
+  while (n > 0 && static_cast<unsigned char>(s[n - 1]) <= 32) --n;
+  return s.substr(0, n);
+}
+
+std::string_view Trim(std::string_view s) { return TrimRight(TrimLeft(s)); }
+
+bool IsPlusContinuation(std::string_view line) { return BeginsWithEither(line, '+'); }
+
+CounterLineClass ClassifyCounterLine(std::string_view line) {
+  if (line.empty()) return CounterLineClass::Empty;
+  if (IsPlusContinuation(line)) return CounterLineClass::Continuation;
+  switch (line[0]) {
+    case ' ': case '-': case '_': case '+': case '<': case '>': case '[': case ']':
+      return CounterLineClass::Free;
+    default:
+      return CounterLineClass::File;
+  }
+}
+
+LineKind ClassifyDoorLine(std::string_view line, const FilesBbsSettings& s) {
+  if (line.empty()) return LineKind::TextLine;
+  if (s.sort_aware && (BeginsWithEither(line, '[') || BeginsWithEither(line, ']'))) return LineKind::MarkLine;
+  if (s.exclude_marks && (BeginsWithEither(line, '<') || BeginsWithEither(line, '>'))) return LineKind::MarkLine;
+  switch (line[0]) {
+    case ' ': case '+': case '-': case '_':
+      return LineKind::TextLine;
+    default:
+      return LineKind::FileEntry;
+  }
+}
+
+FileLineParts SplitFileLine(std::string_view line) {
+  FirstWords w = FindFirstWords(line);
+  FileLineParts parts;
+  parts.file_name = Cp437Upper(w.word1.substr(0, std::min(w.word1.size(), kMaxFileNameLength)));
+  if (w.word2_start != std::string_view::npos) {
+    parts.comment = std::string(line.substr(w.word2_start));
+    parts.comment_pos = w.word2_start + 1;
+  }
+  return parts;
+}
+
+std::string NormaliseContinuationLine(std::string_view line) {
+  if (!line.empty() && line[0] == '+') return "+" + std::string(TrimLeft(line.substr(1)));
+  if (line.size() >= 2 && line[0] == ' ' && line[1] == '+') return " +" + std::string(TrimLeft(line.substr(2)));
+  return std::string(line);
+}
+
+WrapCut WrapAt(std::string_view text, std::size_t width) {
+  if (width < 1) width = 1;
+  if (text.size() <= width) return {std::string(text), {}};
+  // A blank right after the margin: the word before it ends on the margin.
+  std::size_t end = width;  // length of the first part before trimming
+  if (text[width] != ' ') {
+    while (end > 0 && text[end - 1] != ' ') --end;
+    if (end == 0) end = width;  // one word longer than the margin
+  }
+  std::string_view first = text.substr(0, end);
+  std::string_view rest = text.substr(end);
+  while (!first.empty() && first.back() == ' ') first.remove_suffix(1);
+  while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+  return {std::string(first), std::string(rest)};
+}
+
+std::size_t CounterEndForIndent(std::string_view comment, const FilesBbsSettings& s) {
+  std::size_t open = comment.find(static_cast<char>(s.counter_start));
+  if (open == std::string_view::npos) return 0;
+  std::size_t close = comment.find(static_cast<char>(s.counter_end), open + 1);
+  if (close == std::string_view::npos) return 0;
+  return close + 1;
+}
+
+std::optional<LineKind> FilesBbsItemReader::Next(const LineSource& source) {
+  std::string line;
+  if (look_ahead_) {
+    line = std::move(*look_ahead_);
+    look_ahead_.reset();
+  } else {
+    switch (source(line)) {
+      case LineRead::End: lines_.clear(); return LineKind::EndOfList;
+      case LineRead::Error: return std::nullopt;
+      case LineRead::Line: break;
+    }
+  }
+  if (line.size() > kMaxLineLength) line.resize(kMaxLineLength);
+  lines_.assign(1, line);
+  LineKind kind = ClassifyDoorLine(line, settings_);
+  if (kind != LineKind::FileEntry) return kind;
+
+  // A file line: gather its "+" continuation lines. Each read consumes one
+  // line of the file, so the loop ends at the end of the file.
+  for (;;) {
+    std::string next;
+    switch (source(next)) {
+      case LineRead::End: return LineKind::FileEntry;
+      case LineRead::Error: return std::nullopt;
+      case LineRead::Line: break;
+    }
+    if (!IsPlusContinuation(next)) {
+      look_ahead_ = std::move(next);
+      return LineKind::FileEntry;
+    }
+    if (static_cast<int>(lines_.size()) < kMaxEntryLines) {
+      std::string_view text(next);
+      if (next.size() > kMaxLineLength) text = text.substr(0, kMaxLineLength);
+      text.remove_prefix(text.find('+') + 1);
+      lines_.emplace_back(TrimLeft(text));
+    }
+  }
+}
+
+}  // namespace zr

@@ -1,0 +1,145 @@
+// FILES.BBS, the listing file of a file area: how a line is classified (the
+// door and the counter each in their own way), how a file line splits into
+// name and comment, how "+" continuation lines are tidied, how long comments
+// are wrapped, and how the door gathers a file line and its continuation lines
+// into one entry. The files counter itself lives in common/files_counter.h.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zr {
+
+class InstallRecord;
+
+// The settings of the installation record that FILES.BBS handling uses.
+struct FilesBbsSettings {
+  unsigned char counter_start = '[';      // 0xFF when no counter is used
+  unsigned char counter_end = ']';        // 0xFF when no counter is used
+  std::string counter_format = "[@@]";    // empty = no counter
+  int counter_spaces = 1;                 // 0..20 blanks after the counter
+  std::uint16_t max_comment_len = 47;     // 0 = no wrapping
+  bool zrl_lists = true;                  // "+" style continuation lines
+  bool fido_fam_comment = false;          // "+" lines begin " +"
+  bool no_extra_comment_lines = false;    // drop what does not fit the file line
+  bool sort_aware = true;                 // door: "[" / "]" lines are mark lines
+  bool exclude_marks = true;              // door: "<" / ">" lines are mark lines
+
+  // The spacing string: counter_spaces blanks (at most 20).
+  std::string Spacing() const;
+};
+
+// The settings as a program's installation record holds them.
+FilesBbsSettings FilesBbsSettingsFrom(const InstallRecord& rec);
+
+// The door's message when a line of FILES.BBS cannot be read.
+inline constexpr std::string_view kFilesBbsIoError = "I/O error on FILES.BBS";
+// The counter's messages on a read error in FILES.BBS and a write error on
+// the new listing.
+inline constexpr std::string_view kFilesBbsReadError = "Unable to read FILES.BBS";
+inline constexpr std::string_view kFilesZrtWriteError = "Unable to write FILES.ZRT";
+
+// The longest line a reader keeps; the rest of a longer line is skipped.
+inline constexpr std::size_t kMaxLineLength = 255;
+// The door's entry buffer: the file line and at most 49 continuation texts.
+inline constexpr int kMaxEntryLines = 50;
+// FileName as the counter keeps it and the door shows it.
+inline constexpr std::size_t kMaxFileNameLength = 12;
+
+// What reading the next item of FILES.BBS gives (the door).
+enum class LineKind : std::uint8_t {
+  FileEntry = 1,  // a file line and its continuation lines
+  TextLine = 2,   // an empty line, decoration or free text
+  EndOfList = 3,  // the end of the file
+  MarkLine = 4,   // a sort or exclude mark line, never shown
+};
+
+// How the counter treats a line of FILES.BBS.
+enum class CounterLineClass : std::uint8_t {
+  Empty,         // copied unchanged
+  Continuation,  // begins "+" or " +": a free line that is tidied, or dropped with its file line
+  Free,          // begins with blank, "-", "_", "<", ">", "[" or "]": copied
+  File,          // anything else (a first TAB included): rewritten with its counter
+};
+
+// True when the line begins "+" or " +".
+bool IsPlusContinuation(std::string_view line);
+
+// The counter's class of a line: the first character alone decides, whatever
+// the settings.
+CounterLineClass ClassifyCounterLine(std::string_view line);
+
+// The door's class of a line standing on its own: TextLine, MarkLine or
+// FileEntry (a "+" line standing alone is a TextLine).
+LineKind ClassifyDoorLine(std::string_view line, const FilesBbsSettings& s);
+
+// A file line split into its parts.
+struct FileLineParts {
+  std::string file_name;        // word 1, upper-cased, cut to 12 characters
+  std::string comment;          // from the first character of word 2 to the end
+  std::size_t comment_pos = 0;  // 1-based position of the comment; 0 when there is none
+};
+FileLineParts SplitFileLine(std::string_view line);
+
+// A "+" or " +" line with the blanks after its "+" removed; any other line
+// is returned unchanged.
+std::string NormaliseContinuationLine(std::string_view line);
+
+// Removes characters with codes up to 32 at the start, the end, or both.
+std::string_view TrimLeft(std::string_view s);
+std::string_view TrimRight(std::string_view s);
+std::string_view Trim(std::string_view s);
+
+// One cut of the wrapping rule for a text longer than width: the cut falls
+// after the last whole word that ends at or before column width (a word may
+// end exactly there); one word longer than width is cut at width. Trailing
+// blanks leave the first part, leading blanks the rest. A text not longer
+// than width is the first part whole. A width below 1 counts as 1.
+struct WrapCut {
+  std::string first;
+  std::string rest;
+};
+WrapCut WrapAt(std::string_view text, std::size_t width);
+
+// Where the door indents continuation texts of a comment: when the first
+// counter_start stands before the first counter_end, the 1-based position of
+// that counter_end (the continuation texts are indented by that many blanks
+// and the spacing string); otherwise 0. The closing character is looked for
+// from the second character on, so that equal opening and closing characters
+// still find their counter.
+std::size_t CounterEndForIndent(std::string_view comment, const FilesBbsSettings& s);
+
+// Result of reading one line from a text file.
+enum class LineRead : std::uint8_t { Line, End, Error };
+// Gives the next line of a text file (already cut to 255 characters).
+using LineSource = std::function<LineRead(std::string& line)>;
+
+// The door's reader of FILES.BBS items, with its look-ahead line and its
+// entry buffer of at most 50 texts.
+class FilesBbsItemReader {
+ public:
+  explicit FilesBbsItemReader(const FilesBbsSettings& s) : settings_(s) {}
+
+  // Forgets the look-ahead line (a new FILES.BBS begins).
+  void Reset() { look_ahead_.reset(); }
+
+  // Reads the next item. nullopt when a line could not be read: the door
+  // then ends with kFilesBbsIoError.
+  std::optional<LineKind> Next(const LineSource& source);
+
+  // EntryLines: [0] is the whole current line, [1..] the continuation texts
+  // of a file entry (the text after the "+", leading blanks removed).
+  const std::vector<std::string>& lines() const { return lines_; }
+  int count() const { return static_cast<int>(lines_.size()); }
+
+ private:
+  FilesBbsSettings settings_;
+  std::optional<std::string> look_ahead_;
+  std::vector<std::string> lines_;
+};
+
+}  // namespace zr

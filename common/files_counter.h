@@ -1,0 +1,49 @@
+// The files counter that the download counter keeps in front of every
+// comment of FILES.BBS: reading the old count, formatting the new one from
+// the counter picture (widened when the number does not fit), and composing
+// the rewritten file line with its continuation lines.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/files_bbs.h"
+
+namespace zr {
+
+// The old count and the description behind the counter.
+struct FilesCounter {
+  std::uint16_t count = 0;
+  std::string description;
+};
+
+// Reads the counter at the start of a comment. Without a counter (fewer than
+// 3 characters, another first character, or no closing character at
+// position 3 or later) the count is 0 and the description is the comment.
+// The closing character is looked for from the second character on, so a
+// counter whose opening and closing characters are equal is still found.
+// A digit text that is not a number reads as the 1-based position of the
+// character that stopped the reading ('[ab]' reads as 1); an empty one as 0.
+FilesCounter ReadFilesCounter(std::string_view comment, const FilesBbsSettings& s);
+
+// The counter text for a count. The digit field (the first run of '#' and
+// '@') is filled right-aligned, leading places with '0' when the field holds
+// an '@', else with blanks. A count with more digits than places widens the
+// field for this one text: '#' places are added at the end of the digit field
+// (for "[@@]" that is before the last character, "[@@#]"); a picture without
+// digit places gets its places before its last character. An empty picture
+// gives an empty text.
+std::string FormatFilesCounter(std::uint32_t count, const FilesBbsSettings& s);
+
+// The file line and the continuation lines that replace a file line: the
+// name padded to 12, a blank, then counter + spacing + description, wrapped
+// at max_comment_len; the rest wrapped at the continuation width
+// (max_comment_len - counter - spacing; when that is 0 or less,
+// max_comment_len is used) in "+" or blank style, or dropped when
+// no_extra_comment_lines is set.
+std::vector<std::string> ComposeFileLine(std::string_view file_name, std::uint32_t count,
+                                         std::string_view description, const FilesBbsSettings& s);
+
+}  // namespace zr

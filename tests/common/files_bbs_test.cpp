@@ -1,0 +1,287 @@
+// FILES.BBS lines: both programs' classification, splitting, tidying, the
+// wrapping rule and the door's item reader.
+#include "common/files_bbs.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tests/support/temp_dir.h"
+
+namespace zr {
+
+// Readable names in failure output.
+std::ostream& operator<<(std::ostream& os, LineKind k) {
+  switch (k) {
+    case LineKind::FileEntry: return os << "FileEntry";
+    case LineKind::TextLine: return os << "TextLine";
+    case LineKind::EndOfList: return os << "EndOfList";
+    case LineKind::MarkLine: return os << "MarkLine";
+  }
+  return os << "?";
+}
+
+std::ostream& operator<<(std::ostream& os, CounterLineClass k) {
+  switch (k) {
+    case CounterLineClass::Empty: return os << "Empty";
+    case CounterLineClass::Continuation: return os << "Continuation";
+    case CounterLineClass::Free: return os << "Free";
+    case CounterLineClass::File: return os << "File";
+  }
+  return os << "?";
+}
+
+namespace {
+
+struct ClassCase {
+  std::string line;
+  CounterLineClass counter;
+  LineKind door_marks_on;   // SortAware and ExcludeMarks set
+  LineKind door_marks_off;  // both clear
+};
+
+TEST(FilesBbsLines, ClassifiedByBothPrograms) {
+  using C = CounterLineClass;
+  using K = LineKind;
+  const std::vector<ClassCase> cases = {
+      {"", C::Empty, K::TextLine, K::TextLine},
+      {"FOO.ZIP  [00] A file", C::File, K::FileEntry, K::FileEntry},
+      {"\tFOO.ZIP tab first", C::File, K::FileEntry, K::FileEntry},
+      {"+more text", C::Continuation, K::TextLine, K::TextLine},
+      {" +more text", C::Continuation, K::TextLine, K::TextLine},
+      {"  +two blanks", C::Free, K::TextLine, K::TextLine},
+      {"[sort mark]", C::Free, K::MarkLine, K::FileEntry},
+      {" [sort mark]", C::Free, K::MarkLine, K::TextLine},
+      {"]end mark", C::Free, K::MarkLine, K::FileEntry},
+      {" ]end mark", C::Free, K::MarkLine, K::TextLine},
+      {"<exclude", C::Free, K::MarkLine, K::FileEntry},
+      {" <exclude", C::Free, K::MarkLine, K::TextLine},
+      {">exclude", C::Free, K::MarkLine, K::FileEntry},
+      {" >exclude", C::Free, K::MarkLine, K::TextLine},
+      {"----------", C::Free, K::TextLine, K::TextLine},
+      {"__________", C::Free, K::TextLine, K::TextLine},
+      {" Heading", C::Free, K::TextLine, K::TextLine},
+      {"*decoration", C::File, K::FileEntry, K::FileEntry},
+      {std::string(1, '\xB0') + "box", C::File, K::FileEntry, K::FileEntry},
+  };
+  FilesBbsSettings on;
+  FilesBbsSettings off;
+  off.sort_aware = false;
+  off.exclude_marks = false;
+  for (const auto& c : cases) {
+    SCOPED_TRACE("line '" + c.line + "'");
+    EXPECT_EQ(ClassifyCounterLine(c.line), c.counter);
+    EXPECT_EQ(ClassifyDoorLine(c.line, on), c.door_marks_on);
+    EXPECT_EQ(ClassifyDoorLine(c.line, off), c.door_marks_off);
+  }
+}
+
+TEST(FilesBbsLines, OnlyTheOwnMarksAreMarkLines) {
+  FilesBbsSettings sort_only;
+  sort_only.exclude_marks = false;
+  EXPECT_EQ(ClassifyDoorLine("[x", sort_only), LineKind::MarkLine);
+  EXPECT_EQ(ClassifyDoorLine("<x", sort_only), LineKind::FileEntry);
+  FilesBbsSettings exclude_only;
+  exclude_only.sort_aware = false;
+  EXPECT_EQ(ClassifyDoorLine("[x", exclude_only), LineKind::FileEntry);
+  EXPECT_EQ(ClassifyDoorLine(" >x", exclude_only), LineKind::MarkLine);
+}
+
+TEST(FilesBbsLines, SplitFileLine) {
+  struct Case {
+    std::string line, name, comment;
+    std::size_t pos;
+  };
+  const std::vector<Case> cases = {
+      {"FOO.ZIP", "FOO.ZIP", "", 0},
+      {"FOO.ZIP   ", "FOO.ZIP", "", 0},
+      {"foo.zip  [03]  Two  blanks\tkept ", "FOO.ZIP", "[03]  Two  blanks\tkept ", 10},
+      {"averyverylongname.zip desc", "AVERYVERYLON", "desc", 23},
+      {"\tTABBED.ARC\tcomment", "TABBED.ARC", "comment", 13},
+      {"caf\x82.txt accented", "CAF\x90.TXT", "accented", 10},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("line '" + c.line + "'");
+    FileLineParts p = SplitFileLine(c.line);
+    EXPECT_EQ(p.file_name, c.name);
+    EXPECT_EQ(p.comment, c.comment);
+    EXPECT_EQ(p.comment_pos, c.pos);
+  }
+}
+
+TEST(FilesBbsLines, NormaliseContinuationLine) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"+   more text ", "+more text "},
+      {"+more", "+more"},
+      {" +\t  more", " +more"},
+      {"+", "+"},
+      {"  + not a plus line", "  + not a plus line"},
+      {"FILE.ZIP text", "FILE.ZIP text"},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(NormaliseContinuationLine(in), out) << "'" << in << "'";
+}
+
+TEST(FilesBbsLines, WrappingRule) {
+  struct Case {
+    std::string text;
+    std::size_t width;
+    std::string first, rest;
+  };
+  const std::vector<Case> cases = {
+      {"short", 10, "short", ""},
+      {"exactly10!", 10, "exactly10!", ""},
+      // The word crossing the margin moves to the rest.
+      {"one two three", 9, "one two", "three"},
+      // A word that ends exactly on the margin stays on the first part.
+      {"ab cde fgh", 6, "ab cde", "fgh"},
+      // Blanks around the break leave both parts.
+      {"one    two", 5, "one", "two"},
+      {"one two", 4, "one", "two"},
+      // No blank before the margin: cut there.
+      {"abcdefghijkl mn", 5, "abcde", "fghijkl mn"},
+      {"abcdef", 1, "a", "bcdef"},
+      {"abcdef", 0, "a", "bcdef"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("'" + c.text + "' at " + std::to_string(c.width));
+    WrapCut cut = WrapAt(c.text, c.width);
+    EXPECT_EQ(cut.first, c.first);
+    EXPECT_EQ(cut.rest, c.rest);
+  }
+}
+
+TEST(FilesBbsLines, CounterEndForIndent) {
+  FilesBbsSettings s;
+  EXPECT_EQ(CounterEndForIndent("[03] text", s), 4u);
+  EXPECT_EQ(CounterEndForIndent("text without counter", s), 0u);
+  EXPECT_EQ(CounterEndForIndent("] before [", s), 0u);
+  EXPECT_EQ(CounterEndForIndent("text [12345] later", s), 12u);
+  s.counter_start = s.counter_end = '|';
+  EXPECT_EQ(CounterEndForIndent("|03| text", s), 4u);
+}
+
+// Lines served from memory; error_at makes that read fail.
+struct FakeLines {
+  std::vector<std::string> lines;
+  std::size_t next = 0;
+  std::size_t error_at = static_cast<std::size_t>(-1);
+  LineSource Source() {
+    return [this](std::string& out) {
+      if (next == error_at) return LineRead::Error;
+      if (next >= lines.size()) return LineRead::End;
+      out = lines[next++];
+      return LineRead::Line;
+    };
+  }
+};
+
+TEST(FilesBbsItems, FileLineGathersItsContinuations) {
+  FakeLines f{{"FOO.ZIP  [01] first", "+  second", " +third", "BAR.ZIP next", "", "[mark]", " + lone plus",
+               "BAZ.ZIP last", "+tail"}};
+  FilesBbsItemReader r{FilesBbsSettings{}};
+  auto src = f.Source();
+
+  ASSERT_EQ(r.Next(src), LineKind::FileEntry);
+  EXPECT_EQ(r.lines(), (std::vector<std::string>{"FOO.ZIP  [01] first", "second", "third"}));
+  ASSERT_EQ(r.Next(src), LineKind::FileEntry);  // from the look-ahead line
+  EXPECT_EQ(r.lines(), (std::vector<std::string>{"BAR.ZIP next"}));
+  ASSERT_EQ(r.Next(src), LineKind::TextLine);
+  EXPECT_EQ(r.lines(), (std::vector<std::string>{""}));
+  EXPECT_EQ(r.Next(src), LineKind::MarkLine);
+  ASSERT_EQ(r.Next(src), LineKind::TextLine);
+  EXPECT_EQ(r.lines()[0], " + lone plus");
+  ASSERT_EQ(r.Next(src), LineKind::FileEntry);
+  EXPECT_EQ(r.count(), 2);
+  EXPECT_EQ(r.Next(src), LineKind::EndOfList);
+  EXPECT_EQ(r.Next(src), LineKind::EndOfList);
+}
+
+TEST(FilesBbsItems, SixtyContinuationsKeepFifty) {
+  FakeLines f;
+  f.lines.push_back("BIG.ZIP many lines");
+  for (int i = 1; i <= 60; ++i) f.lines.push_back("+line " + std::to_string(i));
+  f.lines.push_back("NEXT.ZIP after");
+  FilesBbsItemReader r{FilesBbsSettings{}};
+  auto src = f.Source();
+  ASSERT_EQ(r.Next(src), LineKind::FileEntry);
+  ASSERT_EQ(r.count(), 50);
+  EXPECT_EQ(r.lines()[49], "line 49");
+  ASSERT_EQ(r.Next(src), LineKind::FileEntry);
+  EXPECT_EQ(r.lines()[0], "NEXT.ZIP after");
+}
+
+TEST(FilesBbsItems, ReadErrorsAreReported) {
+  FakeLines f{{"FOO.ZIP a", "+b", "+c"}};
+  f.error_at = 2;
+  FilesBbsItemReader r{FilesBbsSettings{}};
+  auto src = f.Source();
+  EXPECT_EQ(r.Next(src), std::nullopt);
+
+  FakeLines first{{"x"}};
+  first.error_at = 0;
+  FilesBbsItemReader r2{FilesBbsSettings{}};
+  EXPECT_EQ(r2.Next(first.Source()), std::nullopt);
+}
+
+TEST(FilesBbsItems, ResetForgetsTheLookAhead) {
+  FakeLines f{{"FOO.ZIP a", "BAR.ZIP b"}};
+  FilesBbsItemReader r{FilesBbsSettings{}};
+  auto src = f.Source();
+  ASSERT_EQ(r.Next(src), LineKind::FileEntry);
+  r.Reset();
+  EXPECT_EQ(r.Next(src), LineKind::EndOfList);
+}
+
+TEST(FilesBbsItems, OverlongLinesAreCut) {
+  FakeLines f{{"LONG.ZIP " + std::string(400, 'x'), "+" + std::string(300, 'y')}};
+  FilesBbsItemReader r{FilesBbsSettings{}};
+  ASSERT_EQ(r.Next(f.Source()), LineKind::FileEntry);
+  EXPECT_EQ(r.lines()[0].size(), kMaxLineLength);
+  EXPECT_EQ(r.lines()[1].size(), kMaxLineLength - 1);
+}
+
+// Every real listing of the test data walks to its end; the entries hold at
+// most 50 lines of at most 255 characters.
+TEST(FilesBbsItems, RealListingsWalkToTheEnd) {
+  std::filesystem::path root = test::TestDataDir();
+  if (root.empty()) root = ZR_BOARD_TESTDATA;
+  const auto dir = root / "board" / "files_bbs";
+  if (!std::filesystem::exists(dir)) GTEST_SKIP() << "no test data";
+  int walked = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    std::string bytes = test::ReadHostFile(e.path());
+    // Lines as a DOS text reader gives them: CR LF, LF or CR end a line,
+    // Ctrl-Z ends the file.
+    std::size_t pos = 0;
+    LineSource src = [&](std::string& out) {
+      if (pos >= bytes.size() || bytes[pos] == '\x1A') return LineRead::End;
+      std::size_t end = bytes.find_first_of("\r\n\x1A", pos);
+      if (end == std::string::npos) end = bytes.size();
+      out = bytes.substr(pos, std::min(end - pos, kMaxLineLength));
+      pos = end;
+      if (pos < bytes.size() && bytes[pos] == '\r') ++pos;
+      if (pos < bytes.size() && bytes[pos] == '\n') ++pos;
+      return LineRead::Line;
+    };
+    FilesBbsItemReader r{FilesBbsSettings{}};
+    int items = 0;
+    for (;;) {
+      auto kind = r.Next(src);
+      ASSERT_TRUE(kind.has_value());
+      if (*kind == LineKind::EndOfList) break;
+      ASSERT_GE(r.count(), 1);
+      ASSERT_LE(r.count(), kMaxEntryLines);
+      for (const auto& l : r.lines()) ASSERT_LE(l.size(), kMaxLineLength);
+      ++items;
+      ASSERT_LT(items, 1000000) << e.path();
+    }
+    ++walked;
+  }
+  EXPECT_GT(walked, 5);
+}
+
+}  // namespace
+}  // namespace zr

@@ -1,0 +1,207 @@
+// The files counter: reading, formatting with widening, and the rewritten
+// file line with its continuation lines.
+#include "common/files_counter.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace zr {
+namespace {
+
+TEST(FilesCounterRead, Cases) {
+  struct Case {
+    std::string comment;
+    std::uint16_t count;
+    std::string description;
+  };
+  const std::vector<Case> cases = {
+      {"[05] text", 5, "text"},
+      {"[5] text", 5, "text"},
+      {"[  12 ]   padded  ", 12, "padded"},
+      {"[99]", 99, ""},
+      {"[ab] text", 1, "text"},
+      {"[1x] text", 2, "text"},
+      {"[] text", 0, "[] text"},       // closing character at position 2: no counter
+      {"[", 0, "["},                   // too short
+      {"[5", 0, "[5"},                 // no closing character
+      {"text [05]", 0, "text [05]"},   // not at the start
+      {"[65535] max", 65535, "max"},
+      {"[65536] wraps", 0, "wraps"},   // low 16 bits
+      {"[70000] wraps", 4464, "wraps"},
+      {"[-1] negative", 65535, "negative"},
+      {"[ ] blank", 0, "blank"},
+      {"[05]no blank", 5, "no blank"},
+      {"[05] two ] closers", 5, "two ] closers"},
+      {"", 0, ""},
+  };
+  FilesBbsSettings s;
+  for (const auto& c : cases) {
+    SCOPED_TRACE("comment '" + c.comment + "'");
+    FilesCounter r = ReadFilesCounter(c.comment, s);
+    EXPECT_EQ(r.count, c.count);
+    EXPECT_EQ(r.description, c.description);
+  }
+}
+
+// Equal opening and closing characters would never find their counter if
+// the closing one were looked for from the first character; each run would
+// then put one more counter in front of the comment.
+TEST(FilesCounterRead, EqualOpenAndCloseCharactersStillFindTheCounter) {
+  FilesBbsSettings s;
+  s.counter_start = s.counter_end = '|';
+  s.counter_format = "|@@|";
+  FilesCounter r = ReadFilesCounter("|07| text", s);
+  EXPECT_EQ(r.count, 7);
+  EXPECT_EQ(r.description, "text");
+  // A second run over its own output leaves the line as it is.
+  auto once = ComposeFileLine("A.ZIP", r.count, r.description, s);
+  FilesCounter again = ReadFilesCounter(SplitFileLine(once[0]).comment, s);
+  EXPECT_EQ(ComposeFileLine("A.ZIP", again.count, again.description, s), once);
+}
+
+TEST(FilesCounterFormat, Cases) {
+  struct Case {
+    std::string format;
+    std::uint32_t count;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"[@@]", 0, "[00]"},
+      {"[@@]", 7, "[07]"},
+      {"[@@]", 99, "[99]"},
+      {"[@@]", 100, "[100]"},
+      {"[@@]", 123, "[123]"},
+      {"[@@]", 65535 + 2500, "[68035]"},
+      {"[##]", 7, "[ 7]"},
+      {"[#@#]", 7, "[007]"},
+      {"[ @@@ ]", 5, "[ 005 ]"},
+      {"@@", 123, "123"},
+      {"", 5, ""},
+      // Text after the digit field: the field itself grows.
+      {"[@@] dl", 12345, "[12345] dl"},
+      {"(#)x", 42, "(42)x"},
+      // Only the first run of places is the digit field.
+      {"[@@]@", 5, "[05]@"},
+      // No digit places at all: places appear before the last character.
+      {"[]", 3, "[3]"},
+      {"x", 3, "3x"},
+      // A 20-character picture still widens for the one line.
+      {"[@@@@@@@@@@@@@@@@@@]", 4000000000u, "[000000004000000000]"},
+      {"[@@]              !!", 4000000000u, "[4000000000]              !!"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("format '" + c.format + "' count " + std::to_string(c.count));
+    FilesBbsSettings s;
+    s.counter_format = c.format;
+    EXPECT_EQ(FormatFilesCounter(c.count, s), c.text);
+  }
+}
+
+TEST(FilesCounterCompose, SingleLines) {
+  struct Case {
+    std::string name;
+    std::uint32_t count;
+    std::string description;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {"FOO.ZIP", 0, "", "FOO.ZIP      [00] "},
+      {"FOO.ZIP", 5, "text", "FOO.ZIP      [05] text"},
+      {"FOO.ZIP", 100, "text", "FOO.ZIP      [100] text"},
+      {"VERYLONGNAME.ZIP", 1, "cut", "VERYLONGNAME [01] cut"},
+  };
+  FilesBbsSettings s;
+  for (const auto& c : cases) {
+    auto lines = ComposeFileLine(c.name, c.count, c.description, s);
+    ASSERT_EQ(lines.size(), 1u) << c.line;
+    EXPECT_EQ(lines[0], c.line);
+  }
+}
+
+// The factory settings with a 100-character description: the file line
+// carries 47 characters of comment, the continuation lines at most 42.
+TEST(FilesCounterCompose, WrapsALongDescription) {
+  std::string desc;
+  for (int i = 0; desc.size() < 100; ++i) desc += "word" + std::to_string(i) + " ";
+  desc.resize(100);
+  desc = std::string(Trim(desc));
+  FilesBbsSettings s;
+  auto lines = ComposeFileLine("LONG.ZIP", 3, desc, s);
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_LE(lines[0].size(), 13u + 47u);
+  EXPECT_EQ(lines[0].substr(0, 18), "LONG.ZIP     [03] ");
+  std::string rebuilt = lines[0].substr(18);
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    ASSERT_EQ(lines[i][0], '+');
+    EXPECT_LE(lines[i].size() - 1, 42u);
+    rebuilt += " " + lines[i].substr(1);
+  }
+  EXPECT_EQ(rebuilt, desc);  // no text lost, word order kept
+}
+
+TEST(FilesCounterCompose, ContinuationStyles) {
+  const std::string desc = "alpha beta gamma delta epsilon zeta eta theta iota kappa";
+  struct Case {
+    bool zrl_lists, fido, no_extra;
+    std::vector<std::string> lines;
+  };
+  // MaxCommentLen 30, counter "[01]" and one blank: continuation width 25.
+  const std::vector<Case> cases = {
+      {true, false, false,
+       {"A.ZIP        [01] alpha beta gamma delta", "+epsilon zeta eta theta", "+iota kappa"}},
+      {true, true, false,
+       {"A.ZIP        [01] alpha beta gamma delta", " +epsilon zeta eta theta", " +iota kappa"}},
+      {false, false, false,
+       {"A.ZIP        [01] alpha beta gamma delta", std::string(37, ' ') + "epsilon zeta eta theta",
+        std::string(37, ' ') + "iota kappa"}},
+      {true, false, true, {"A.ZIP        [01] alpha beta gamma delta"}},
+  };
+  for (const auto& c : cases) {
+    FilesBbsSettings s;
+    s.max_comment_len = 30;
+    s.zrl_lists = c.zrl_lists;
+    s.fido_fam_comment = c.fido;
+    s.no_extra_comment_lines = c.no_extra;
+    EXPECT_EQ(ComposeFileLine("A.ZIP", 1, desc, s), c.lines)
+        << "zrl " << c.zrl_lists << " fido " << c.fido << " no_extra " << c.no_extra;
+  }
+}
+
+TEST(FilesCounterCompose, NoWrappingAndNoCounter) {
+  const std::string desc(200, 'x');
+  FilesBbsSettings unwrapped;
+  unwrapped.max_comment_len = 0;
+  auto one = ComposeFileLine("A.ZIP", 1, desc, unwrapped);
+  ASSERT_EQ(one.size(), 1u);
+  EXPECT_EQ(one[0], "A.ZIP        [01] " + desc);
+
+  FilesBbsSettings none;
+  none.counter_format = "";
+  none.counter_spaces = 0;
+  none.counter_start = none.counter_end = 0xFF;
+  auto lines = ComposeFileLine("b.zip", 9, "one two three four five six seven eight nine ten eleven", none);
+  EXPECT_EQ(lines, (std::vector<std::string>{"b.zip        one two three four five six seven eight nine",
+                                             "+ten eleven"}));
+}
+
+// A counter and spacing as wide as the comment leave a continuation width of
+// 0 or less; the lines then take the whole comment width and still end.
+TEST(FilesCounterCompose, NoContinuationWidthLeft) {
+  FilesBbsSettings s;
+  s.max_comment_len = 20;
+  s.counter_format = "[@@@@@@@@@@@@@@@@@@]";  // 20 characters
+  s.counter_spaces = 5;
+  auto lines = ComposeFileLine("A.ZIP", 1, std::string(100, 'z'), s);
+  ASSERT_GE(lines.size(), 2u);
+  std::size_t carried = 0;
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    EXPECT_LE(lines[i].size(), 21u);
+    carried += lines[i].size() - 1;
+  }
+  EXPECT_EQ(carried, 100u);
+}
+
+}  // namespace
+}  // namespace zr
