@@ -3,4 +3,5 @@ target_sources(zr_common PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/files_bbs.cpp
   ${CMAKE_CURRENT_LIST_DIR}/files_counter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/area_path_record.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/file_base_record.cpp
 )
