@@ -226,9 +226,16 @@ class AreaPathRecord {
 // 65367, everything else 0.
 AreaPathRecord AreaHeaderRecord();
 
+// The maintenance settings a new area takes from the installation record:
+// NormDupeAction ... ActivityDays, ReturnAction, ReturnDownloads and
+// VirtualDays (day counts stay negated); every other byte 0.
+AreaPathRecord AreaDefaults(const InstallRecord& rec);
+
 // The record of a new area: the entry's path (as BbsPath and FilesPath),
-// name and security, UpdateFilesBbs true, and the maintenance settings from
-// the installation record (day counts stay negated); all else 0.
+// name and security, UpdateFilesBbs true, and the maintenance settings of
+// the defaults; KeepFiles, the statistics, the exclusion files, IsVirtual
+// and the reserved bytes 0 or empty.
+AreaPathRecord NewAreaRecord(const AreaEntry& entry, const AreaPathRecord& defaults);
 AreaPathRecord NewAreaRecord(const AreaEntry& entry, const InstallRecord& rec);
 
 // The DOS path of ZRM_PATH.DAT inside the database directory (a backslash is
@@ -241,7 +248,7 @@ inline constexpr std::string_view kNoAreasError = "No records in Area-file, plea
 inline constexpr std::string_view kTooManyAreasError =
     "Too many areas: ZRM_PATH.DAT holds at most 255 areas !";
 
-// ZRM_PATH.DAT opened for reading and writing by record number.
+// ZRM_PATH.DAT opened by record number.
 class AreaFile {
  public:
   AreaFile();
@@ -249,22 +256,22 @@ class AreaFile {
   AreaFile(AreaFile&&) noexcept;
   AreaFile& operator=(AreaFile&&) noexcept;
 
-  // Opens the file; a missing file is created with the header record, and a
-  // file without one whole record gets the header record first. The error
-  // is kAreaFileError.
-  static std::optional<AreaFile> Open(std::string_view dos_path, std::string* error);
-  // Opens an existing file read-write without creating anything.
-  static std::optional<AreaFile> OpenExisting(std::string_view dos_path);
-
-  // Records in the file, header included.
+  // Opens an existing file read-write (or read-only); false on failure.
+  bool Open(std::string_view dos_path, bool read_only = false);
+  // Creates the file (replacing one of that name); false on failure.
+  bool Create(std::string_view dos_path);
+  bool IsOpen() const;
+  // Whole records in the file, header included.
   std::uint32_t Count() const;
+  // True when the file ends inside a record.
+  bool HasPartialRecord() const;
   bool Read(std::uint32_t n, AreaPathRecord& rec);
   // Writes record n; n may be Count() to append.
   bool Write(std::uint32_t n, const AreaPathRecord& rec);
   // Cuts the file off before record n.
   bool Truncate(std::uint32_t n);
-  void Close();
-  bool IsOpen() const;
+  // False when closing failed.
+  bool Close();
 
  private:
   struct Impl;
@@ -274,7 +281,7 @@ class AreaFile {
 // OpenAreaFile of the installer: the open file and its record count, or the
 // error message.
 struct OpenedAreaFile {
-  std::optional<AreaFile> file;
+  AreaFile file;
   std::uint32_t count = 0;
   std::string error;  // empty on success
 };
@@ -288,6 +295,7 @@ struct ImportResult {
   std::uint32_t count = 0;
   std::string error;
 };
+ImportResult ImportAreas(AreaFile& file, const std::vector<AreaEntry>& entries, const AreaPathRecord& defaults);
 ImportResult ImportAreas(AreaFile& file, const std::vector<AreaEntry>& entries, const InstallRecord& rec);
 
 // Drops free slots from the end of the file (never record 1). Returns the
@@ -317,7 +325,6 @@ class AreaRecordReader {
   AreaFile file_;
   std::uint32_t next_ = 1;
   std::uint32_t number_ = 0;
-  std::uint64_t size_bytes_ = 0;
 };
 
 }  // namespace zr
