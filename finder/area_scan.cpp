@@ -1,0 +1,307 @@
+// The area scan and listing.
+#include "finder/area_scan.h"
+
+#include "finder/date_picture.h"
+#include "finder/mask_match.h"
+#include "platform/cp437.h"
+#include "platform/dos_time.h"
+#include "platform/io_status.h"
+#include "platform/text_file.h"
+
+namespace zr::finder {
+
+namespace {
+
+std::string WithBackslash(std::string p) {
+  if (p.empty() || p.back() != '\\') p += '\\';
+  return p;
+}
+
+std::string PadRight(std::string s, std::size_t n) {
+  if (s.size() < n) s.append(n - s.size(), ' ');
+  return s;
+}
+
+std::string PadLeft(std::string s, std::size_t n) {
+  if (s.size() < n) s.insert(0, n - s.size(), ' ');
+  return s;
+}
+
+// The first word of a line (blanks and tabs separate words).
+std::string_view FirstWord(std::string_view line) {
+  std::size_t b = line.find_first_not_of(" \t");
+  if (b == std::string_view::npos) return {};
+  std::size_t e = line.find_first_of(" \t", b);
+  return line.substr(b, e == std::string_view::npos ? std::string_view::npos : e - b);
+}
+
+bool HasWildcard(std::string_view name) { return name.find_first_of("*?") != std::string_view::npos; }
+
+}  // namespace
+
+bool MayListArea(const DoorState& st, std::uint16_t max_sec_level, std::uint16_t area_security) {
+  bool file_name_search = st.SearchMode && !st.KeywordSearch;
+  if (file_name_search && max_sec_level > 0) return area_security <= max_sec_level;
+  return area_security <= st.CallerLevel;
+}
+
+void AreaDirectory::Use(const std::string& files_path) {
+  if (loaded_ && files_path == path_) return;
+  path_ = files_path;
+  loaded_ = false;
+  by_name_.clear();
+}
+
+std::optional<DirEntry> AreaDirectory::Find(std::string_view name) {
+  if (name.empty()) return std::nullopt;
+  if (HasWildcard(name)) {
+    DirSearch s;
+    if (s.First(path_ + std::string(name), kAttrAnyFile)) return s.entry();
+    return std::nullopt;
+  }
+  if (!loaded_) {
+    for (DirEntry& e : FindFiles(path_ + "*.*", kAttrAnyFile)) {
+      std::string key = Cp437Upper(e.name);
+      by_name_.emplace(std::move(key), std::move(e));  // the first in byte order wins
+    }
+    loaded_ = true;
+  }
+  auto it = by_name_.find(Cp437Upper(name));
+  if (it == by_name_.end()) return std::nullopt;
+  return it->second;
+}
+
+AreaScanner::AreaScanner(Door& door) : door_(door) {}
+
+void AreaScanner::Emit(std::string line) {
+  if (!door_.SendLine(std::move(line), true)) door_.EndNormally();
+}
+
+bool AreaScanner::LowSecurityArea() const {
+  return door_.cfg.MaxSecLevel > 0 && area_.AreaSecurity() > door_.st.CallerLevel;
+}
+
+void AreaScanner::EmitContinuation(std::string_view text) {
+  Emit(door_.Code(Colour::NormalComments) + std::string(32, ' ') + door_.st.ContinuationIndent + std::string(text) +
+       std::string(kLfCr));
+}
+
+// Wraps a text longer than width into continuation lines: the first part,
+// then the trimmed remainder as often as it is still longer, then the last
+// remainder when it is not empty.
+void AreaScanner::EmitWrapped(std::string_view text, std::size_t width) {
+  WrapCut cut = WrapAt(text, width);
+  EmitContinuation(cut.first);
+  std::string rest(Trim(cut.rest));
+  // Each cut takes at least one character, so the loop ends.
+  while (rest.size() > width) {
+    cut = WrapAt(rest, width);
+    EmitContinuation(cut.first);
+    rest = std::string(Trim(cut.rest));
+  }
+  if (!rest.empty()) EmitContinuation(rest);
+}
+
+void AreaScanner::ShowFileEntry() {
+  DoorState& st = door_.st;
+  const DoorConfig& cfg = door_.cfg;
+  const std::string& line = lines_.at(0);
+  std::string name = Cp437Upper(FirstWord(line));
+
+  if (st.SearchMode) {
+    st.CurrentFileName = name.substr(0, kMaxFileNameLength);
+    bool match = false;
+    if (st.KeywordSearch) {
+      if (!st.SearchText.empty()) {
+        for (const std::string& l : lines_) {
+          if (Cp437Upper(l).find(st.SearchText) != std::string::npos) {
+            match = true;
+            break;
+          }
+        }
+      }
+    } else {
+      match = MaskMatch(st.SearchText, name);
+    }
+    if (!match) {
+      st.EntryShown = false;
+      return;
+    }
+  }
+
+  std::optional<DirEntry> found = dir_.Find(name);
+  if (!found) {
+    st.EntryShown = false;
+    if (st.SearchMode || st.OnlyNew) return;
+    Emit(door_.Code(Colour::NormalFiles) + PadRight(name, 14) + door_.Code(Colour::MissingFiles) + cfg.MissingText +
+         std::string(kLfCr));
+    return;
+  }
+
+  st.CurrentFileName = name.substr(0, kMaxFileNameLength);
+  std::uint32_t file_date = found->time & 0xFFFF0000u;  // the date, time 00:00:00
+  bool is_new = static_cast<std::int32_t>(file_date) >= static_cast<std::int32_t>(st.SearchFromDate);
+  if (st.OnlyNew && !is_new) {
+    st.EntryShown = false;
+    return;
+  }
+  st.EntryShown = true;
+  std::string marker = (is_new && !st.OnlyNew) ? door_.Code(Colour::NewFiles) + "*" : std::string(" ");
+
+  DosDateTime dt = UnpackDosDateTime(file_date);
+  std::string head = door_.Code(Colour::NormalFiles) + PadRight(st.CurrentFileName, 12) + "  " +
+                     door_.Code(Colour::NormalFileSize) + PadLeft(std::to_string(found->size), 7) + " " +
+                     door_.Code(Colour::NormalFileDate) + FormatDatePicture(cfg.DateFormat, dt.day, dt.month, dt.year) +
+                     marker + " ";
+
+  if (st.SearchMode && !st.KeywordSearch && LowSecurityArea()) {
+    Emit(head + door_.Code(Colour::Error) + cfg.LowSecText + std::string(kLfCr));
+    return;
+  }
+
+  FileLineParts parts = SplitFileLine(line);
+  if (parts.comment.empty()) {
+    Emit(head + door_.Code(Colour::NormalComments) + "No comment available" + std::string(kLfCr));
+    return;
+  }
+  const std::string& comment = parts.comment;
+
+  std::size_t end_pos = CounterEndForIndent(comment, cfg.FilesBbs);
+  st.ContinuationIndent = end_pos > 0 ? (std::string(end_pos, ' ') + cfg.FilesBbs.Spacing()).substr(0, 40) : "";
+
+  const std::size_t max_len = cfg.MaxCommentLen();
+  if (max_len == 0 || comment.size() <= max_len) {
+    Emit(head + door_.Code(Colour::NormalComments) + comment + std::string(kLfCr));
+    return;
+  }
+  WrapCut cut = WrapAt(comment, max_len);
+  Emit(head + door_.Code(Colour::NormalComments) + cut.first + std::string(kLfCr));
+  std::string rest(Trim(cut.rest));
+  std::size_t width = max_len > st.ContinuationIndent.size() ? max_len - st.ContinuationIndent.size() : max_len;
+  while (rest.size() > width) {
+    cut = WrapAt(rest, width);
+    if (st.LongComments) EmitContinuation(cut.first);
+    rest = std::string(Trim(cut.rest));
+  }
+  if (st.LongComments && !rest.empty()) EmitContinuation(rest);
+}
+
+void AreaScanner::ShowContinuation() {
+  DoorState& st = door_.st;
+  if (!st.LongComments || !st.EntryShown || LowSecurityArea()) return;
+  const std::size_t max_len = door_.cfg.MaxCommentLen();
+  std::size_t width = max_len > st.ContinuationIndent.size() ? max_len - st.ContinuationIndent.size() : max_len;
+  for (std::size_t i = 1; i < lines_.size(); ++i) {
+    const std::string& text = lines_[i];
+    if (max_len == 0 || text.size() <= width) {
+      EmitContinuation(text);
+    } else {
+      EmitWrapped(text, width);
+    }
+  }
+}
+
+void AreaScanner::ShowTextLine() {
+  if (door_.st.SearchMode || door_.st.OnlyNew) return;
+  Emit(door_.Code(Colour::ArtWork) + lines_.at(0) + std::string(kLfCr));
+}
+
+void AreaScanner::ListArea() {
+  DoorState& st = door_.st;
+  TextReader in;
+  IoStatus();
+  in.Open(area_.BbsPath() + "FILES.BBS");
+  if (IoStatus() != 0) {
+    Emit(door_.Code(Colour::Error) + std::string(kAreaDisabled) + std::string(kLfCr));
+    return;
+  }
+  if (!st.AllAreas) {
+    const std::string rule(kRuleWidth, '-');
+    const std::string lfcr(kLfCr);
+    const std::string low = door_.Code(Colour::HeadersLow);
+    const std::string high = door_.Code(Colour::HeadersHigh);
+    // The statistics block and the hint go out whatever the More answer.
+    if (door_.cfg.ShowAreaStats) {
+      door_.SendLine(low + rule + lfcr, true);
+      door_.SendLine(low + "Statistics for this area after last automatic maintenance" + lfcr, true);
+      door_.SendLine(low + rule + lfcr, true);
+      door_.SendLine(low + "Number of files in this area : " + high + std::to_string(area_.StatFileCount()) + lfcr, true);
+      door_.SendLine(low + "Number of bytes in this area : " + high + std::to_string(area_.StatByteCount()) + lfcr, true);
+      door_.SendLine(low + rule + lfcr, true);
+      door_.SendLine(lfcr, true);
+    }
+    const std::string err = door_.Code(Colour::Error);
+    door_.SendLine(err + rule + lfcr, true);
+    door_.SendLine(err + "Use [P] to pause listing temporary (any key to continue),  [S] to abort listing" + lfcr, true);
+    door_.SendLine(err + rule + lfcr, true);
+    door_.SendLine(lfcr, true);
+  }
+
+  st.FilesBbsOpen = true;
+  door_.close_files_bbs = [&in] { in.Close(); IoStatus(); };
+  FilesBbsItemReader reader(door_.cfg.FilesBbs);
+  LineSource source = [&in](std::string& line) {
+    IoStatus();
+    if (in.ReadLine(line, kMaxLineLength)) return LineRead::Line;
+    return IoStatus() != 0 ? LineRead::Error : LineRead::End;
+  };
+  while (true) {
+    std::optional<LineKind> kind = reader.Next(source);
+    if (!kind) door_.DoorExit(kFilesBbsIoError);
+    if (*kind == LineKind::EndOfList) break;
+    lines_ = reader.lines();
+    if (*kind == LineKind::FileEntry) {
+      ShowFileEntry();
+      ShowContinuation();
+      // In-archive listing: ShowArchiveMembers is called here.
+    } else if (*kind == LineKind::TextLine) {
+      ShowTextLine();
+    }
+  }
+  in.Close();
+  IoStatus();
+  door_.close_files_bbs = nullptr;
+}
+
+void AreaScanner::ScanOnce() {
+  DoorState& st = door_.st;
+  door_.SendText(st.ClearScreen);
+  st.PageLineCounter = 0;
+
+  AreaRecordReader areas;
+  if (!areas.Open(AreaPathFileName(door_.cfg.DatabaseDir))) door_.DoorExit(kAreaFileBad);
+  const std::string wanted = WithBackslash(st.AreaPath);
+  // One record per turn; the reader ends at the file's last whole record.
+  while (true) {
+    AreaPathRecord rec;
+    AreaRecordReader::Step step = areas.Next(rec);
+    if (step == AreaRecordReader::Step::End) break;
+    if (step == AreaRecordReader::Step::Error) door_.DoorExit(kAreaFileBad);
+    if (!rec.InUse()) continue;
+    if (st.AllAreas) {
+      if (!MayListArea(st, door_.cfg.MaxSecLevel, rec.AreaSecurity())) continue;
+      Emit(door_.Code(Colour::AreaSeparators) + rec.AreaName() + std::string(kLfCr));
+      st.OnlyNew = !st.SearchMode;
+    } else if (WithBackslash(rec.BbsPath()) != wanted) {
+      continue;
+    }
+    SetArea(rec);
+    ListArea();
+  }
+  areas.Close();
+  Emit(std::string(kLfCr));
+}
+
+void AreaScanner::ScanAreas() {
+  while (true) {
+    ScanOnce();
+    door_.SendLine(door_.Code(Colour::QuestionsLow) + "Press [" + door_.Code(Colour::QuestionsHigh) + "Y" +
+                       door_.Code(Colour::QuestionsLow) + "] to relist, [" + door_.Code(Colour::QuestionsHigh) + "N" +
+                       door_.Code(Colour::QuestionsLow) + "] or [" + door_.Code(Colour::QuestionsHigh) + "ENTER" +
+                       door_.Code(Colour::QuestionsLow) + "] to terminate list .... ",
+                   false);
+    if (door_.AskKey("\rNYny", 'N', false) != 'Y') return;
+  }
+}
+
+}  // namespace zr::finder

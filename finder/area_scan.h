@@ -1,0 +1,80 @@
+// The area scan and listing: walks the area records, picks the areas the
+// run mode and the caller's level allow, reads each FILES.BBS entry by
+// entry, and lists the matching or new files with their sizes, dates,
+// wrapped comments and continuation lines, page by page; then offers to
+// list again.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "common/area_records.h"
+#include "common/files_bbs.h"
+#include "finder/door_io.h"
+#include "platform/dir_search.h"
+
+namespace zr::finder {
+
+// The text of the statistics block and the listing hint: 79 dashes.
+inline constexpr std::size_t kRuleWidth = 79;
+inline constexpr std::string_view kAreaDisabled = "ZRL -> Area disabled, delete, not active or in error !";
+inline constexpr std::string_view kAreaFileBad = "ZRM_PATH.DAT incorrect/not found";
+
+// True when the caller may see an area in the all-areas modes.
+bool MayListArea(const DoorState& st, std::uint16_t max_sec_level, std::uint16_t area_security);
+
+// The files of one area directory, read once, looked up by upper-cased
+// name, so a large area is not read again for every entry.
+class AreaDirectory {
+ public:
+  // Forgets the listing when the directory changes.
+  void Use(const std::string& files_path);
+  // The directory entry of a file (DOS search semantics for a name with
+  // wildcards), or nullopt when it does not exist.
+  std::optional<DirEntry> Find(std::string_view name);
+
+ private:
+  std::string path_;
+  bool loaded_ = false;
+  std::unordered_map<std::string, DirEntry> by_name_;
+};
+
+// The listing of the door for one run.
+class AreaScanner {
+ public:
+  explicit AreaScanner(Door& door);
+
+  // ScanAreas: returns when the caller declines to relist.
+  void ScanAreas();
+
+  // One pass over the areas (steps 1 to 4).
+  void ScanOnce();
+  // The entry in hand (the reader's lines) for the current area.
+  void ShowFileEntry();
+  void ShowContinuation();
+  void ShowTextLine();
+
+  // State for tests and the in-archive listing.
+  const AreaPathRecord& area() const { return area_; }
+  void SetArea(const AreaPathRecord& a) { area_ = a; dir_.Use(a.FilesPath()); }
+  void SetEntry(std::vector<std::string> lines) { lines_ = std::move(lines); }
+
+ private:
+  // Writes one counted listing line; N at the More prompt ends the door.
+  void Emit(std::string line);
+  void EmitContinuation(std::string_view text);
+  void EmitWrapped(std::string_view text, std::size_t width);
+  bool LowSecurityArea() const;
+  void ListArea();
+
+  Door& door_;
+  AreaPathRecord area_;
+  AreaDirectory dir_;
+  std::vector<std::string> lines_;
+};
+
+}  // namespace zr::finder

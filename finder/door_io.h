@@ -1,0 +1,110 @@
+// The door's caller I/O: everything it shows goes to the caller (through the
+// FOSSIL functions of the caller link) and to the local screen together, and
+// everything it reads comes from the caller's line or the local keyboard,
+// whichever delivers first. Output watches for the caller's S and P keys and
+// the sysop's Alt+H; prompts watch the carrier and time out after 300 s; the
+// listing is paged with a More prompt. DoorExit is the one way out.
+#pragma once
+
+#include <bitset>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "finder/colour_code.h"
+#include "finder/door_config.h"
+#include "finder/door_state.h"
+#include "platform/caller_link.h"
+#include "platform/keys.h"
+#include "platform/local_console.h"
+
+namespace zr::finder {
+
+// The door's version as the closing banner shows it.
+inline constexpr std::string_view kDoorVersion = " 1.54 ";
+// A prompt waits at most this long, keys or not.
+inline constexpr int kPromptLimitSeconds = 300;
+// DoorExit lets the caller's output drain for at most 51 waits of 100 ms.
+inline constexpr int kDrainWaits = 51;
+inline constexpr int kDrainWaitMs = 100;
+// Exit codes of the door.
+inline constexpr int kExitNormal = 0;
+inline constexpr int kExitError = 16;
+inline constexpr int kExitNoStdio = 36;
+
+// The characters a prompt accepts.
+using CharSet = std::bitset<256>;
+CharSet Chars(std::string_view set);
+CharSet CharRange(unsigned char from, unsigned char to);
+
+// FOSSIL baud code of function 00h for a baud rate (1200's code for any
+// rate the table does not name).
+std::uint8_t BaudCode(std::int16_t baud_rate);
+
+class Door {
+ public:
+  // link may be null only in local mode. The door does not own them.
+  Door(const DoorConfig& cfg, FossilLink* link, LocalSide* local);
+
+  DoorState st;
+  const DoorConfig& cfg;
+
+  // The colour code of a role (empty without ANSI).
+  std::string Code(Colour role) const;
+
+  // Start of the caller's link (start-up step 8); "Fossil not installed"
+  // when the link cannot be had.
+  void OpenComPort();
+  // To the caller and the local screen, then the key check (S ends, P
+  // pauses, the sysop's Alt+H terminates; other keys are dropped).
+  void SendText(std::string_view text);
+  // A character from the caller, when one waits; false at once in local mode.
+  bool ReadRemoteChar(std::uint8_t& c);
+  // Waits for a key of the accepted set; Enter gives the default. Upper case.
+  char AskKey(std::string_view accepted, char default_char, bool echo);
+  // Reads a line of min..max characters of the accepted set.
+  std::string AskLine(const CharSet& accepted, std::size_t min_len, std::size_t max_len);
+  // Ends the door when the prompt in progress has run for 300 seconds.
+  void CheckTimeout();
+  // Sends LineBuffer; counted lines bring the More prompt after every
+  // PageLines - 1 of them. False when the caller answered N.
+  bool SendPagedLine(bool counted);
+  // LineBuffer := text, then SendPagedLine.
+  bool SendLine(std::string text, bool counted) {
+    st.LineBuffer = std::move(text);
+    return SendPagedLine(counted);
+  }
+
+  // "Terminating ZRL V 1.54 ..." to the caller and the local screen.
+  void ShowClosingBanner();
+  // The one way out: drains and closes the link, shows the message (if any)
+  // on the local side, and ends with 0, or 16 with a message.
+  [[noreturn]] void DoorExit(std::string_view message);
+  // The closing banner, then a normal end (S during output, N at More).
+  [[noreturn]] void EndNormally();
+
+  // Runs when DoorExit closes the open FILES.BBS.
+  std::function<void()> close_files_bbs;
+
+  FossilLink* link() const { return link_; }
+  LocalSide* local() const { return local_; }
+  bool port_opened() const { return port_opened_; }
+
+ private:
+  bool Carrier();
+  // One key from the local keyboard or the caller: 0 when none. Extended
+  // local keys are drained; Alt+H gives kSysopKey when sysop_key is set.
+  int TakeKey(bool sysop_key);
+  void Idle();
+  void StartPromptClock();
+
+  FossilLink* link_;
+  LocalSide* local_;
+  bool port_opened_ = false;
+  bool exiting_ = false;
+  std::int64_t prompt_start_ms_ = 0;
+};
+
+}  // namespace zr::finder

@@ -1,0 +1,102 @@
+// The door's start-up order and its end.
+#include "finder/door_main.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <functional>
+
+#include "common/area_list.h"
+#include "common/program_exit.h"
+#include "finder/area_scan.h"
+#include "finder/dialogue.h"
+#include "finder/door_config.h"
+#include "finder/door_io.h"
+#include "finder/drop_files.h"
+#include "finder/switches.h"
+#include "platform/dos_file.h"
+#include "platform/io_status.h"
+
+namespace zr::finder {
+
+namespace {
+
+// Light red after a bell, on the local screen, for the two stops that come
+// before DoorExit exists (not installed, area file changed).
+void ShowStop(LocalSide& local, std::string_view text) {
+  local.WriteMessage("\a\x1b[1;31m" + std::string(text) + "\x1b[0m\r\n");
+}
+
+bool StdioUsable() { return fcntl(0, F_GETFD) != -1 && fcntl(1, F_GETFD) != -1; }
+
+// /CFG: the record's 2172 bytes, marker included, as ZRL.CFG in the
+// current directory.
+std::string WriteCfg(const DoorConfig& cfg) {
+  DosFile f;
+  IoStatus();
+  f.Open("ZRL.CFG", OpenMode::kCreate, cfg.Record.size());
+  if (IoStatus() != 0) return "Unable to write ZRL.CFG";
+  f.BlockWrite(cfg.Record, 1);
+  bool wrote = IoStatus() == 0;
+  f.Close();
+  if (IoStatus() != 0 || !wrote) return "Unable to write ZRL.CFG";
+  return "ZRL.CFG created !";
+}
+
+}  // namespace
+
+int RunDoor(const std::vector<std::string>& params, const InstallRecord& rec, FossilLink& link, LocalSide& local) {
+  const std::function<int()> body = [&]() -> int {
+    AddCleanup([] { RestoreAllLinks(); });
+    AddCleanup([] { RestoreLocalConsole(); });
+
+    // Step 3: installation check, standard input and output, state.
+    if (rec.NotInstalled()) {
+      ShowStop(local, "ZRL.EXE not installed. Run ZRS.EXE first !");
+      return kExitError;
+    }
+    if (!StdioUsable()) return kExitNoStdio;
+    const DoorConfig cfg = DoorConfigFrom(rec);
+    Door door(cfg, &link, &local);
+
+    // Step 4: the area list check.
+    int changed_stop = -1;
+    AreaListExits exits;
+    exits.error = [&door](const std::string& m) { door.DoorExit(m); };
+    exits.changed = [&](const std::string& m) {
+      ShowStop(local, m);
+      changed_stop = kExitError;
+    };
+    if (!CheckAreaList(AreaListSettingsFrom(rec), exits) && changed_stop >= 0) return changed_stop;
+
+    // Step 5: switches.
+    SwitchResult sw = ReadSwitches(params, door.st);
+    if (sw.write_cfg) door.DoorExit(WriteCfg(cfg));
+    if (!sw.error.empty()) door.DoorExit(sw.error);
+
+    // Steps 6 to 8: drop files and the caller's port.
+    if (std::string e = ReadExitInfo(cfg, door.st); !e.empty()) door.DoorExit(e);
+    if (std::string e = ReadDorInfo(cfg, door.st); !e.empty()) door.DoorExit(e);
+    door.OpenComPort();
+
+    // Steps 9 to 11: the questions, the scan, the end.
+    AskSearchDate(door);
+    AskSearchOptions(door);
+    AskListOptions(door);
+    AreaScanner scanner(door);
+    scanner.ScanAreas();
+    door.ShowClosingBanner();
+    door.DoorExit("");
+  };
+  return RunProgramFrame(body);
+}
+
+int Run(const std::vector<std::string>& params, const InstallRecord& rec) {
+  InstallFatalSignalCleanup();
+  HostLink link;
+  LocalConsole local;
+  local.Open();
+  return RunDoor(params, rec, link, local);
+}
+
+}  // namespace zr::finder

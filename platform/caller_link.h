@@ -1,0 +1,141 @@
+// The door's caller link: the FOSSIL driver functions the door uses, worked
+// on a host link instead of a driver. FOSSIL port n (0 = COM1) is the link
+// named by ZR_PORT<n>: "stdio" (the caller is standard input and output, the
+// default), "fd:<k>" (a descriptor the board left open: a socket or a
+// terminal) or a device path (a serial line or a pseudo-terminal).
+//
+// The results keep the FOSSIL register conventions the door relies on:
+// InitDriver answers the magic 1954h and a revision, or "no FOSSIL"; Status
+// answers AH line status (bit 0 input waiting, bit 6 output empty) and AL
+// modem status (bit 7 carrier detect).
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+
+namespace zr {
+
+// The FOSSIL functions of the door, as an interface so that tests can count
+// what the door asks of its link.
+class FossilLink {
+ public:
+  virtual ~FossilLink() = default;
+
+  // True when port n's link is the door's own standard input and output
+  // (the door then has no local screen or keyboard).
+  virtual bool IsStdioPort(int /*port*/) const { return false; }
+  // Function 04h: the driver's revision level when the port can be had
+  // (the driver answered AX = 1954h), else 0, "no FOSSIL".
+  virtual int InitDriver(int port) = 0;
+  // Function 00h with the baud code (43h 300 ... 03h 19200).
+  virtual void SetBaud(std::uint8_t code) = 0;
+  // Function 0Fh; mode 0 is no flow control.
+  virtual void FlowControl(std::uint8_t mode) = 0;
+  virtual void PurgeInput() = 0;   // function 0Ah
+  virtual void PurgeOutput() = 0;  // function 09h
+  virtual void Watchdog(bool on) = 0;  // function 14h
+  virtual void Deinit() = 0;           // function 05h
+  // Function 03h: AH line status, AL modem status.
+  virtual std::uint16_t Status() = 0;
+  // Function 01h: transmit with wait.
+  virtual void SendChar(std::uint8_t c) = 0;
+  // Function 02h: the next received character (call only when one waits).
+  virtual std::uint8_t ReceiveChar() = 0;
+  // Puts what was sent on its way (the door calls it before it waits).
+  virtual void Flush() {}
+  // Waits at most ms milliseconds for input on the link (and on extra_fd
+  // when it is not -1). Returns at once when input is already waiting.
+  virtual void WaitInput(int ms, int extra_fd) = 0;
+};
+
+// Status bits of function 03h.
+inline constexpr std::uint16_t kFossilInputReady = 0x0100;  // AH bit 0
+inline constexpr std::uint16_t kFossilOutputEmpty = 0x4000; // AH bit 6
+inline constexpr std::uint16_t kFossilCarrier = 0x0080;     // AL bit 7
+
+// Input filter of every link: telnet commands and subnegotiations are
+// dropped, IAC IAC gives 0FFh, and CR LF or CR NUL arrive as one CR.
+class TelnetFilter {
+ public:
+  // Feeds received bytes; the data bytes that pass are appended to out.
+  void Feed(std::string_view in, std::deque<std::uint8_t>& out);
+
+ private:
+  enum class State : std::uint8_t { Data, Iac, Option, Sub, SubIac };
+  State state_ = State::Data;
+  bool after_cr_ = false;
+  int sub_length_ = 0;
+};
+
+// What ZR_PORT<n> names.
+struct LinkSpec {
+  enum class Kind : std::uint8_t { Stdio, Fd, Device, Invalid };
+  Kind kind = Kind::Stdio;
+  int fd = -1;       // for Fd
+  std::string path;  // for Device
+};
+// Parses the value of ZR_PORT<n>; an unset variable (nullptr) or "stdio"
+// is Stdio, "fd:<k>" with k >= 0 is Fd, any other non-empty text a device
+// path; an empty text or a bad "fd:" is Invalid.
+LinkSpec ParseLinkSpec(const char* value);
+
+// The host link. One per process; its raw terminal modes and descriptor
+// flags are put back by Deinit and also, should the process end another way,
+// by RestoreAllLinks (hooked to every way out by the door).
+class HostLink : public FossilLink {
+ public:
+  HostLink();
+  ~HostLink() override;
+  HostLink(const HostLink&) = delete;
+  HostLink& operator=(const HostLink&) = delete;
+
+  bool IsStdioPort(int port) const override;
+  int InitDriver(int port) override;
+  void SetBaud(std::uint8_t code) override;
+  void FlowControl(std::uint8_t mode) override;
+  void PurgeInput() override;
+  void PurgeOutput() override;
+  void Watchdog(bool on) override;
+  void Deinit() override;
+  std::uint16_t Status() override;
+  void SendChar(std::uint8_t c) override;
+  std::uint8_t ReceiveChar() override;
+  void Flush() override;
+  void WaitInput(int ms, int extra_fd) override;
+
+  // True when the link is the door's own standard input and output.
+  bool IsStdio() const { return is_stdio_; }
+  bool IsOpen() const { return in_fd_ >= 0; }
+
+ private:
+  void Pump();            // reads what is waiting into the input queue
+  void WritePending(bool wait);
+  void LoseCarrier() { carrier_ = false; }
+  bool SerialCarrier() const;
+
+  int in_fd_ = -1;
+  int out_fd_ = -1;
+  bool owns_fd_ = false;
+  bool is_stdio_ = false;
+  bool is_serial_ = false;
+  bool carrier_ = true;
+  std::deque<std::uint8_t> input_;
+  std::string output_;
+  TelnetFilter filter_;
+};
+
+// Puts back the terminal modes and descriptor flags of every link that is
+// still open (safe to call more than once, and from an exit hook).
+void RestoreAllLinks();
+
+// Installs the handlers that turn SIGHUP and SIGTERM into a lost carrier and
+// that keep SIGPIPE from ending the process.
+void InstallLinkSignals();
+// True once SIGHUP or SIGTERM arrived.
+bool HangupSignalled();
+// For tests: forgets a signalled hang-up.
+void ClearHangupSignal();
+
+}  // namespace zr

@@ -1,0 +1,189 @@
+// The door's local side on the host's standard input and output.
+#include "platform/local_console.h"
+
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstring>
+
+#include "platform/cp437.h"
+
+namespace zr {
+
+namespace {
+
+// The keyboard terminal as it was before the door changed it.
+struct SavedKeyboard {
+  bool saved = false;
+  termios tio{};
+  int flags = -1;
+};
+SavedKeyboard g_keyboard;
+
+void AppendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+bool PassesAsControl(unsigned char c) {
+  return c == 7 || c == 8 || c == 9 || c == 10 || c == 12 || c == 13 || c == 27;
+}
+
+void WriteAll(int fd, std::string_view s) {
+  // Bounded: each turn writes something or gives up.
+  while (!s.empty()) {
+    ssize_t n = write(fd, s.data(), s.size());
+    if (n > 0) {
+      s.remove_prefix(static_cast<std::size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) {
+      pollfd p{fd, POLLOUT, 0};
+      if (poll(&p, 1, 1000) > 0) continue;
+    }
+    return;  // the screen went away: the door goes on for its caller
+  }
+}
+
+}  // namespace
+
+std::string LocalScreenText(std::string_view cp437) {
+  std::string out;
+  out.reserve(cp437.size());
+  for (char ch : cp437) {
+    auto c = static_cast<unsigned char>(ch);
+    if (c >= 128 || (c < 32 && !PassesAsControl(c))) {
+      AppendUtf8(out, Cp437ToUnicode(c));
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
+void RestoreLocalConsole() {
+  if (!g_keyboard.saved) return;
+  tcsetattr(0, TCSANOW, &g_keyboard.tio);
+  if (g_keyboard.flags >= 0) fcntl(0, F_SETFL, g_keyboard.flags);
+  g_keyboard = SavedKeyboard{};
+}
+
+LocalConsole::~LocalConsole() { Restore(); }
+
+void LocalConsole::Open() {
+  if (opened_) return;
+  opened_ = true;
+  if (isatty(1)) {
+    std::setlocale(LC_CTYPE, "");
+    const char* cs = nl_langinfo(CODESET);
+    utf8_screen_ = cs != nullptr && std::strcmp(cs, "UTF-8") == 0;
+  }
+  if (isatty(0)) {
+    decoder_ = KeyDecoder(KeyDecoder::Source::kTerminal);
+    termios t{};
+    if (tcgetattr(0, &t) == 0) {
+      g_keyboard.saved = true;
+      g_keyboard.tio = t;
+      g_keyboard.flags = fcntl(0, F_GETFL);
+      termios raw = t;
+      raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | IXON | INLCR | IGNCR);
+      raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | ISIG | IEXTEN);
+      raw.c_cc[VMIN] = 0;
+      raw.c_cc[VTIME] = 0;
+      tcsetattr(0, TCSANOW, &raw);
+      if (g_keyboard.flags >= 0) fcntl(0, F_SETFL, g_keyboard.flags | O_NONBLOCK);
+      raw_ = true;
+    }
+  }
+}
+
+void LocalConsole::Restore() {
+  if (raw_) RestoreLocalConsole();
+  raw_ = false;
+}
+
+void LocalConsole::Write(std::string_view text) {
+  if (detached_) return;
+  if (utf8_screen_) {
+    WriteAll(1, LocalScreenText(text));
+  } else {
+    WriteAll(1, text);
+  }
+}
+
+void LocalConsole::WriteMessage(std::string_view text) {
+  if (detached_) {
+    WriteAll(2, text);
+  } else {
+    Write(text);
+  }
+}
+
+void LocalConsole::Fill() {
+  if (detached_ || keyboard_ended_) return;
+  // Bounded: a few reads per call.
+  for (int round = 0; round < 4; ++round) {
+    pollfd p{0, POLLIN, 0};
+    if (poll(&p, 1, 0) <= 0) break;
+    if (!(p.revents & (POLLIN | POLLHUP))) {
+      keyboard_ended_ = true;  // /dev/null or a closed descriptor
+      break;
+    }
+    char buf[256];
+    ssize_t n = read(0, buf, sizeof buf);
+    if (n > 0) {
+      decoder_.Feed(std::string_view(buf, static_cast<std::size_t>(n)));
+      idle_polls_ = 0;
+      continue;
+    }
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) break;
+    keyboard_ended_ = true;  // end of input: no key is ever waiting again
+    decoder_.Flush();
+    break;
+  }
+  // An escape held back over two quiet looks is a lone Esc.
+  if (decoder_.Pending() && ++idle_polls_ >= 2) decoder_.Flush();
+}
+
+bool LocalConsole::KeyWaiting() {
+  if (detached_) return false;
+  if (!decoder_.HasKey()) Fill();
+  return decoder_.HasKey();
+}
+
+std::optional<Key> LocalConsole::ReadKey() {
+  if (!KeyWaiting()) return std::nullopt;
+  return decoder_.Next();
+}
+
+int LocalConsole::KeyboardFd() const { return (detached_ || keyboard_ended_) ? -1 : 0; }
+
+void LocalConsole::WaitKey(int ms) {
+  int fd = KeyboardFd();
+  if (fd < 0 || decoder_.HasKey()) {
+    if (fd < 0) poll(nullptr, 0, ms);
+    return;
+  }
+  pollfd p{fd, POLLIN, 0};
+  poll(&p, 1, ms);
+}
+
+void LocalConsole::Detach() {
+  Restore();
+  detached_ = true;
+}
+
+}  // namespace zr

@@ -1,0 +1,81 @@
+// The door's local side: the sysop's screen on standard output and the
+// local keyboard on standard input. On a terminal with a UTF-8 locale the
+// CP437 bytes the door sends (128 and up, and the graphics below 32) show
+// as their Unicode forms; the keyboard terminal is put in raw, non-blocking
+// mode and restored at every exit. Once the caller's link is standard input
+// and output there is no local side: nothing is shown, no key ever waits,
+// and the door's closing message goes to standard error.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/keys.h"
+
+namespace zr {
+
+// What the door needs of its local side (a fake in tests).
+class LocalSide {
+ public:
+  virtual ~LocalSide() = default;
+  // Shows door output (CP437 with ANSI sequences) and flushes it.
+  virtual void Write(std::string_view text) = 0;
+  // Shows the door's closing message: on the screen, or on standard error
+  // once there is no local side.
+  virtual void WriteMessage(std::string_view text) = 0;
+  virtual bool KeyWaiting() = 0;
+  // The next key (only when one waits).
+  virtual std::optional<Key> ReadKey() = 0;
+  // The descriptor to watch for local keys while waiting, or -1.
+  virtual int KeyboardFd() const { return -1; }
+  // Waits at most ms milliseconds for a local key (local mode's idle wait).
+  virtual void WaitKey(int ms) = 0;
+  // The link took standard input and output: the local side goes away.
+  virtual void Detach() = 0;
+  virtual bool detached() const = 0;
+};
+
+// The host's local side on descriptors 0 (keyboard) and 1 (screen).
+class LocalConsole : public LocalSide {
+ public:
+  LocalConsole() = default;
+  ~LocalConsole() override;
+  LocalConsole(const LocalConsole&) = delete;
+  LocalConsole& operator=(const LocalConsole&) = delete;
+
+  // Looks at the descriptors: terminal or not, UTF-8 or not; a keyboard
+  // terminal goes into raw, non-blocking mode.
+  void Open();
+  void Write(std::string_view text) override;
+  void WriteMessage(std::string_view text) override;
+  bool KeyWaiting() override;
+  std::optional<Key> ReadKey() override;
+  int KeyboardFd() const override;
+  void WaitKey(int ms) override;
+  void Detach() override;
+  // Puts the keyboard terminal back (also run by RestoreLocalConsole).
+  void Restore();
+  bool detached() const override { return detached_; }
+
+ private:
+  void Fill();
+
+  bool opened_ = false;
+  bool detached_ = false;
+  bool utf8_screen_ = false;
+  bool keyboard_ended_ = false;
+  bool raw_ = false;
+  int idle_polls_ = 0;
+  KeyDecoder decoder_{KeyDecoder::Source::kPipe};
+};
+
+// The door's output as the local terminal shows it: CP437 bytes 128 and up
+// and the graphics below 32 as UTF-8; ESC, BEL, BS, TAB, LF, FF and CR pass.
+std::string LocalScreenText(std::string_view cp437);
+
+// Puts the keyboard terminal of every open console back (exit hook).
+void RestoreLocalConsole();
+
+}  // namespace zr
