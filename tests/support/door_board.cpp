@@ -1,0 +1,114 @@
+// A small board in a temporary directory for the door's tests.
+#include "tests/support/door_board.h"
+
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <cstdlib>
+#include <ctime>
+
+#include "platform/dos_path.h"
+#include "tests/support/byte_builder.h"
+
+namespace zr::test {
+
+std::vector<std::uint8_t> ExitInfoRecord(std::uint16_t baud, std::string_view last_call, std::uint8_t attr,
+                                         std::uint16_t level, std::int16_t lines) {
+  ByteBuilder b;
+  b.le16(baud);          // 0: baud rate, 0 = local
+  b.fill(349);           // 2..350: not read by the door
+  b.pstr(last_call, 8);  // 351: last call MM-DD-YY
+  b.u8(attr);            // 360: 08h ANSI, 04h More prompt
+  b.fill(12);            // 361..372
+  b.le16(level);         // 373: security level
+  b.fill(14);            // 375..388
+  b.le16(static_cast<std::uint16_t>(lines));  // 389: screen length
+  b.fill(453 - 391);
+  return b.bytes();
+}
+
+DoorBoard::DoorBoard() : rec_(FactoryRecord(RecordOwner::kZrl)) {
+  rec_.SetSystemDir("C:\\BBS\\");
+  rec_.SetDatabaseDir("C:\\ZR\\");
+  rec_.SetNoAreaChangeTest(true);
+  dir_.write("BBS/.keep", "");
+  dir_.write("ZR/.keep", "");
+}
+
+DoorBoard::~DoorBoard() {
+  if (!mapped_) return;
+  if (had_old_drive_) setenv("ZR_DRIVE_C", old_drive_.c_str(), 1);
+  else unsetenv("ZR_DRIVE_C");
+  ForgetDirectoryCache();
+}
+
+void DoorBoard::MapDrive() {
+  if (const char* old = std::getenv("ZR_DRIVE_C")) {
+    had_old_drive_ = true;
+    old_drive_ = old;
+  }
+  setenv("ZR_DRIVE_C", dir_.path().c_str(), 1);
+  mapped_ = true;
+  ForgetDirectoryCache();
+}
+
+void DoorBoard::ExitInfo(std::uint16_t baud, std::string_view last_call, std::uint8_t attr, std::uint16_t level,
+                         std::int16_t lines) {
+  dir_.write("BBS/EXITINFO.BBS", ExitInfoRecord(baud, last_call, attr, level, lines));
+}
+
+void DoorBoard::DorInfo(std::string_view line4) {
+  dir_.write("BBS/DORINFO1.DEF", "THE BOARD\r\nSYSOP\r\nNAME\r\n" + std::string(line4) + "\r\n2400 BAUD,N,8,1\r\n");
+}
+
+std::string DoorBoard::DosPath(std::string_view sub) const {
+  std::string p = "C:\\" + std::string(sub);
+  for (char& c : p) if (c == '/') c = '\\';
+  if (p.back() != '\\') p += '\\';
+  return p;
+}
+
+void DoorBoard::Area(std::string_view name, std::string_view sub, std::uint16_t security, std::string_view files_bbs,
+                     std::uint16_t stat_files, std::int32_t stat_bytes) {
+  dir_.write(std::string(sub) + "/FILES.BBS", files_bbs);
+  AreaPathRecord r;
+  r.SetBbsPath(DosPath(sub));
+  r.SetFilesPath(DosPath(sub));
+  r.SetAreaName(name);
+  r.SetAreaSecurity(security);
+  r.SetStatFileCount(stat_files);
+  r.SetStatByteCount(stat_bytes);
+  areas_.push_back(r);
+}
+
+void DoorBoard::FreeSlot(std::string_view sub) {
+  AreaPathRecord r;
+  r.SetSlotStatus(area_path::kDeletedSlot);
+  r.SetBbsPath(DosPath(sub));
+  r.SetFilesPath(DosPath(sub));
+  r.SetAreaName("Deleted area");
+  areas_.push_back(r);
+}
+
+void DoorBoard::File(std::string_view sub, std::string_view name, std::size_t size, int year, int month, int day) {
+  auto p = dir_.write(std::string(sub) + "/" + std::string(name), std::string(size, 'x'));
+  std::tm tm{};
+  tm.tm_year = year - 1900;
+  tm.tm_mon = month - 1;
+  tm.tm_mday = day;
+  tm.tm_hour = 12;
+  tm.tm_isdst = -1;
+  utimbuf t{};
+  t.actime = t.modtime = std::mktime(&tm);
+  utime(p.c_str(), &t);
+}
+
+void DoorBoard::WriteAreas() {
+  std::vector<std::uint8_t> bytes;
+  AreaPathRecord header = AreaHeaderRecord();
+  bytes.insert(bytes.end(), header.bytes().begin(), header.bytes().end());
+  for (const auto& a : areas_) bytes.insert(bytes.end(), a.bytes().begin(), a.bytes().end());
+  dir_.write("ZR/ZRM_PATH.DAT", bytes);
+}
+
+}  // namespace zr::test

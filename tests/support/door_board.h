@@ -1,0 +1,56 @@
+// A small board in a temporary directory for the door's tests: drive C: is
+// the directory (ZR_DRIVE_C), with the drop files in C:\BBS\, the suite's
+// ZRM_PATH.DAT in C:\ZR\ and the areas' FILES.BBS and files where the test
+// puts them. The record is ZRL's factory record, installed for this board.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/area_records.h"
+#include "common/install_record.h"
+#include "tests/support/temp_dir.h"
+
+namespace zr::test {
+
+// The 453 bytes of EXITINFO.BBS with the fields the door reads.
+std::vector<std::uint8_t> ExitInfoRecord(std::uint16_t baud, std::string_view last_call, std::uint8_t attr,
+                                         std::uint16_t level, std::int16_t lines);
+
+class DoorBoard {
+ public:
+  DoorBoard();
+  ~DoorBoard();
+
+  const TempDir& dir() const { return dir_; }
+  InstallRecord& rec() { return rec_; }
+  // Sets ZR_DRIVE_C to the board (in-process tests); the old value comes back
+  // when the board goes.
+  void MapDrive();
+
+  void ExitInfo(std::uint16_t baud, std::string_view last_call = "01-01-95", std::uint8_t attr = 0x0C,
+                std::uint16_t level = 100, std::int16_t lines = 24);
+  void DorInfo(std::string_view line4 = "COM1");
+  // An area whose FILES.BBS and files live in C:\<sub>\ (sub like "FILES\A").
+  void Area(std::string_view name, std::string_view sub, std::uint16_t security, std::string_view files_bbs,
+            std::uint16_t stat_files = 0, std::int32_t stat_bytes = 0);
+  // A free slot (SlotStatus not 0) that points at an area all the same.
+  void FreeSlot(std::string_view sub);
+  // A file of size bytes dated (local time) at the given day.
+  void File(std::string_view sub, std::string_view name, std::size_t size, int year, int month, int day);
+  // Writes ZRM_PATH.DAT: the header and the areas so far.
+  void WriteAreas();
+  std::string DosPath(std::string_view sub) const;
+
+ private:
+  TempDir dir_;
+  InstallRecord rec_;
+  std::vector<AreaPathRecord> areas_;
+  bool mapped_ = false;
+  std::string old_drive_;
+  bool had_old_drive_ = false;
+};
+
+}  // namespace zr::test

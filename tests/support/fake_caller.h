@@ -1,0 +1,129 @@
+// The door's caller and local side played by a test.
+//
+// FakeLink is an in-process FOSSIL link: scripted input (optionally due at
+// a virtual time), captured output, a log of every call, and a carrier the
+// test can drop, also after a given amount of output. FakeLocal is the
+// local side with captured output and a key queue.
+//
+// ScriptedCaller plays a caller on a real descriptor (the test's end of a
+// socketpair, a pseudo-terminal master, a pipe): on its own thread it waits
+// for a text in what the door sent, then types keys, step by step, and at
+// the end (or on DropCarrier) closes its end.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "platform/caller_link.h"
+#include "platform/local_console.h"
+
+namespace zr::test {
+
+class FakeLink : public FossilLink {
+ public:
+  // Input the caller types now, or when the clock reaches at_ms.
+  void Type(std::string_view keys, std::int64_t at_ms = 0);
+  // The caller hangs up (now, or once the door has sent this many bytes).
+  void DropCarrier() { carrier_ = false; }
+  void DropCarrierAfter(std::size_t bytes) { drop_after_ = bytes; }
+  // Every answer to InitDriver (0: no FOSSIL).
+  void SetRevision(int r) { revision_ = r; }
+  void SetStdio(bool s) { stdio_ = s; }
+
+  const std::string& sent() const { return sent_; }
+  // How often a FOSSIL function was used, by name ("init", "status", ...).
+  int calls(const std::string& name) const;
+  int total_calls() const;
+  std::uint8_t baud_code() const { return baud_code_; }
+
+  bool IsStdioPort(int) const override { return stdio_; }
+  int InitDriver(int port) override;
+  void SetBaud(std::uint8_t code) override;
+  void FlowControl(std::uint8_t mode) override;
+  void PurgeInput() override;
+  void PurgeOutput() override;
+  void Watchdog(bool on) override;
+  void Deinit() override;
+  std::uint16_t Status() override;
+  void SendChar(std::uint8_t c) override;
+  std::uint8_t ReceiveChar() override;
+  void WaitInput(int ms, int extra_fd) override;
+
+ private:
+  void Note(const char* name) { ++calls_[name]; }
+  void Release();
+
+  std::map<std::string, int> calls_;
+  std::deque<std::pair<std::int64_t, std::string>> scheduled_;
+  std::deque<std::uint8_t> input_;
+  std::string sent_;
+  bool carrier_ = true;
+  std::optional<std::size_t> drop_after_;
+  int revision_ = 5;
+  bool stdio_ = false;
+  std::uint8_t baud_code_ = 0;
+};
+
+class FakeLocal : public LocalSide {
+ public:
+  // Local keys as a pipe gives them (escape sequences decoded; ESC h is Alt+H).
+  void Type(std::string_view bytes);
+  const std::string& shown() const { return shown_; }
+  const std::string& messages() const { return messages_; }
+
+  void Write(std::string_view text) override { if (!detached_) shown_ += text; }
+  void WriteMessage(std::string_view text) override;
+  bool KeyWaiting() override;
+  std::optional<Key> ReadKey() override;
+  void WaitKey(int ms) override;
+  void Detach() override { detached_ = true; }
+  bool detached() const override { return detached_; }
+
+ private:
+  KeyDecoder decoder_{KeyDecoder::Source::kPipe};
+  std::string shown_;
+  std::string messages_;
+  bool detached_ = false;
+};
+
+// What the caller sees: the bytes with ANSI sequences removed.
+std::string StripAnsi(std::string_view s);
+
+class ScriptedCaller {
+ public:
+  struct Step {
+    std::string wait_for;  // in what the door sent since the previous step
+    std::string keys;      // typed once it appeared
+  };
+  // fd_in: where the caller reads the door's output; fd_out: where it types
+  // (the same descriptor for a socket or a terminal master). The caller owns
+  // both and closes them when it ends.
+  ScriptedCaller(int fd_in, int fd_out, std::vector<Step> steps, bool drop_after_steps = true);
+  ~ScriptedCaller();
+  // Waits until the script has run (or gave up after timeout_ms) and the
+  // door's output ended; returns everything received.
+  std::string Finish(int timeout_ms = 20000);
+  // Steps that were reached.
+  int steps_done() const { return steps_done_; }
+
+ private:
+  void Run(std::vector<Step> steps, bool drop);
+
+  int fd_in_;
+  int fd_out_;
+  std::thread thread_;
+  std::mutex mutex_;
+  std::string received_;
+  std::atomic<int> steps_done_{0};
+  std::atomic<bool> stop_{false};
+};
+
+}  // namespace zr::test
