@@ -1,0 +1,136 @@
+// DOS FindFirst/FindNext over host directories.
+#include "platform/dir_search.h"
+
+#include <sys/stat.h>
+#include <dirent.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "platform/cp437.h"
+#include "platform/dos_path.h"
+#include "platform/dos_time.h"
+
+namespace zr {
+namespace {
+
+// One part (name or extension) against its pattern: * matches the rest,
+// ? one character or, at the end of the part, none.
+bool MatchPart(std::string_view p, std::string_view s) {
+  std::size_t j = 0;
+  for (std::size_t i = 0; i < p.size(); ++i) {
+    char c = p[i];
+    if (c == '*') return true;
+    if (c == '?') {
+      if (j < s.size()) ++j;
+      continue;
+    }
+    if (j >= s.size() || s[j] != c) return false;
+    ++j;
+  }
+  return j == s.size();
+}
+
+void SplitExt(std::string_view s, std::string_view& name, std::string_view& ext) {
+  auto dot = s.rfind('.');
+  if (dot == std::string_view::npos) {
+    name = s;
+    ext = {};
+  } else {
+    name = s.substr(0, dot);
+    ext = s.substr(dot + 1);
+  }
+}
+
+}  // namespace
+
+bool DosWildcardMatch(std::string_view pattern, std::string_view name) {
+  std::string up = Cp437Upper(pattern);
+  std::string un = Cp437Upper(name);
+  std::string_view pn, pe, nn, ne;
+  SplitExt(up, pn, pe);
+  SplitExt(un, nn, ne);
+  return MatchPart(pn, nn) && MatchPart(pe, ne);
+}
+
+bool DirSearch::First(std::string_view dos_pattern, std::uint8_t attr) {
+  entries_.clear();
+  index_ = 0;
+  error_ = 0;
+  std::size_t cut = dos_pattern.find_last_of("\\/");
+  std::string_view dir_part, mask;
+  if (cut != std::string_view::npos) {
+    dir_part = dos_pattern.substr(0, cut + 1);
+    mask = dos_pattern.substr(cut + 1);
+  } else if (dos_pattern.size() >= 2 && dos_pattern[1] == ':') {
+    dir_part = dos_pattern.substr(0, 2);
+    mask = dos_pattern.substr(2);
+  } else {
+    dir_part = ".";
+    mask = dos_pattern;
+  }
+  ResolvedPath r = ResolveDosPath(dir_part);
+  if (!r.ok()) {
+    error_ = 15;
+    return false;
+  }
+  DIR* d = ::opendir(r.host.c_str());
+  if (d == nullptr) {
+    error_ = 3;
+    return false;
+  }
+  std::string dir = r.host;
+  if (dir.back() != '/') dir += '/';
+  while (struct dirent* e = ::readdir(d)) {
+    std::string host_name = e->d_name;
+    if (host_name == "." || host_name == "..") continue;
+    struct stat st {};
+    if (::stat((dir + host_name).c_str(), &st) != 0) continue;  // also dangling links
+    bool is_dir = S_ISDIR(st.st_mode);
+    if (!is_dir && !S_ISREG(st.st_mode)) continue;
+    DirEntry entry;
+    entry.name = Utf8ToCp437(host_name);
+    if (!DosWildcardMatch(mask, entry.name)) continue;
+    entry.attr = is_dir ? kAttrDirectory : kAttrArchive;
+    if ((st.st_mode & S_IWUSR) == 0) entry.attr |= kAttrReadOnly;
+    if (host_name[0] == '.') entry.attr |= kAttrHidden;
+    if ((entry.attr & kAttrHidden) && !(attr & kAttrHidden)) continue;
+    if (is_dir && !(attr & kAttrDirectory)) continue;
+    entry.size = is_dir ? 0 : static_cast<std::int64_t>(st.st_size);
+    entry.time = PackLocalTime(st.st_mtime);
+    entries_.push_back(std::move(entry));
+  }
+  ::closedir(d);
+  std::sort(entries_.begin(), entries_.end(), [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+  if (entries_.empty()) {
+    error_ = 18;
+    return false;
+  }
+  return true;
+}
+
+const DirEntry& DirSearch::entry() const {
+  static const DirEntry kNone;
+  return index_ < entries_.size() ? entries_[index_] : kNone;
+}
+
+bool DirSearch::Next() {
+  if (index_ + 1 >= entries_.size()) {
+    index_ = entries_.empty() ? 0 : entries_.size() - 1;
+    error_ = 18;
+    return false;
+  }
+  ++index_;
+  error_ = 0;
+  return true;
+}
+
+std::vector<DirEntry> FindFiles(std::string_view dos_pattern, std::uint8_t attr) {
+  std::vector<DirEntry> out;
+  DirSearch s;
+  for (bool f = s.First(dos_pattern, attr); f; f = s.Next()) out.push_back(s.entry());
+  return out;
+}
+
+}  // namespace zr

@@ -1,0 +1,331 @@
+// Resolution of DOS paths on the host: drive mapping, separators, lexical
+// "." and "..", and case-insensitive component matching over a cached
+// listing of each directory.
+#include "platform/dos_path.h"
+
+#include <sys/stat.h>
+#include <dirent.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <map>
+#include <set>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/cp437.h"
+
+namespace zr {
+namespace {
+
+bool IsSep(char c) { return c == '\\' || c == '/'; }
+
+std::string HostCwd() {
+  std::vector<char> buf(4096);
+  for (int tries = 0; tries < 8; ++tries) {
+    if (::getcwd(buf.data(), buf.size()) != nullptr) return std::string(buf.data());
+    if (errno != ERANGE) break;
+    buf.resize(buf.size() * 2);
+  }
+  return "/";
+}
+
+// Joins a host directory and a name.
+std::string Join(const std::string& dir, const std::string& name) {
+  if (dir.empty()) return name;
+  if (dir.back() == '/') return dir + name;
+  return dir + "/" + name;
+}
+
+// Splits a host path into its directory and last name.
+void SplitHost(const std::string& path, std::string& dir, std::string& name) {
+  std::string p = path;
+  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  auto slash = p.rfind('/');
+  if (slash == std::string::npos) {
+    dir = ".";
+    name = p;
+  } else {
+    dir = slash == 0 ? "/" : p.substr(0, slash);
+    name = p.substr(slash + 1);
+  }
+}
+
+// The lookup key of a name: CP437, upper-cased the suite's way.
+std::string KeyOfCp437(std::string_view cp437) { return Cp437Upper(cp437); }
+std::string KeyOfHost(std::string_view utf8) { return Cp437Upper(Utf8ToCp437(utf8)); }
+
+struct DirStamp {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  std::int64_t mtime_ns = 0;
+  bool operator==(const DirStamp&) const = default;
+};
+
+std::int64_t ToNs(const struct timespec& ts) {
+  return static_cast<std::int64_t>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+}
+
+bool StampOf(const std::string& dir, DirStamp& out) {
+  struct stat st {};
+  if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  out.dev = st.st_dev;
+  out.ino = st.st_ino;
+  out.mtime_ns = ToNs(st.st_mtim);
+  return true;
+}
+
+std::int64_t NowNs() {
+  struct timespec ts {};
+  ::clock_gettime(CLOCK_REALTIME, &ts);
+  return ToNs(ts);
+}
+
+// A listing is "unsettled" when the directory changed so shortly before it
+// was read that a change in the same time-stamp tick could be missing.
+constexpr std::int64_t kUnsettledNs = 2000000000LL;
+
+struct Listing {
+  DirStamp stamp;
+  bool unsettled = false;
+  // Upper-cased CP437 key -> the host names with that key, in byte order.
+  std::unordered_map<std::string, std::set<std::string>> by_key;
+};
+
+std::unordered_map<std::string, Listing> g_cache;
+std::uint64_t g_reads = 0;
+
+bool ReadListing(const std::string& dir, Listing& out) {
+  DirStamp stamp;
+  if (!StampOf(dir, stamp)) return false;
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) return false;
+  ++g_reads;
+  Listing fresh;
+  fresh.stamp = stamp;
+  fresh.unsettled = NowNs() - stamp.mtime_ns < kUnsettledNs;
+  while (struct dirent* e = ::readdir(d)) {
+    std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    fresh.by_key[KeyOfHost(name)].insert(name);
+  }
+  ::closedir(d);
+  out = std::move(fresh);
+  return true;
+}
+
+// The cached listing of a host directory, read again when the directory
+// changed behind the program's back; nullptr when it cannot be read.
+Listing* ListingOf(const std::string& dir) {
+  DirStamp now;
+  if (!StampOf(dir, now)) {
+    g_cache.erase(dir);
+    return nullptr;
+  }
+  auto it = g_cache.find(dir);
+  if (it != g_cache.end() && it->second.stamp == now) return &it->second;
+  Listing l;
+  if (!ReadListing(dir, l)) return nullptr;
+  return &(g_cache[dir] = std::move(l));
+}
+
+// The host spelling of one component (CP437) inside a host directory.
+std::string MatchComponent(const std::string& dir, const std::string& cp437) {
+  std::string utf8 = Cp437ToUtf8(cp437);
+  struct stat st {};
+  if (::lstat(Join(dir, utf8).c_str(), &st) == 0) return utf8;  // the exact spelling wins
+  Listing* l = ListingOf(dir);
+  if (l == nullptr) return utf8;
+  std::string key = KeyOfCp437(cp437);
+  auto hit = l->by_key.find(key);
+  if (hit == l->by_key.end() && l->unsettled) {
+    // Something may have been made in the same tick as the listing was read.
+    Listing again;
+    if (ReadListing(dir, again)) {
+      *l = std::move(again);
+      hit = l->by_key.find(key);
+    }
+  }
+  if (hit == l->by_key.end() || hit->second.empty()) return utf8;
+  return *hit->second.begin();
+}
+
+// Host directory of a drive root as given by the environment.
+std::optional<std::string> RootFromEnv(char letter) {
+  std::string var = "ZR_DRIVE_";
+  var += letter;
+  const char* v = std::getenv(var.c_str());
+  if (v == nullptr || *v == '\0') {
+    if (letter == 'C') return std::string("/");
+    return std::nullopt;
+  }
+  std::string root = v;
+  if (root.front() != '/') root = Join(HostCwd(), root);
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  return root;
+}
+
+// True when host path p lies in (or is) root; rest receives what follows.
+bool Within(const std::string& p, const std::string& root, std::string& rest) {
+  if (root == "/") {
+    rest = p.size() > 1 ? p.substr(1) : std::string();
+    return !p.empty() && p[0] == '/';
+  }
+  if (p.compare(0, root.size(), root) != 0) return false;
+  if (p.size() == root.size()) { rest.clear(); return true; }
+  if (p[root.size()] != '/') return false;
+  rest = p.substr(root.size() + 1);
+  return true;
+}
+
+// The drive whose root holds the host path (longest root), C as last resort.
+char DriveOf(const std::string& host, std::string& root, std::string& rest) {
+  char best = 0;
+  std::size_t best_len = 0;
+  for (char l = 'A'; l <= 'Z'; ++l) {
+    auto r = RootFromEnv(l);
+    if (!r) continue;
+    std::string rr;
+    if (Within(host, *r, rr) && (best == 0 || r->size() > best_len)) {
+      best = l;
+      best_len = r->size();
+      root = *r;
+      rest = rr;
+    }
+  }
+  if (best == 0) {
+    best = 'C';
+    root = RootFromEnv('C').value_or("/");
+    rest = host.size() > 1 ? host.substr(1) : std::string();
+  }
+  return best;
+}
+
+std::vector<std::string> SplitComponents(std::string_view s, char sep1, char sep2) {
+  std::vector<std::string> out;
+  std::string cur;
+  for (char c : s) {
+    if (c == sep1 || c == sep2) {
+      if (!cur.empty()) out.push_back(cur);
+      cur.clear();
+    } else {
+      cur += c;
+    }
+  }
+  if (!cur.empty()) out.push_back(cur);
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::string> DriveRoot(char letter) {
+  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+  if (letter < 'A' || letter > 'Z') return std::nullopt;
+  return RootFromEnv(letter);
+}
+
+char CurrentDrive() {
+  std::string root, rest;
+  return DriveOf(HostCwd(), root, rest);
+}
+
+ResolvedPath ResolveDosPath(std::string_view dos_path) {
+  ResolvedPath out;
+  std::string_view rest = dos_path;
+  std::string cwd = HostCwd();
+  std::string cur_root, cur_rest;
+  char cur_drive = DriveOf(cwd, cur_root, cur_rest);
+
+  char drive = cur_drive;
+  bool drive_given = false;
+  if (rest.size() >= 2 && rest[1] == ':' &&
+      ((rest[0] >= 'A' && rest[0] <= 'Z') || (rest[0] >= 'a' && rest[0] <= 'z'))) {
+    drive = static_cast<char>(rest[0] & ~0x20);
+    drive_given = true;
+    rest.remove_prefix(2);
+  }
+  auto root = DriveRoot(drive);
+  if (!root) {
+    out.io_result = 15;
+    return out;
+  }
+
+  // Host components below the root that need no matching (the current
+  // directory), then the DOS components that do.
+  std::vector<std::string> fixed;
+  std::vector<std::string> dos;
+  bool rooted = !rest.empty() && IsSep(rest.front());
+  if (!rooted) {
+    if (!drive_given || drive == cur_drive) {
+      std::string r;
+      if (Within(cwd, *root, r)) fixed = SplitComponents(r, '/', '/');
+    }
+  }
+  for (const std::string& c : SplitComponents(rest, '\\', '/')) {
+    if (c == ".") continue;
+    if (c == "..") {
+      if (!dos.empty()) dos.pop_back();
+      else if (!fixed.empty()) fixed.pop_back();
+      continue;
+    }
+    dos.push_back(c);
+  }
+
+  std::string host = *root;
+  for (const std::string& f : fixed) host = Join(host, f);
+  for (const std::string& c : dos) host = Join(host, MatchComponent(host, c));
+  bool trailing = !rest.empty() && IsSep(rest.back()) && !dos.empty();
+  if (trailing && host.back() != '/') host += '/';
+  out.host = host;
+  return out;
+}
+
+std::string HostToDosPath(std::string_view host_path) {
+  std::string host(host_path);
+  if (host.empty() || host.front() != '/') host = Join(HostCwd(), host);
+  std::string root, rest;
+  char drive = DriveOf(host, root, rest);
+  std::string out;
+  out += drive;
+  out += ":\\";
+  bool first = true;
+  for (const std::string& c : SplitComponents(rest, '/', '/')) {
+    if (!first) out += '\\';
+    out += Utf8ToCp437(c);
+    first = false;
+  }
+  return out;
+}
+
+void NoteHostNameCreated(const std::string& host_path) {
+  std::string dir, name;
+  SplitHost(host_path, dir, name);
+  auto it = g_cache.find(dir);
+  if (it == g_cache.end()) return;
+  it->second.by_key[KeyOfHost(name)].insert(name);
+  if (!StampOf(dir, it->second.stamp)) g_cache.erase(it);
+}
+
+void NoteHostNameRemoved(const std::string& host_path) {
+  std::string dir, name;
+  SplitHost(host_path, dir, name);
+  g_cache.erase(host_path);  // a removed directory's own listing
+  auto it = g_cache.find(dir);
+  if (it == g_cache.end()) return;
+  auto k = it->second.by_key.find(KeyOfHost(name));
+  if (k != it->second.by_key.end()) {
+    k->second.erase(name);
+    if (k->second.empty()) it->second.by_key.erase(k);
+  }
+  if (!StampOf(dir, it->second.stamp)) g_cache.erase(it);
+}
+
+void ForgetDirectoryCache() { g_cache.clear(); }
+
+std::uint64_t DirectoryReadCount() { return g_reads; }
+void ResetDirectoryReadCount() { g_reads = 0; }
+
+}  // namespace zr

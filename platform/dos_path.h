@@ -1,0 +1,63 @@
+// DOS paths on the host. Board data holds paths such as C:\FILES\UPLOAD\;
+// they resolve to host paths through the drive mapping ZR_DRIVE_<letter>
+// (C: is / when unset, any other unset drive is invalid), with \ and / both
+// separating components, and each component matched case-insensitively
+// against what the host directory holds (exact spelling first, then the
+// CP437 upper-cased match, the first in byte order when several differ only
+// in case). Names are CP437 in board data and UTF-8 on the host.
+//
+// Usage:
+//   ResolvedPath r = ResolveDosPath("C:\\QUICKBBS\\FILES.BBS");
+//   if (!r.ok()) SetIoResult(r.io_result);   // 15: unmapped drive
+//   else open(r.host.c_str(), ...);
+// The file layer (dos_file.h, text_file.h, file_ops.h, dir_search.h) takes
+// DOS names and resolves them itself; call this only to reach the host.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zr {
+
+struct ResolvedPath {
+  std::string host;            // absolute host path (UTF-8), empty on failure
+  std::uint8_t io_result = 0;  // 0, or 15 for an unmapped drive
+  bool ok() const { return io_result == 0; }
+};
+
+// Resolves a DOS path (with or without drive, relative, rooted, \ or /) to
+// the host path it names. "." and ".." are taken lexically and never climb
+// above the drive's root. A trailing separator is kept.
+ResolvedPath ResolveDosPath(std::string_view dos_path);
+
+// The host directory a drive letter maps to (no trailing slash except "/"),
+// or nullopt for an unmapped drive.
+std::optional<std::string> DriveRoot(char letter);
+
+// The current drive: the mapped drive whose host directory holds the current
+// directory (the longest match), else 'C'.
+char CurrentDrive();
+
+// A host path (UTF-8) in DOS form: the drive whose root holds it (the
+// longest match, C: as last resort), backslashes, CP437 bytes.
+// "/srv/bbs/files" with ZR_DRIVE_C=/srv/bbs gives "C:\files".
+std::string HostToDosPath(std::string_view host_path);
+
+// Tells the directory cache that the program itself made (created = true) or
+// removed a name in a host directory, so later lookups see it without
+// reading the directory again. The file layer calls this; other code that
+// creates files through the host directly calls it too.
+void NoteHostNameCreated(const std::string& host_path);
+void NoteHostNameRemoved(const std::string& host_path);
+
+// Forgets every cached directory listing.
+void ForgetDirectoryCache();
+
+// Counting seam: how many times a directory listing has been read from the
+// host since the start (or since ResetDirectoryReadCount).
+std::uint64_t DirectoryReadCount();
+void ResetDirectoryReadCount();
+
+}  // namespace zr

@@ -1,0 +1,61 @@
+// Shared by the file layer's opens and whole-file operations.
+#include "platform/file_errors.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/dos_path.h"
+#include "platform/io_status.h"
+
+namespace zr {
+
+bool ParentDirExists(const std::string& host_path) {
+  std::string p = host_path;
+  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  auto slash = p.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : p.substr(0, slash));
+  struct stat st {};
+  return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+void SetIoResultForPath(int err, const std::string& host_path) {
+  SetIoResultFromErrno(err, err == ENOENT && !ParentDirExists(host_path));
+}
+
+int OpenHostFile(const std::string& host_path, OpenMode mode) {
+  if (int e = TakeInjectedOpenErrno()) {
+    SetIoResultForPath(e, host_path);
+    return -1;
+  }
+  int flags = O_CLOEXEC;
+  switch (mode) {
+    case OpenMode::kReadOnly: flags |= O_RDONLY; break;
+    case OpenMode::kReadWrite: flags |= O_RDWR; break;
+    case OpenMode::kCreate: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+  }
+  if (mode != OpenMode::kReadOnly) {
+    if (int e = TakeInjectedWriteErrno()) {
+      SetIoResultForPath(e, host_path);
+      return -1;
+    }
+  }
+  bool existed = mode == OpenMode::kCreate && ::access(host_path.c_str(), F_OK) == 0;
+  int fd = ::open(host_path.c_str(), flags, 0666);
+  if (fd < 0) {
+    SetIoResultForPath(errno, host_path);
+    return -1;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    SetIoResult(kIoAccessDenied);
+    return -1;
+  }
+  if (mode == OpenMode::kCreate && !existed) NoteHostNameCreated(host_path);
+  return fd;
+}
+
+}  // namespace zr

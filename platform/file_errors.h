@@ -1,0 +1,23 @@
+// Private helpers of the host file layer: opening a host file the DOS way and
+// telling "file not found" from "a directory on the way is missing".
+#pragma once
+
+#include <string>
+
+#include "platform/dos_file.h"
+
+namespace zr {
+
+// True when the directory holding host_path exists.
+bool ParentDirExists(const std::string& host_path);
+
+// Records the I/O result for a failed host call on host_path: ENOENT gives 3
+// when a directory on the way is missing, else 2.
+void SetIoResultForPath(int err, const std::string& host_path);
+
+// Opens a host file in a DOS open mode (a directory cannot be opened: 5),
+// with the test seams applied; the descriptor, or -1 with the I/O result set.
+// A created file is made known to the directory cache.
+int OpenHostFile(const std::string& host_path, OpenMode mode);
+
+}  // namespace zr

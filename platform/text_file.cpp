@@ -1,0 +1,258 @@
+// Line reading and writing with the DOS run time's line-end and Ctrl-Z rules.
+#include "platform/text_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "platform/dos_path.h"
+#include "platform/file_errors.h"
+#include "platform/io_status.h"
+
+namespace zr {
+namespace {
+
+constexpr std::size_t kReadBuffer = 64 * 1024;
+constexpr std::size_t kWriteBuffer = 64 * 1024;
+constexpr int kEnd = -1;
+constexpr char kCtrlZ = 0x1A;
+
+}  // namespace
+
+TextReader::~TextReader() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool TextReader::Open(std::string_view dos_name) {
+  ResolvedPath r = ResolveDosPath(dos_name);
+  if (!r.ok()) {
+    if (fd_ >= 0) { ::close(fd_); fd_ = -1; }
+    SetIoResult(r.io_result);
+    return false;
+  }
+  return OpenHost(r.host);
+}
+
+bool TextReader::OpenHost(const std::string& host_path) {
+  if (fd_ >= 0) { ::close(fd_); fd_ = -1; }
+  pos_ = end_ = 0;
+  file_pos_ = 0;
+  ctrl_z_ = error_ = false;
+  int fd = OpenHostFile(host_path, OpenMode::kReadOnly);
+  if (fd < 0) return false;
+  fd_ = fd;
+  buf_.resize(kReadBuffer);
+  return true;
+}
+
+bool TextReader::Fill() {
+  if (fd_ < 0 || error_) return false;
+  pos_ = end_ = 0;
+  for (;;) {
+    ssize_t n = ::read(fd_, buf_.data(), buf_.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      SetIoResultFromErrno(errno);
+      error_ = true;
+      return false;
+    }
+    end_ = static_cast<std::size_t>(n);
+    file_pos_ += n;
+    return n > 0;
+  }
+}
+
+int TextReader::Peek() {
+  if (pos_ >= end_ && !Fill()) return kEnd;
+  return static_cast<unsigned char>(buf_[pos_]);
+}
+
+bool TextReader::ReadLine(std::string& line, std::size_t max_len) {
+  line.clear();
+  if (fd_ < 0) { SetIoResult(kIoFileNotOpen); return false; }
+  if (ctrl_z_ || error_) return false;
+  int c = Peek();
+  if (c == kEnd) return false;
+  if (c == kCtrlZ) { ctrl_z_ = true; return false; }
+  for (;;) {
+    // Take the run of ordinary characters in the buffer at once.
+    std::size_t start = pos_;
+    while (pos_ < end_) {
+      char ch = buf_[pos_];
+      if (ch == '\r' || ch == '\n' || ch == kCtrlZ) break;
+      ++pos_;
+    }
+    if (line.size() < max_len) {
+      line.append(buf_.data() + start, std::min(pos_ - start, max_len - line.size()));
+    }
+    c = Peek();
+    if (c == kEnd) return !error_;
+    if (c == kCtrlZ) { ctrl_z_ = true; return true; }
+    if (c == '\n') { ++pos_; return true; }
+    if (c == '\r') {
+      ++pos_;
+      if (Peek() == '\n') ++pos_;
+      return !error_;
+    }
+  }
+}
+
+bool TextReader::Eof() {
+  if (fd_ < 0 || ctrl_z_ || error_) return true;
+  int c = Peek();
+  return c == kEnd || c == kCtrlZ;
+}
+
+bool TextReader::SeekTo(std::int64_t offset) {
+  if (fd_ < 0) { SetIoResult(kIoFileNotOpen); return false; }
+  if (offset < 0 || ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) {
+    SetIoResult(kIoDiskRead);
+    return false;
+  }
+  pos_ = end_ = 0;
+  file_pos_ = offset;
+  ctrl_z_ = error_ = false;
+  return true;
+}
+
+bool TextReader::Close() {
+  if (fd_ < 0) { SetIoResult(kIoFileNotOpen); return false; }
+  int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) {
+    SetIoResultFromErrno(errno);
+    return false;
+  }
+  return true;
+}
+
+TextWriter::~TextWriter() {
+  if (fd_ >= 0) {
+    Drain();
+    ::close(fd_);
+  }
+}
+
+bool TextWriter::Create(std::string_view dos_name) { return OpenWith(dos_name, false); }
+bool TextWriter::Append(std::string_view dos_name) { return OpenWith(dos_name, true); }
+
+bool TextWriter::CreateHost(const std::string& host_path) {
+  if (fd_ >= 0) { ::close(fd_); fd_ = -1; }
+  buf_.clear();
+  failed_ = false;
+  host_path_ = host_path;
+  int fd = OpenHostFile(host_path, OpenMode::kCreate);
+  if (fd < 0) return false;
+  fd_ = fd;
+  return true;
+}
+
+bool TextWriter::OpenWith(std::string_view dos_name, bool append) {
+  ResolvedPath r = ResolveDosPath(dos_name);
+  if (!r.ok()) {
+    SetIoResult(r.io_result);
+    return false;
+  }
+  if (!append) return CreateHost(r.host);
+  if (fd_ >= 0) { ::close(fd_); fd_ = -1; }
+  buf_.clear();
+  failed_ = false;
+  host_path_ = r.host;
+  int fd = OpenHostFile(r.host, OpenMode::kReadWrite);
+  if (fd < 0) return false;
+  // Cut a Ctrl-Z found in the last 128 bytes, as Append does.
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && st.st_size > 0) {
+    off_t tail = std::min<off_t>(st.st_size, 128);
+    char last[128];
+    off_t from = st.st_size - tail;
+    ssize_t n = ::pread(fd, last, static_cast<std::size_t>(tail), from);
+    for (ssize_t i = 0; i < n; ++i) {
+      if (last[i] == kCtrlZ) {
+        if (::ftruncate(fd, from + i) != 0) {
+          SetIoResultFromErrno(errno);
+          ::close(fd);
+          return false;
+        }
+        break;
+      }
+    }
+  }
+  if (::lseek(fd, 0, SEEK_END) < 0) {
+    SetIoResultFromErrno(errno);
+    ::close(fd);
+    return false;
+  }
+  fd_ = fd;
+  return true;
+}
+
+bool TextWriter::Drain() {
+  if (fd_ < 0) return false;
+  std::size_t put = 0;
+  bool ok = !failed_;
+  if (ok && !buf_.empty()) {
+    if (int e = TakeInjectedWriteErrno()) {
+      SetIoResultFromErrno(e);
+      ok = false;
+    }
+  }
+  while (ok && put < buf_.size()) {
+    ssize_t n = ::write(fd_, buf_.data() + put, buf_.size() - put);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      SetIoResultFromErrno(errno);
+      ok = false;
+      break;
+    }
+    if (n == 0) { SetIoResult(kIoDiskWrite); ok = false; break; }
+    put += static_cast<std::size_t>(n);
+  }
+  buf_.clear();
+  if (!ok) failed_ = true;
+  return ok;
+}
+
+bool TextWriter::Write(std::string_view text) {
+  if (fd_ < 0) { SetIoResult(kIoFileNotOpen); return false; }
+  if (failed_) { SetIoResult(kIoDiskWrite); return false; }
+  buf_.append(text);
+  if (buf_.size() >= kWriteBuffer) return Drain();
+  return true;
+}
+
+bool TextWriter::WriteLine(std::string_view text) {
+  if (!Write(text)) return false;
+  return Write("\r\n");
+}
+
+bool TextWriter::Flush() {
+  if (fd_ < 0) { SetIoResult(kIoFileNotOpen); return false; }
+  return Drain();
+}
+
+bool TextWriter::Sync() {
+  if (!Flush()) return false;
+  if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) {
+    SetIoResultFromErrno(errno);
+    return false;
+  }
+  return true;
+}
+
+bool TextWriter::Close() {
+  if (fd_ < 0) { SetIoResult(kIoFileNotOpen); return false; }
+  bool ok = Drain();
+  int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) {
+    SetIoResultFromErrno(errno);
+    ok = false;
+  }
+  return ok;
+}
+
+}  // namespace zr

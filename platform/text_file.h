@@ -1,0 +1,93 @@
+// Text files as the DOS run time reads and writes them. A line ends at
+// CR LF, LF or a lone CR; a Ctrl-Z (1Ah) ends the file; a line longer than
+// the string it is read into is cut (255 characters by default) and the rest
+// of that line is skipped up to its end. Written lines end in CR LF.
+// Bytes pass unchanged (CP437). Every operation records its I/O result.
+//
+// Usage:
+//   TextReader in;
+//   IoStatus();
+//   if (!in.Open("FILES.BBS")) ...;        // IoStatus() tells why
+//   std::string line;
+//   while (in.ReadLine(line)) { ... }      // false at the end of the file
+//   if (IoStatus() != 0) ...;              // a read error, not the end
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zr {
+
+class TextReader {
+ public:
+  TextReader() = default;
+  ~TextReader();
+  TextReader(const TextReader&) = delete;
+  TextReader& operator=(const TextReader&) = delete;
+
+  // Opens a DOS name for reading; sets the I/O result.
+  bool Open(std::string_view dos_name);
+  bool OpenHost(const std::string& host_path);
+  bool is_open() const { return fd_ >= 0; }
+  // Reads the next line without its line end, cut to max_len characters.
+  // False at the end of the file (Ctrl-Z or the last byte) or on a read
+  // error (then the I/O result is set).
+  bool ReadLine(std::string& line, std::size_t max_len = 255);
+  // True when no further line can be read.
+  bool Eof();
+  // Byte offset of the next unread byte in the file.
+  std::int64_t Position() const { return file_pos_ - static_cast<std::int64_t>(end_ - pos_); }
+  // Moves to a byte offset (for readers that resume at a saved point).
+  bool SeekTo(std::int64_t offset);
+  bool Close();
+
+ private:
+  bool Fill();
+  int Peek();
+  int fd_ = -1;
+  std::vector<char> buf_;
+  std::size_t pos_ = 0, end_ = 0;
+  std::int64_t file_pos_ = 0;  // file offset just after the buffered bytes
+  bool ctrl_z_ = false;
+  bool error_ = false;
+};
+
+class TextWriter {
+ public:
+  TextWriter() = default;
+  ~TextWriter();  // closes (flushes) if still open
+  TextWriter(const TextWriter&) = delete;
+  TextWriter& operator=(const TextWriter&) = delete;
+
+  // Creates (truncates) a DOS name for writing; sets the I/O result.
+  bool Create(std::string_view dos_name);
+  // Opens an existing file to add lines at its end; a Ctrl-Z in its last
+  // 128 bytes is cut off first, as the DOS run time's Append does.
+  bool Append(std::string_view dos_name);
+  bool CreateHost(const std::string& host_path);
+  bool is_open() const { return fd_ >= 0; }
+  // Writes text as it stands.
+  bool Write(std::string_view text);
+  // Writes text and CR LF.
+  bool WriteLine(std::string_view text = {});
+  // Hands what is buffered to the file (a write error shows here).
+  bool Flush();
+  // Flush, then through to the disk (fsync).
+  bool Sync();
+  // Flushes and closes; sets the I/O result.
+  bool Close();
+  const std::string& host_path() const { return host_path_; }
+
+ private:
+  bool OpenWith(std::string_view dos_name, bool append);
+  bool Drain();
+  int fd_ = -1;
+  std::string buf_;
+  std::string host_path_;
+  bool failed_ = false;
+};
+
+}  // namespace zr

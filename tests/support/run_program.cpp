@@ -1,0 +1,167 @@
+// Starting a built program with pipes on its standard streams, feeding its
+// input, collecting its output, and killing it at the time-out.
+#include "tests/support/run_program.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <map>
+
+extern char** environ;
+
+namespace zr::test {
+namespace {
+
+void SetNonBlocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK); }
+
+std::vector<std::string> BuildEnv(const RunOptions& o) {
+  std::map<std::string, std::string> env;
+  for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
+    std::string kv = *e;
+    auto eq = kv.find('=');
+    if (eq == std::string::npos) continue;
+    env[kv.substr(0, eq)] = kv.substr(eq + 1);
+  }
+  env["TZ"] = "UTC";
+  for (const auto& name : o.unset_env) env.erase(name);
+  for (const auto& [k, v] : o.env) env[k] = v;
+  std::vector<std::string> out;
+  for (const auto& [k, v] : env) out.push_back(k + "=" + v);
+  return out;
+}
+
+}  // namespace
+
+RunResult RunProgram(const std::string& exe, const RunOptions& o) {
+  RunResult result;
+  ::signal(SIGPIPE, SIG_IGN);
+  int in_pipe[2], out_pipe[2], err_pipe[2];
+  if (::pipe2(in_pipe, O_CLOEXEC) != 0) return result;
+  if (::pipe2(out_pipe, O_CLOEXEC) != 0) return result;
+  if (::pipe2(err_pipe, O_CLOEXEC) != 0) return result;
+
+  std::vector<std::string> env = BuildEnv(o);
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> args;
+  args.push_back(exe);
+  for (const auto& a : o.args) args.push_back(a);
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setpgid(0, 0);
+    if (o.stdin_null) {
+      int null_fd = ::open("/dev/null", O_RDONLY);
+      ::dup2(null_fd, 0);
+    } else {
+      ::dup2(in_pipe[0], 0);
+    }
+    ::dup2(out_pipe[1], 1);
+    ::dup2(err_pipe[1], 2);
+    if (!o.cwd.empty() && ::chdir(o.cwd.c_str()) != 0) _exit(126);
+    struct sigaction sa {};
+    sa.sa_handler = SIG_DFL;
+    ::sigaction(SIGPIPE, &sa, nullptr);
+    ::execve(exe.c_str(), argv.data(), envp.data());
+    _exit(127);
+  }
+  ::close(in_pipe[0]);
+  ::close(out_pipe[1]);
+  ::close(err_pipe[1]);
+  if (pid < 0) {
+    ::close(in_pipe[1]);
+    ::close(out_pipe[0]);
+    ::close(err_pipe[0]);
+    return result;
+  }
+  ::setpgid(pid, pid);
+
+  int in_fd = in_pipe[1];
+  std::size_t in_done = 0;
+  if (o.stdin_null || o.stdin_bytes.empty()) {
+    ::close(in_fd);
+    in_fd = -1;
+  } else {
+    SetNonBlocking(in_fd);
+  }
+  int out_fd = out_pipe[0], err_fd = err_pipe[0];
+  SetNonBlocking(out_fd);
+  SetNonBlocking(err_fd);
+
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(o.timeout_ms);
+  int status = 0;
+  bool exited = false;
+  std::chrono::steady_clock::time_point exited_at;
+  auto drain = [](int& fd, std::string& into) {
+    char buf[65536];
+    for (;;) {
+      ssize_t n = ::read(fd, buf, sizeof buf);
+      if (n > 0) { into.append(buf, static_cast<std::size_t>(n)); continue; }
+      if (n == 0 || (errno != EAGAIN && errno != EINTR)) { ::close(fd); fd = -1; }
+      return;
+    }
+  };
+  while (out_fd >= 0 || err_fd >= 0 || !exited) {
+    if (!exited) {
+      pid_t w = ::waitpid(pid, &status, WNOHANG);
+      if (w == pid) {
+        exited = true;
+        exited_at = std::chrono::steady_clock::now();
+      }
+    }
+    auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) {
+      result.timed_out = true;
+      break;
+    }
+    if (exited && out_fd < 0 && err_fd < 0) break;
+    // The program has ended but something it started still holds the pipes.
+    if (exited && now - exited_at > std::chrono::milliseconds(500)) break;
+    pollfd fds[3];
+    int nfds = 0;
+    if (out_fd >= 0) fds[nfds++] = {out_fd, POLLIN, 0};
+    if (err_fd >= 0) fds[nfds++] = {err_fd, POLLIN, 0};
+    if (in_fd >= 0) fds[nfds++] = {in_fd, POLLOUT, 0};
+    int wait_ms = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count());
+    if (exited || nfds == 0) wait_ms = std::min(wait_ms, 20);
+    else wait_ms = std::min(wait_ms, 50);
+    ::poll(fds, static_cast<nfds_t>(nfds), wait_ms);
+    if (out_fd >= 0) drain(out_fd, result.out);
+    if (err_fd >= 0) drain(err_fd, result.err);
+    if (in_fd >= 0) {
+      ssize_t n = ::write(in_fd, o.stdin_bytes.data() + in_done, o.stdin_bytes.size() - in_done);
+      if (n > 0) in_done += static_cast<std::size_t>(n);
+      if ((n < 0 && errno != EAGAIN && errno != EINTR) || in_done >= o.stdin_bytes.size()) {
+        ::close(in_fd);
+        in_fd = -1;
+      }
+    }
+  }
+  // Nothing of the run is left behind: the whole process group goes.
+  ::kill(-pid, SIGKILL);
+  if (!exited) ::waitpid(pid, &status, 0);
+  if (in_fd >= 0) ::close(in_fd);
+  if (out_fd >= 0) ::close(out_fd);
+  if (err_fd >= 0) ::close(err_fd);
+  if (result.timed_out && !exited) {
+    result.exit_code = -1;
+    result.signal = SIGKILL;
+  } else if (WIFEXITED(status)) {
+    result.exit_code = WEXITSTATUS(status);
+  } else if (WIFSIGNALED(status)) {
+    result.signal = WTERMSIG(status);
+  }
+  return result;
+}
+
+}  // namespace zr::test

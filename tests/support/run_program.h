@@ -1,0 +1,43 @@
+// Runs a built program of the suite for an end-to-end test: arguments,
+// extra environment, working directory, bytes on standard input and a
+// time-out (the process group is killed when it runs out, so nothing is left
+// behind). The result holds the exit code and everything written to
+// standard output and standard error.
+//
+// Usage:
+//   RunOptions o;
+//   o.args = {"/CFG"};
+//   o.env = {{"ZR_DRIVE_C", board.path().string()}};
+//   o.cwd = board.path().string();
+//   RunResult r = RunProgram(zrl_path, o);
+//   EXPECT_EQ(r.exit_code, 0) << r.err;
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zr::test {
+
+struct RunOptions {
+  std::vector<std::string> args;                            // after argv[0]
+  std::vector<std::pair<std::string, std::string>> env;     // set or replaced
+  std::vector<std::string> unset_env;                       // removed
+  std::string cwd;                                          // empty: the test's own
+  std::string stdin_bytes;                                  // then end of input
+  bool stdin_null = false;                                  // /dev/null instead of the bytes
+  int timeout_ms = 20000;
+};
+
+struct RunResult {
+  int exit_code = -1;     // the exit status, -1 when killed by a signal
+  int signal = 0;         // the signal that ended it, 0 when it exited
+  bool timed_out = false; // killed at the time-out
+  std::string out;        // standard output
+  std::string err;        // standard error
+};
+
+// Runs exe with the options. TZ is UTC unless the options set it.
+RunResult RunProgram(const std::string& exe, const RunOptions& options = {});
+
+}  // namespace zr::test
