@@ -1,0 +1,47 @@
+// The message line of ZRS and ZRT: a message in the framed box at the
+// bottom of their screen, a block sweeping under it and a low beep. A key
+// pressed during the sweeps stops them after the current sweep and is
+// swallowed. Without a terminal every text shown also goes to standard
+// error as a plain line, and the sweeps take no time.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace zr {
+
+struct MessageLineSettings {
+  int message_row = 23;  // row of the text (from column 21)
+  int marker_row = 24;   // row of the sweeping block
+  int sweeps = 20;       // sweeps per message; 0 shows nothing at all
+};
+
+// ZRS: rows 23 and 24, 20 sweeps.
+inline constexpr MessageLineSettings kZrsMessageLine{23, 24, 20};
+// ZRT: rows 18 and 19, ErrorCycles sweeps (0: no message is shown).
+constexpr MessageLineSettings ZrtMessageLine(std::uint8_t error_cycles) {
+  return MessageLineSettings{18, 19, error_cycles};
+}
+
+inline constexpr int kMessageColumn = 21;
+inline constexpr int kMessageMaxLen = 50;
+inline constexpr int kSweepStepMs = 20;
+// The label at column 3 of the message row, in attribute 3.
+inline constexpr std::string_view kMessageLabel = "Related message : ";
+inline constexpr std::uint8_t kMessageLabelAttr = 3;
+
+// Message colours of the callers.
+inline constexpr std::uint8_t kErrorAttr = 12;    // errors
+inline constexpr std::uint8_t kWarningAttr = 14;  // input warnings (ZRS)
+inline constexpr std::uint8_t kNoticeAttr = 13;   // partial-run notices (ZRT)
+
+// Sets the program's message line. Also routes the number editors'
+// refusal messages to ShowMessage as input warnings.
+void SetMessageLine(const MessageLineSettings& s);
+const MessageLineSettings& TheMessageLine();
+
+// Shows text (first 50 characters) in attr on the message line, beeps
+// low, sweeps the block, then clears both rows.
+void ShowMessage(std::string_view text, std::uint8_t attr);
+
+}  // namespace zr

@@ -1,0 +1,321 @@
+// The screen session: the ncursesw renderer on a terminal, or the screen in
+// memory without one, and the restoring of the terminal on every way out.
+#ifndef NCURSES_WIDECHAR
+#define NCURSES_WIDECHAR 1
+#endif
+#include "platform/terminal.h"
+
+#include <curses.h>
+#include <langinfo.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <array>
+#include <bitset>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "platform/cp437.h"
+#include "platform/keyboard.h"
+#include "platform/screen.h"
+
+namespace zr {
+namespace {
+
+// PC colour numbers 0..7 (black, blue, green, cyan, red, magenta, brown,
+// light grey) as curses colours.
+constexpr std::array<short, 8> kPcToCurses{COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
+                                           COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+// The same as ANSI colour digits, for the screen left behind at the end.
+constexpr std::array<int, 8> kPcToAnsi{0, 4, 2, 6, 1, 5, 3, 7};
+
+// CP437 frame and block characters as the terminal's line-drawing set,
+// for terminals without a UTF-8 locale.
+chtype AcsFallback(std::uint8_t ch) {
+  switch (ch) {
+    case 0xC4: case 0xCD: return ACS_HLINE;
+    case 0xB3: case 0xBA: return ACS_VLINE;
+    case 0xDA: case 0xC9: case 0xD5: case 0xD6: return ACS_ULCORNER;
+    case 0xBF: case 0xBB: case 0xB8: case 0xB7: return ACS_URCORNER;
+    case 0xC0: case 0xC8: case 0xD4: case 0xD3: return ACS_LLCORNER;
+    case 0xD9: case 0xBC: case 0xBE: case 0xBD: return ACS_LRCORNER;
+    case 0xC3: case 0xCC: return ACS_LTEE;
+    case 0xB4: case 0xB9: return ACS_RTEE;
+    case 0xC2: case 0xCB: return ACS_TTEE;
+    case 0xC1: case 0xCA: return ACS_BTEE;
+    case 0xC5: case 0xCE: return ACS_PLUS;
+    case 0xB0: case 0xB1: case 0xB2: return ACS_CKBOARD;
+    case 0xDB: case 0xDC: case 0xDD: case 0xDE: case 0xDF: return ACS_BLOCK;
+    default: break;
+  }
+  if (ch == 0) return ' ';
+  if (ch >= 32 && ch < 127) return ch;
+  return '?';
+}
+
+void AppendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+volatile sig_atomic_t g_resized = 0;
+void OnResize(int) { g_resized = 1; }
+
+class CursesDisplay : public Display {
+ public:
+  bool Open() {
+    // Only the character type follows the environment: number formats
+    // stay those of the C locale.
+    std::setlocale(LC_CTYPE, "");
+    utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    screen_ = newterm(nullptr, stdout, stdin);
+    if (screen_ == nullptr) return false;
+    set_term(screen_);
+    raw();
+    noecho();
+    nonl();
+    intrflush(stdscr, FALSE);
+    keypad(stdscr, FALSE);
+    leaveok(stdscr, FALSE);
+    if (has_colors() && start_color() == OK) {
+      if (COLORS >= 16 && COLOR_PAIRS >= 129)
+        colours_ = 16;
+      else if (COLOR_PAIRS >= 65)
+        colours_ = 8;
+    }
+    // The alternate screen (smcup) would take the program's last screen
+    // away at the end; it is shown again then.
+    char rmcup_name[] = "rmcup";
+    const char* rmcup = tigetstr(rmcup_name);
+    alternate_screen_ = rmcup != nullptr && rmcup != reinterpret_cast<char*>(-1) && rmcup[0] != '\0';
+    struct sigaction sa {};
+    sa.sa_handler = OnResize;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGWINCH, &sa, nullptr);
+    shown_.fill(Cell{0xFF, 0xFF});
+    full_redraw_ = true;
+    return true;
+  }
+
+  void Show(const Screen& s) override {
+    if (screen_ == nullptr) return;
+    if (g_resized) {
+      g_resized = 0;
+      winsize ws{};
+      if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
+        resizeterm(ws.ws_row, ws.ws_col);
+      clearok(curscr, TRUE);
+      full_redraw_ = true;
+    }
+    const int rows = std::min(LINES, kScreenRows);
+    const int cols = std::min(COLS, kScreenCols);
+    for (int r = 1; r <= rows; ++r) {
+      for (int c = 1; c <= cols; ++c) {
+        const Cell cell = s.At(r, c);
+        Cell& was = shown_[static_cast<std::size_t>((r - 1) * kScreenCols + (c - 1))];
+        if (!full_redraw_ && was == cell) continue;
+        was = cell;
+        DrawCell(r, c, cell);
+      }
+    }
+    full_redraw_ = false;
+    if (s.CursorVisible()) {
+      curs_set((s.CursorShape() & 0xFF00) <= 0x0200 ? 2 : 1);
+      move(std::min(s.CursorRow(), rows) - 1, std::min(s.CursorCol(), cols) - 1);
+    } else {
+      curs_set(0);
+    }
+    refresh();
+  }
+
+  void Bell() override {
+    if (screen_ != nullptr) beep();
+  }
+
+  // Ends curses and leaves the last screen on the terminal.
+  void Close(const Screen& s) {
+    if (screen_ == nullptr) return;
+    Show(s);
+    curs_set(1);
+    endwin();
+    if (alternate_screen_) PrintScreen(s);
+    std::fflush(stdout);
+    delscreen(screen_);
+    screen_ = nullptr;
+  }
+
+  // For the signal path: only what must happen to give the terminal back.
+  void Abandon() {
+    if (screen_ != nullptr) endwin();
+  }
+
+ private:
+  void DrawCell(int r, int c, Cell cell) {
+    const int fg = cell.attr & 0x0F;
+    const int bg = (cell.attr >> 4) & 0x07;
+    attr_t attrs = A_NORMAL;
+    short pair = 0;
+    if (colours_ == 16) {
+      pair = static_cast<short>(bg * 16 + fg + 1);
+      if (!pairs_[static_cast<std::size_t>(pair)]) {
+        init_pair(pair, static_cast<short>(kPcToCurses[fg & 7] + ((fg & 8) ? 8 : 0)),
+                  kPcToCurses[static_cast<std::size_t>(bg)]);
+        pairs_[static_cast<std::size_t>(pair)] = true;
+      }
+    } else if (colours_ == 8) {
+      pair = static_cast<short>(bg * 8 + (fg & 7) + 1);
+      if (!pairs_[static_cast<std::size_t>(pair)]) {
+        init_pair(pair, kPcToCurses[fg & 7], kPcToCurses[static_cast<std::size_t>(bg)]);
+        pairs_[static_cast<std::size_t>(pair)] = true;
+      }
+      if (fg & 8) attrs |= A_BOLD;
+    } else {
+      if (bg != 0) attrs |= A_REVERSE;
+      if (fg & 8) attrs |= A_BOLD;
+    }
+    if (cell.attr & 0x80) attrs |= A_BLINK;
+    if (utf8_) {
+      wchar_t text[2] = {static_cast<wchar_t>(cell.ch == 0 ? U' ' : Cp437ToUnicode(cell.ch)), 0};
+      cchar_t cc;
+      setcchar(&cc, text, attrs, pair, nullptr);
+      mvadd_wch(r - 1, c - 1, &cc);
+    } else {
+      mvaddch(r - 1, c - 1, AcsFallback(cell.ch) | attrs | static_cast<chtype>(COLOR_PAIR(pair)));
+    }
+  }
+
+  // The last screen as plain terminal text with colours, rows up to the
+  // cursor (and any written below it), so the program's output stays.
+  void PrintScreen(const Screen& s) {
+    int last = s.CursorRow() - 1;
+    for (int r = kScreenRows; r > last; --r) {
+      bool blank = true;
+      for (int c = 1; c <= kScreenCols && blank; ++c) {
+        const Cell cell = s.At(r, c);
+        blank = (cell.ch == ' ' || cell.ch == 0) && (cell.attr & 0x70) == 0;
+      }
+      if (!blank) {
+        last = r;
+        break;
+      }
+    }
+    std::string out;
+    int attr = -1;
+    for (int r = 1; r <= last; ++r) {
+      int end = kScreenCols;
+      while (end > 0 && (s.At(r, end).ch == ' ' || s.At(r, end).ch == 0) &&
+             (s.At(r, end).attr & 0x70) == 0)
+        --end;
+      for (int c = 1; c <= end; ++c) {
+        const Cell cell = s.At(r, c);
+        if (cell.attr != attr) {
+          attr = cell.attr;
+          const int fg = attr & 0x0F;
+          out += "\x1b[0;";
+          if (fg & 8) out += colours_ == 16 ? "9" : "1;3";
+          else out += "3";
+          out += std::to_string(kPcToAnsi[static_cast<std::size_t>(fg & 7)]);
+          out += ";4" + std::to_string(kPcToAnsi[static_cast<std::size_t>((attr >> 4) & 7)]);
+          if (attr & 0x80) out += ";5";
+          out += "m";
+        }
+        if (utf8_)
+          AppendUtf8(out, cell.ch == 0 ? U' ' : Cp437ToUnicode(cell.ch));
+        else
+          out.push_back(cell.ch >= 32 && cell.ch < 127 ? static_cast<char>(cell.ch) : '?');
+      }
+      out += "\x1b[0m\r\n";
+      attr = -1;
+    }
+    std::fwrite(out.data(), 1, out.size(), stdout);
+  }
+
+  SCREEN* screen_ = nullptr;
+  bool utf8_ = false;
+  bool alternate_screen_ = false;
+  int colours_ = 0;
+  bool full_redraw_ = true;
+  std::array<Cell, kScreenRows * kScreenCols> shown_{};
+  std::bitset<130> pairs_;
+};
+
+ScreenMode g_mode = ScreenMode::kMemory;
+bool g_started = false;
+CursesDisplay* g_curses = nullptr;
+std::unique_ptr<FdKeySource> g_terminal_keys;
+volatile sig_atomic_t g_in_signal = 0;
+
+constexpr std::array kEndingSignals{SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE};
+
+void OnEndingSignal(int sig) {
+  if (!g_in_signal) {
+    g_in_signal = 1;
+    if (g_curses != nullptr) g_curses->Abandon();
+  }
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+void AtExit() { StopScreen(); }
+
+}  // namespace
+
+bool TerminalWanted() {
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return false;
+  const char* term = std::getenv("TERM");
+  return term != nullptr && term[0] != '\0' && std::strcmp(term, "dumb") != 0;
+}
+
+ScreenMode StartScreen() {
+  if (g_started) return g_mode;
+  g_started = true;
+  g_mode = ScreenMode::kMemory;
+  if (TerminalWanted()) {
+    auto* d = new CursesDisplay();
+    if (d->Open()) {
+      g_curses = d;
+      g_mode = ScreenMode::kTerminal;
+      g_terminal_keys = std::make_unique<FdKeySource>(STDIN_FILENO, KeyDecoder::Source::kTerminal);
+      SetKeySource(g_terminal_keys.get());
+      AttachDisplay(d);
+      std::atexit(AtExit);
+      for (int sig : kEndingSignals) {
+        struct sigaction sa {};
+        sa.sa_handler = OnEndingSignal;
+        sigemptyset(&sa.sa_mask);
+        sigaction(sig, &sa, nullptr);
+      }
+      UpdateDisplay();
+    } else {
+      delete d;
+    }
+  }
+  return g_mode;
+}
+
+void StopScreen() {
+  if (g_curses == nullptr) return;
+  CursesDisplay* d = g_curses;
+  g_curses = nullptr;
+  if (AttachedDisplay() == d) AttachDisplay(nullptr);
+  d->Close(TheScreen());
+  delete d;
+  g_mode = ScreenMode::kMemory;
+}
+
+ScreenMode CurrentScreenMode() { return g_mode; }
+
+}  // namespace zr
