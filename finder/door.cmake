@@ -12,3 +12,8 @@ target_sources(zr_finder PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/switches.cpp
 )
 
+
+add_executable(zrl ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
+zr_target(zrl)
+target_link_libraries(zrl PRIVATE zr_finder)
+install(TARGETS zrl RUNTIME DESTINATION bin)
