@@ -32,6 +32,39 @@ AreaPathRecord AreaHeaderRecord() {
   return r;
 }
 
+AreaPathRecord NewAreaRecord(const AreaEntry& entry, const AreaPathRecord& defaults) {
+  AreaPathRecord r;
+  r.SetSlotStatus(0);
+  r.SetBbsPath(entry.path);
+  r.SetFilesPath(entry.path);
+  r.SetUpdateFilesBbs(true);
+  r.SetAreaName(entry.name);
+  r.SetAreaSecurity(entry.security);
+  r.SetNormDupeAction(defaults.NormDupeAction());
+  r.SetNormDupePath(defaults.NormDupePath());
+  r.SetArchDupeAction(defaults.ArchDupeAction());
+  r.SetArchDupePath(defaults.ArchDupePath());
+  r.SetVersDupeAction(defaults.VersDupeAction());
+  r.SetVersDupePath(defaults.VersDupePath());
+  r.SetNoDnlAction(defaults.NoDnlAction());
+  r.SetNoDnlPath(defaults.NoDnlPath());
+  r.SetNoDnlDays(defaults.NoDnlDays());
+  r.SetLongNoDnlAction(defaults.LongNoDnlAction());
+  r.SetLongNoDnlPath(defaults.LongNoDnlPath());
+  r.SetLongNoDnlDays(defaults.LongNoDnlDays());
+  r.SetTooOldAction(defaults.TooOldAction());
+  r.SetTooOldPath(defaults.TooOldPath());
+  r.SetTooOldDays(defaults.TooOldDays());
+  r.SetActivityAction(defaults.ActivityAction());
+  r.SetActivityPath(defaults.ActivityPath());
+  r.SetActivityDownloads(defaults.ActivityDownloads());
+  r.SetActivityDays(defaults.ActivityDays());
+  r.SetReturnAction(defaults.ReturnAction());
+  r.SetReturnDownloads(defaults.ReturnDownloads());
+  r.SetVirtualDays(defaults.VirtualDays());
+  return r;
+}
+
 std::string AreaPathFileName(std::string_view database_dir) {
   std::string p(database_dir);
   if (!p.empty() && p.back() != '\\' && p.back() != ':') p += '\\';

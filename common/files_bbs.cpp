@@ -4,33 +4,14 @@
 
 #include <algorithm>
 
+#include "common/runtime.h"
 #include "platform/cp437.h"
 
 namespace zr {
 namespace {
 
-bool IsBlankOrTab(char c) { return c == ' ' || c == '\t'; }
-
 bool BeginsWithEither(std::string_view line, char c) {
   return (!line.empty() && line[0] == c) || (line.size() >= 2 && line[0] == ' ' && line[1] == c);
-}
-
-// The first word (blank/TAB separated) and where the second one begins.
-struct FirstWords {
-  std::string_view word1;
-  std::size_t word2_start = std::string_view::npos;  // 0-based
-};
-
-FirstWords FindFirstWords(std::string_view line) {
-  FirstWords w;
-  std::size_t i = 0;
-  while (i < line.size() && IsBlankOrTab(line[i])) ++i;
-  std::size_t start = i;
-  while (i < line.size() && !IsBlankOrTab(line[i])) ++i;
-  w.word1 = line.substr(start, i - start);
-  while (i < line.size() && IsBlankOrTab(line[i])) ++i;
-  if (i < line.size()) w.word2_start = i;
-  return w;
 }
 
 }  // namespace
@@ -79,12 +60,17 @@ LineKind ClassifyDoorLine(std::string_view line, const FilesBbsSettings& s) {
 }
 
 FileLineParts SplitFileLine(std::string_view line) {
-  FirstWords w = FindFirstWords(line);
+  // Lines come cut to 255 characters; the cut here only keeps the word
+  // positions within their 16-bit range.
+  if (line.size() > 32000) line = line.substr(0, 32000);
   FileLineParts parts;
-  parts.file_name = Cp437Upper(w.word1.substr(0, std::min(w.word1.size(), kMaxFileNameLength)));
-  if (w.word2_start != std::string_view::npos) {
-    parts.comment = std::string(line.substr(w.word2_start));
-    parts.comment_pos = w.word2_start + 1;
+  std::int16_t pos = 0;
+  std::string name = ExtractWord(line, 1, pos);
+  if (name.size() > kMaxFileNameLength) name.resize(kMaxFileNameLength);
+  parts.file_name = Cp437Upper(name);
+  if (!ExtractWord(line, 2, pos).empty() && pos >= 1) {
+    parts.comment = std::string(line.substr(static_cast<std::size_t>(pos - 1)));
+    parts.comment_pos = static_cast<std::size_t>(pos);
   }
   return parts;
 }

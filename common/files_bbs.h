@@ -15,6 +15,7 @@
 namespace zr {
 
 class InstallRecord;
+class TextReader;
 
 // The settings of the installation record that FILES.BBS handling uses.
 struct FilesBbsSettings {
@@ -117,6 +118,10 @@ std::size_t CounterEndForIndent(std::string_view comment, const FilesBbsSettings
 enum class LineRead : std::uint8_t { Line, End, Error };
 // Gives the next line of a text file (already cut to 255 characters).
 using LineSource = std::function<LineRead(std::string& line)>;
+
+// The lines of an open text file as a LineSource: Error when IoStatus
+// reports a failure after a line could not be read, End otherwise.
+LineSource LinesOf(TextReader& in);
 
 // The door's reader of FILES.BBS items, with its look-ahead line and its
 // entry buffer of at most 50 texts.

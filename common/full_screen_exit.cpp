@@ -1,9 +1,11 @@
 // The shared finishing steps of the ZRS and ZRT exits.
 #include "common/full_screen_exit.h"
 
-#include <cstdlib>
+#include <utility>
 
+#include "common/program_exit.h"
 #include "platform/file_ops.h"
+#include "platform/keyboard.h"
 #include "platform/screen.h"
 
 namespace zr {
@@ -23,8 +25,16 @@ void RunFullScreenExitSteps(const FullScreenExitLayout& layout, const std::strin
 void FinishFullScreenExit(const FullScreenExitLayout& layout, const std::string& start_dir,
                           int exit_code) {
   RunFullScreenExitSteps(layout, start_dir);
-  // TODO: stop through the program exit frame once it is published.
-  std::exit(exit_code);
+  EndProgram(exit_code);
+}
+
+ScreenMode BeginFullScreen(std::function<void(std::string_view)> error_exit) {
+  const ScreenMode mode = StartScreen();
+  AddCleanup([] { StopScreen(); });
+  SetEndOfInputHandler([exit = std::move(error_exit)] {
+    if (exit) exit("End of input");
+  });
+  return mode;
 }
 
 }  // namespace zr

@@ -16,11 +16,6 @@ std::string_view TrimBlanks(std::string_view s) {
 
 }  // namespace
 
-std::string ZrlDirFromAnswer(const std::string& answer) {
-  if (answer.empty() || answer.back() == '\\' || answer.back() == ':') return answer;
-  return answer + '\\';
-}
-
 bool ApplyMenuRules(std::span<std::uint8_t> rec, const MenuAnswers& a) {
   if (rec.size() < kMenuRecordSize) return false;
   const std::uint8_t type = rec[kMenuEntryTypeOffset];

@@ -45,8 +45,4 @@ struct MenuAnswers {
 // the same answers leaves it alone. rec must hold kMenuRecordSize bytes.
 bool ApplyMenuRules(std::span<std::uint8_t> rec, const MenuAnswers& answers);
 
-// The ZRL directory as the rules use it: the answer with a backslash
-// appended unless it already ends in a backslash or a colon.
-std::string ZrlDirFromAnswer(const std::string& answer);
-
 }  // namespace zr::tools

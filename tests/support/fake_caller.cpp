@@ -15,7 +15,18 @@ void FakeLink::Type(std::string_view keys, std::int64_t at_ms) {
   Release();
 }
 
+void FakeLink::TypeWhenSent(std::string_view marker, std::string_view keys) {
+  on_sent_.emplace_back(std::string(marker), std::string(keys));
+}
+
 void FakeLink::Release() {
+  while (!on_sent_.empty()) {
+    std::size_t at = sent_.find(on_sent_.front().first, sent_from_);
+    if (at == std::string::npos) break;
+    sent_from_ = at + on_sent_.front().first.size();
+    for (char c : on_sent_.front().second) input_.push_back(static_cast<std::uint8_t>(c));
+    on_sent_.pop_front();
+  }
   std::int64_t now = TheClock().MonotonicMs();
   while (!scheduled_.empty() && scheduled_.front().first <= now) {
     for (char c : scheduled_.front().second) input_.push_back(static_cast<std::uint8_t>(c));
@@ -45,7 +56,7 @@ void FakeLink::Deinit() { Note("deinit"); }
 std::uint16_t FakeLink::Status() {
   Note("status");
   Release();
-  std::uint16_t ax = kFossilOutputEmpty;
+  std::uint16_t ax = output_stuck_ ? 0 : kFossilOutputEmpty;
   if (!input_.empty()) ax |= kFossilInputReady;
   if (carrier_) ax |= kFossilCarrier;
   return ax;

@@ -31,6 +31,11 @@ class FakeLink : public FossilLink {
  public:
   // Input the caller types now, or when the clock reaches at_ms.
   void Type(std::string_view keys, std::int64_t at_ms = 0);
+  // Keys typed once the door has sent marker (after the previous marker's
+  // place): the caller answers what it sees, in order.
+  void TypeWhenSent(std::string_view marker, std::string_view keys);
+  // Output never drains (for the 51 x 100 ms wait at the end).
+  void SetOutputStuck(bool stuck) { output_stuck_ = stuck; }
   // The caller hangs up (now, or once the door has sent this many bytes).
   void DropCarrier() { carrier_ = false; }
   void DropCarrierAfter(std::size_t bytes) { drop_after_ = bytes; }
@@ -63,6 +68,9 @@ class FakeLink : public FossilLink {
 
   std::map<std::string, int> calls_;
   std::deque<std::pair<std::int64_t, std::string>> scheduled_;
+  std::deque<std::pair<std::string, std::string>> on_sent_;
+  std::size_t sent_from_ = 0;
+  bool output_stuck_ = false;
   std::deque<std::uint8_t> input_;
   std::string sent_;
   bool carrier_ = true;

@@ -9,6 +9,7 @@
 
 #include "common/pascal_string.h"
 #include "tests/support/byte_builder.h"
+#include "tools/tool_screen.h"
 
 namespace zr::tools {
 namespace {
@@ -108,12 +109,12 @@ TEST(MenuRules, SecondRunWithSameAnswersChangesNothing) {
 }
 
 TEST(MenuRules, ZrlDirectoryFromAnswer) {
-  EXPECT_EQ(ZrlDirFromAnswer("C:\\ZRSERIES"), "C:\\ZRSERIES\\");
-  EXPECT_EQ(ZrlDirFromAnswer("C:\\ZRSERIES\\"), "C:\\ZRSERIES\\");
-  EXPECT_EQ(ZrlDirFromAnswer("C:"), "C:");
+  EXPECT_EQ(DirFromAnswer("C:\\ZRSERIES"), "C:\\ZRSERIES\\");
+  EXPECT_EQ(DirFromAnswer("C:\\ZRSERIES\\"), "C:\\ZRSERIES\\");
+  EXPECT_EQ(DirFromAnswer("C:"), "C:");
   std::vector<std::uint8_t> rec = MenuRecord(37, "");
   MenuAnswers a = Answers(false, true, false, false);
-  a.zrl_dir = ZrlDirFromAnswer("C:");
+  a.zrl_dir = DirFromAnswer("C:");
   ASSERT_TRUE(ApplyMenuRules(rec, a));
   EXPECT_EQ(GetPString(rec, kMenuEntryDataOffset, kMenuEntryDataMax), "C:ZRL.EXE /N");
 }

@@ -1,0 +1,85 @@
+// Host and memory byte sources of the archive reader.
+#include "archive/byte_source.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/io_status.h"
+
+namespace zr::archive {
+namespace {
+
+class HostSource final : public ByteSource {
+ public:
+  HostSource(int fd, std::int64_t size) : fd_(fd), size_(size) {}
+  ~HostSource() override { ::close(fd_); }
+  HostSource(const HostSource&) = delete;
+  HostSource& operator=(const HostSource&) = delete;
+
+  std::int64_t Size() const override { return size_; }
+
+  std::optional<std::size_t> ReadAt(std::int64_t pos, std::span<std::uint8_t> out) override {
+    if (pos < 0) return std::nullopt;
+    std::size_t done = 0;
+    while (done < out.size()) {
+      ssize_t n = ::pread(fd_, out.data() + done, out.size() - done, static_cast<off_t>(pos) + static_cast<off_t>(done));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        SetIoResultFromErrno(errno);
+        return std::nullopt;
+      }
+      if (n == 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    return done;
+  }
+
+ private:
+  int fd_;
+  std::int64_t size_;
+};
+
+class MemSource final : public ByteSource {
+ public:
+  explicit MemSource(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
+  std::int64_t Size() const override { return static_cast<std::int64_t>(bytes_.size()); }
+  std::optional<std::size_t> ReadAt(std::int64_t pos, std::span<std::uint8_t> out) override {
+    if (pos < 0) return std::nullopt;
+    if (static_cast<std::uint64_t>(pos) >= bytes_.size()) return 0;
+    std::size_t at = static_cast<std::size_t>(pos);
+    std::size_t n = std::min(out.size(), bytes_.size() - at);
+    std::memcpy(out.data(), bytes_.data() + at, n);
+    return n;
+  }
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+};
+
+}  // namespace
+
+std::unique_ptr<ByteSource> OpenHostSource(const std::string& host_path) {
+  int fd = ::open(host_path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    SetIoResultFromErrno(errno);
+    return nullptr;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    SetIoResult(kIoAccessDenied);
+    ::close(fd);
+    return nullptr;
+  }
+  return std::make_unique<HostSource>(fd, static_cast<std::int64_t>(st.st_size));
+}
+
+std::unique_ptr<ByteSource> MemorySource(std::vector<std::uint8_t> bytes) {
+  return std::make_unique<MemSource>(std::move(bytes));
+}
+
+}  // namespace zr::archive

@@ -1,0 +1,81 @@
+// The contract between the archive reader frame and its walkers, one per
+// format (arc.cpp, zip.cpp, zoo.cpp, lzh.cpp, dwc.cpp, md.cpp, lbr.cpp). The
+// frame owns the file, the position and the totals; a walker reads one
+// header per call, fills the entry, advances CurrentPos and returns true, or
+// returns false when the directory ends for whatever reason.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "archive/archive_entry.h"
+#include "archive/archive_file.h"
+#include "archive/archive_options.h"
+#include "archive/time_zone.h"
+
+namespace zr::archive {
+
+class ZipCentralIndex;
+
+// The frame's state of the open archive.
+struct WalkState {
+  std::int64_t CurrentPos = 0;  // next header; 0 = start of the archive, not yet positioned
+  std::int64_t StartPos = 0;    // where the archive was found
+  std::uint64_t TotalUnpacked = 0;
+  std::uint64_t TotalPacked = 0;
+  bool started = false;         // the walker's first call has run (DWC)
+  std::uint16_t DwcCount = 0;
+  std::uint16_t DwcIndex = 0;
+  std::int32_t LbrSlotsLeft = 0;
+  // ZIP: the central directory, loaded the first time a local header leaves
+  // its sizes to it (data descriptor, Zip64 placeholder).
+  std::shared_ptr<const ZipCentralIndex> zip_index;
+  bool zip_index_tried = false;
+};
+
+struct WalkContext {
+  ArchiveFile& file;
+  WalkState& state;
+  const ArchiveOptions& options;
+  const TimeZone& tz;
+};
+
+using Walker = bool (*)(WalkContext& ctx, ArchiveEntry& entry);
+
+bool WalkArc(WalkContext& ctx, ArchiveEntry& entry);
+bool WalkZip(WalkContext& ctx, ArchiveEntry& entry);
+bool WalkZoo(WalkContext& ctx, ArchiveEntry& entry);
+bool WalkLzh(WalkContext& ctx, ArchiveEntry& entry);
+bool WalkDwc(WalkContext& ctx, ArchiveEntry& entry);
+bool WalkMd(WalkContext& ctx, ArchiveEntry& entry);
+bool WalkLbr(WalkContext& ctx, ArchiveEntry& entry);
+
+// Shared steps of the walkers.
+
+// Seeks to CurrentPos unless it is 0 (then reading goes on where the file stands).
+bool SeekCurrent(WalkContext& ctx);
+// Reads a variable-length field of n bytes: the first min(n, 255) into out,
+// the rest stepped over. A read that comes up short fails.
+bool ReadVariableField(WalkContext& ctx, std::int64_t n, std::string& out);
+// Upper-cases (CP437) and cuts to max.
+std::string UpperCut(std::string_view s, std::size_t max);
+// Cuts to max.
+std::string Cut(std::string_view s, std::size_t max);
+// Adds an entry's sizes to the totals.
+void AddTotals(WalkContext& ctx, std::uint64_t unpacked, std::uint64_t packed);
+// A 64-bit size as the entry shows it: held at 0FFFFFFFFh.
+std::uint32_t Size32(std::uint64_t v);
+// Clears the four text fields.
+void ClearTexts(ArchiveEntry& entry);
+
+// DWC time (seconds since 1970 after the archiver's zone rule) as a packed
+// DOS date and time.
+std::uint32_t DwcTimeToDos(std::int64_t stored, const TimeZone& tz);
+// LBR day count (1 = 1 January 1978) as a DOS date; 0 before 1980.
+std::uint16_t LbrDayToDosDate(std::uint16_t day);
+
+}  // namespace zr::archive

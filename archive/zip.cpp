@@ -1,0 +1,274 @@
+// ZIP directories: from the first local file header through the members
+// and, with ZipCentral on, through the central directory to the end record.
+// Packed data is stepped over by position, never read.
+#include <array>
+
+#include "archive/walker.h"
+#include "archive/zip_central_index.h"
+#include "platform/byte_reader.h"
+
+namespace zr::archive {
+namespace {
+
+// Every record begins "PK" and two type bytes.
+constexpr std::size_t kSignatureSize = 4;
+// Local file header (30 bytes + name + extra; the packed data follows), after the signature:
+//   4 2 version needed   6 2 flags   8 2 method   10 2 DOS time   12 2 DOS date
+//  14 4 CRC-32   18 4 packed   22 4 unpacked   26 2 name length n   28 2 extra length e
+constexpr std::size_t kLocalSize = 30;
+constexpr std::size_t kLocFlagsAt = 6;
+constexpr std::size_t kLocMethodAt = 8;
+constexpr std::size_t kLocTimeAt = 10;
+constexpr std::size_t kLocDateAt = 12;
+constexpr std::size_t kLocCrcAt = 14;
+constexpr std::size_t kLocPackedAt = 18;
+constexpr std::size_t kLocUnpackedAt = 22;
+constexpr std::size_t kLocNameLenAt = 26;
+constexpr std::size_t kLocExtraLenAt = 28;
+// Central directory entry (46 bytes + name + extra + comment):
+//   8 2 flags   10 2 method   12 2 DOS time   14 2 DOS date   16 4 CRC-32
+//  20 4 packed   24 4 unpacked   28 2 n   30 2 e   32 2 comment c
+//  36 2 internal attributes   38 4 external attributes (low byte: DOS attribute)
+constexpr std::size_t kCenSize = 46;
+constexpr std::size_t kCenFlagsAt = 8;
+constexpr std::size_t kCenMethodAt = 10;
+constexpr std::size_t kCenTimeAt = 12;
+constexpr std::size_t kCenDateAt = 14;
+constexpr std::size_t kCenCrcAt = 16;
+constexpr std::size_t kCenPackedAt = 20;
+constexpr std::size_t kCenUnpackedAt = 24;
+constexpr std::size_t kCenNameLenAt = 28;
+constexpr std::size_t kCenExtraLenAt = 30;
+constexpr std::size_t kCenCommentLenAt = 32;
+constexpr std::size_t kCenInternalAt = 36;
+constexpr std::size_t kCenExternalAt = 38;
+// End of central directory record (22 bytes + comment): 20 2 comment length.
+constexpr std::size_t kEndSize = 22;
+constexpr std::size_t kEndCommentLenAt = 20;
+// Zip64 end record (12 + its stored size, the 64-bit value at 4) and
+// locator (20): stepped over.
+constexpr std::int64_t kZip64EndFixed = 12;
+constexpr std::int64_t kZip64LocatorSize = 20;
+// Data descriptor after the packed data (flag bit 3): optional signature
+// 50 4B 07 08, CRC-32, then both sizes in 32 bits (64 in a Zip64 member).
+constexpr std::uint16_t kFlagDataDescriptor = 0x0008;
+constexpr std::uint32_t kPlaceholder = 0xFFFFFFFF;
+
+// Reads the stored name (n bytes, the first 255 kept) and splits it into
+// Name and Path: '/' becomes '\'; Name is the part after the last '\' or ':',
+// Path the part before it with a '\' at its end ("\" when there is none).
+bool ReadStoredName(WalkContext& ctx, std::uint16_t n, ArchiveEntry& entry) {
+  std::string stored;
+  if (n > 0 && !ReadVariableField(ctx, n, stored)) return false;
+  for (char& c : stored) {
+    if (c == '/') c = '\\';
+  }
+  auto cut = stored.find_last_of("\\:");
+  std::string dir = cut == std::string::npos ? std::string() : stored.substr(0, cut + 1);
+  std::string name = cut == std::string::npos ? stored : stored.substr(cut + 1);
+  if (dir.empty()) dir = "\\";
+  entry.Name = UpperCut(name, kMaxEntryName);
+  entry.Path = UpperCut(dir, kMaxEntryPath);
+  // A name that ends in a separator is a directory entry, not a member.
+  entry.IsDirectory = !stored.empty() && name.empty();
+  return true;
+}
+
+// Where the next record begins after a member whose data descriptor follows
+// its data: the descriptor is 12 or 16 bytes (20 or 24 for Zip64), with or
+// without its signature. The length that lands on a "PK" record wins.
+std::int64_t AfterDataDescriptor(WalkContext& ctx, std::int64_t data_end, bool zip64) {
+  auto pk_at = [&](std::int64_t pos) {
+    std::array<std::uint8_t, kSignatureSize> sig{};
+    if (!ctx.file.Seek(pos) || !ctx.file.ReadExact(sig)) return false;
+    return sig[0] == 'P' && sig[1] == 'K' && ((sig[2] == 3 && sig[3] == 4) || (sig[2] == 1 && sig[3] == 2) ||
+                                              (sig[2] == 5 && sig[3] == 6) || (sig[2] == 6 && sig[3] == 6));
+  };
+  std::array<std::uint8_t, kSignatureSize> sig{};
+  bool signed_descriptor = ctx.file.Seek(data_end) && ctx.file.ReadExact(sig) && sig[0] == 'P' && sig[1] == 'K' &&
+                           sig[2] == 7 && sig[3] == 8;
+  std::int64_t preferred = (signed_descriptor ? 4 : 0) + 4 + (zip64 ? 16 : 8);
+  const std::int64_t lengths[] = {preferred, 16, 12, 24, 20};
+  for (std::int64_t len : lengths) {
+    if (pk_at(data_end + len)) return data_end + len;
+  }
+  return data_end + preferred;
+}
+
+bool LocalHeader(WalkContext& ctx, ArchiveEntry& entry) {
+  std::array<std::uint8_t, kLocalSize - kSignatureSize> rest{};
+  if (!ctx.file.ReadExact(rest)) return false;
+  ByteReader r(rest);
+  auto at = [&](std::size_t off) { r.seek(off - kSignatureSize); };
+  at(kLocFlagsAt);
+  std::uint16_t flags = r.le16();
+  at(kLocMethodAt);
+  std::uint16_t method = r.le16();
+  at(kLocTimeAt);
+  std::uint16_t time = r.le16();
+  at(kLocDateAt);
+  std::uint16_t date = r.le16();
+  at(kLocCrcAt);
+  std::uint32_t crc = r.le32();
+  at(kLocPackedAt);
+  std::uint32_t packed32 = r.le32();
+  at(kLocUnpackedAt);
+  std::uint32_t unpacked32 = r.le32();
+  at(kLocNameLenAt);
+  std::uint16_t n = r.le16();
+  at(kLocExtraLenAt);
+  std::uint16_t e = r.le16();
+  if (!r.ok()) return false;
+
+  ClearTexts(entry);
+  if (!ReadStoredName(ctx, n, entry)) return false;
+  if (e > 0 && !ReadVariableField(ctx, e, entry.Extra)) return false;
+
+  std::uint64_t packed = packed32, unpacked = unpacked32;
+  bool zip64 = false;
+  if (packed32 == kPlaceholder || unpacked32 == kPlaceholder) {
+    Zip64Sizes z = ApplyZip64Extra(entry.Extra, unpacked32, packed32);
+    zip64 = z.found;
+    packed = z.packed;
+    unpacked = z.unpacked;
+  }
+  // Sizes left to a data descriptor, or Zip64 placeholders: the central
+  // directory entry of this member knows them.
+  const bool descriptor = (flags & kFlagDataDescriptor) != 0;
+  if ((descriptor && packed32 == 0 && unpacked32 == 0) || packed32 == kPlaceholder || unpacked32 == kPlaceholder) {
+    if (!ctx.state.zip_index_tried) {
+      ctx.state.zip_index_tried = true;
+      ctx.state.zip_index = ZipCentralIndex::Load(ctx.file);
+    }
+    if (const ZipCentralInfo* info = ctx.state.zip_index ? ctx.state.zip_index->Find(entry.HeaderPos) : nullptr) {
+      packed = info->packed;
+      unpacked = info->unpacked;
+      crc = info->crc;
+      zip64 = zip64 || info->zip64;
+    }
+  }
+
+  const std::int64_t data_start = entry.HeaderPos + static_cast<std::int64_t>(kLocalSize) + n + e;
+  const std::int64_t data_end = data_start + static_cast<std::int64_t>(std::min<std::uint64_t>(packed, INT64_MAX / 4));
+  const std::int64_t next = descriptor ? AfterDataDescriptor(ctx, data_end, zip64) : data_end;
+  entry.RecordLength = next - entry.HeaderPos;
+  ctx.state.CurrentPos = next;
+
+  entry.UnpackedSize = Size32(unpacked);
+  entry.PackedSize = Size32(packed);
+  AddTotals(ctx, entry.UnpackedSize, entry.PackedSize);
+  entry.Kind = static_cast<std::uint8_t>(kKindZipLocalBase + method);
+  entry.InternalAttr = 0;
+  entry.Flags = flags;
+  entry.DateTime = (static_cast<std::uint32_t>(date) << 16) | time;
+  entry.Crc = crc;
+  entry.Attribute = 0;
+  entry.Record = EntryRecord::kZipLocal;
+  return true;
+}
+
+bool CentralEntry(WalkContext& ctx, ArchiveEntry& entry) {
+  std::array<std::uint8_t, kCenSize - kSignatureSize> rest{};
+  if (!ctx.file.ReadExact(rest)) return false;
+  ByteReader r(rest);
+  auto at = [&](std::size_t off) { r.seek(off - kSignatureSize); };
+  at(kCenFlagsAt);
+  std::uint16_t flags = r.le16();
+  at(kCenMethodAt);
+  std::uint16_t method = r.le16();
+  at(kCenTimeAt);
+  std::uint16_t time = r.le16();
+  at(kCenDateAt);
+  std::uint16_t date = r.le16();
+  at(kCenCrcAt);
+  std::uint32_t crc = r.le32();
+  at(kCenPackedAt);
+  std::uint32_t packed32 = r.le32();
+  at(kCenUnpackedAt);
+  std::uint32_t unpacked32 = r.le32();
+  at(kCenNameLenAt);
+  std::uint16_t n = r.le16();
+  at(kCenExtraLenAt);
+  std::uint16_t e = r.le16();
+  at(kCenCommentLenAt);
+  std::uint16_t c = r.le16();
+  at(kCenInternalAt);
+  std::uint16_t internal = r.le16();
+  at(kCenExternalAt);
+  std::uint32_t external = r.le32();
+  if (!r.ok()) return false;
+
+  entry.RecordLength = static_cast<std::int64_t>(kCenSize) + n + e + c;
+  ctx.state.CurrentPos = entry.HeaderPos + entry.RecordLength;
+  ClearTexts(entry);
+  if (!ReadStoredName(ctx, n, entry)) return false;
+  if (e > 0 && !ReadVariableField(ctx, e, entry.Extra)) return false;
+  if (c > 0 && !ReadVariableField(ctx, c, entry.Comment)) return false;
+  Zip64Sizes z = ApplyZip64Extra(entry.Extra, unpacked32, packed32);
+  entry.UnpackedSize = Size32(z.unpacked);
+  entry.PackedSize = Size32(z.packed);
+  entry.Kind = static_cast<std::uint8_t>(kKindZipCentralBase + method);
+  entry.InternalAttr = internal;
+  entry.Flags = flags;
+  entry.DateTime = (static_cast<std::uint32_t>(date) << 16) | time;
+  entry.Crc = crc;
+  entry.Attribute = static_cast<std::uint8_t>(external);
+  entry.Record = EntryRecord::kZipCentral;
+  return true;
+}
+
+bool EndRecord(WalkContext& ctx, ArchiveEntry& entry) {
+  std::array<std::uint8_t, kEndSize - kSignatureSize> rest{};
+  if (!ctx.file.ReadExact(rest)) return false;
+  ByteReader r(rest);
+  r.seek(kEndCommentLenAt - kSignatureSize);
+  std::uint16_t c = r.le16();
+  if (!r.ok()) return false;
+  entry.RecordLength = static_cast<std::int64_t>(kEndSize) + c;
+  ctx.state.CurrentPos = entry.HeaderPos + entry.RecordLength;
+  ClearTexts(entry);
+  if (c > 0 && !ReadVariableField(ctx, c, entry.Comment)) return false;
+  entry.Kind = kKindZipEnd;
+  entry.UnpackedSize = entry.PackedSize = 0;
+  entry.DateTime = 0;
+  entry.Crc = 0;
+  entry.Attribute = 0;
+  entry.InternalAttr = 0;
+  entry.Flags = 0;
+  entry.Record = EntryRecord::kZipEnd;
+  entry.IsDirectory = false;
+  return true;
+}
+
+}  // namespace
+
+bool WalkZip(WalkContext& ctx, ArchiveEntry& entry) {
+  // At most the Zip64 end record and its locator are stepped over before
+  // the record that is handed back.
+  for (int step = 0; step < 3; ++step) {
+    if (!SeekCurrent(ctx)) return false;
+    std::array<std::uint8_t, kSignatureSize> sig{};
+    if (!ctx.file.ReadExact(sig) || sig[0] != 'P' || sig[1] != 'K') return false;
+    entry.HeaderPos = ctx.state.CurrentPos != 0 ? ctx.state.CurrentPos : ctx.file.Pos() - static_cast<std::int64_t>(kSignatureSize);
+    if (sig[2] == 3 && sig[3] == 4) return LocalHeader(ctx, entry);
+    if (!ctx.options.ZipCentral) return false;
+    if (sig[2] == 1 && sig[3] == 2) return CentralEntry(ctx, entry);
+    if (sig[2] == 5 && sig[3] == 6) return EndRecord(ctx, entry);
+    if (sig[2] == 6 && sig[3] == 6) {
+      std::array<std::uint8_t, 8> len{};
+      if (!ctx.file.ReadExact(len)) return false;
+      std::uint64_t size = get_le32(len, 0) | (static_cast<std::uint64_t>(get_le32(len, 4)) << 32);
+      if (size > static_cast<std::uint64_t>(ctx.file.Size())) return false;
+      ctx.state.CurrentPos = entry.HeaderPos + kZip64EndFixed + static_cast<std::int64_t>(size);
+      continue;
+    }
+    if (sig[2] == 6 && sig[3] == 7) {
+      ctx.state.CurrentPos = entry.HeaderPos + kZip64LocatorSize;
+      continue;
+    }
+    return false;
+  }
+  return false;
+}
+
+}  // namespace zr::archive

@@ -1,0 +1,172 @@
+// ZRM_PATH.DAT on disk: opening (with its header record), the import of the
+// board's areas into free slots, compaction, and the sequential reader.
+#include "common/area_records.h"
+
+#include <array>
+#include <vector>
+
+#include "common/area_record_store.h"
+
+namespace zr {
+
+struct AreaFile::Impl {
+  RecordStore store;
+};
+
+AreaFile::AreaFile() : impl_(std::make_unique<Impl>()) {}
+AreaFile::~AreaFile() = default;
+AreaFile::AreaFile(AreaFile&&) noexcept = default;
+AreaFile& AreaFile::operator=(AreaFile&&) noexcept = default;
+
+bool AreaFile::Open(std::string_view dos_path, bool read_only) {
+  return impl_->store.Open(dos_path, read_only ? RecordStore::Mode::ReadOnly : RecordStore::Mode::ReadWrite,
+                           area_path::kRecordSize);
+}
+bool AreaFile::Create(std::string_view dos_path) {
+  return impl_->store.Open(dos_path, RecordStore::Mode::Create, area_path::kRecordSize);
+}
+bool AreaFile::IsOpen() const { return impl_ && impl_->store.IsOpen(); }
+std::uint32_t AreaFile::Count() const { return impl_->store.Count(); }
+bool AreaFile::HasPartialRecord() const { return impl_->store.HasPartialRecord(); }
+bool AreaFile::Read(std::uint32_t n, AreaPathRecord& rec) { return impl_->store.Read(n, rec.bytes()); }
+bool AreaFile::Write(std::uint32_t n, const AreaPathRecord& rec) { return impl_->store.Write(n, rec.bytes()); }
+bool AreaFile::Truncate(std::uint32_t n) { return impl_->store.Truncate(n); }
+bool AreaFile::Close() { return impl_->store.Close(); }
+
+OpenedAreaFile OpenAreaFile(std::string_view database_dir) {
+  const std::string path = AreaPathFileName(database_dir);
+  OpenedAreaFile out;
+  if (out.file.Open(path)) {
+    out.count = out.file.Count();
+    if (out.count == 0) {
+      // No whole record: the header record goes first.
+      if (!out.file.Write(0, AreaHeaderRecord())) {
+        out.file.Close();
+        out.error = std::string(kAreaFileError);
+        return out;
+      }
+      out.count = 1;
+    }
+    return out;
+  }
+  if (!out.file.Create(path) || !out.file.Write(0, AreaHeaderRecord())) {
+    out.file.Close();
+    out.error = std::string(kAreaFileError);
+    return out;
+  }
+  out.file.Close();  // a failure to close is of no consequence here
+  if (!out.file.Open(path)) {
+    out.error = std::string(kAreaFileError);
+    return out;
+  }
+  out.count = 1;
+  return out;
+}
+
+ImportResult ImportAreas(AreaFile& file, const std::vector<AreaEntry>& entries, const AreaPathRecord& defaults) {
+  ImportResult result;
+  auto fail = [&](std::string_view message) {
+    file.Close();
+    result.error = std::string(message);
+    return result;
+  };
+  std::uint32_t n = file.Count();
+  // The records as they stand, and which area numbers are free slots.
+  std::vector<AreaPathRecord> records(n);
+  std::array<bool, area_path::kMaxAreaNumber + 1> free_slot{};
+  for (std::uint32_t k = 0; k < n; ++k) {
+    if (!file.Read(k, records[k])) return fail(kAreaFileError);
+    if (k >= 1 && k <= area_path::kMaxAreaNumber && !records[k].InUse()) free_slot[k] = true;
+  }
+  for (const AreaEntry& entry : entries) {
+    bool known = false;
+    for (std::uint32_t k = 1; k < n && !known; ++k) {
+      known = records[k].InUse() && records[k].BbsPath() == entry.path;
+    }
+    if (known) continue;
+    AreaPathRecord fresh = NewAreaRecord(entry, defaults);
+    std::uint32_t slot = 0;
+    for (std::uint32_t k = 1; k <= area_path::kMaxAreaNumber && slot == 0; ++k) {
+      if (free_slot[k]) slot = k;
+    }
+    if (slot != 0) {
+      if (!file.Write(slot, fresh)) return fail(kAreaFileError);
+      free_slot[slot] = false;
+      records[slot] = fresh;
+      continue;
+    }
+    // Area numbers are one byte in the file database: no area 256.
+    if (n > area_path::kMaxAreaNumber) return fail(kTooManyAreasError);
+    if (!file.Write(n, fresh)) return fail(kAreaFileError);
+    records.push_back(fresh);
+    ++n;
+  }
+  file.Close();
+  result.count = n;
+  if (n <= 1) result.error = std::string(kNoAreasError);
+  return result;
+}
+
+std::string CompactAreaFile(std::string_view database_dir) {
+  const std::string path = AreaPathFileName(database_dir);
+  // Each pass either stops or removes one record, so the loop ends.
+  for (;;) {
+    AreaFile file;
+    if (!file.Open(path)) return std::string(kAreaFileError);
+    const std::uint32_t count = file.Count();
+    if (count <= 2) {  // header and record 1 always stay
+      file.Close();
+      return {};
+    }
+    const std::uint32_t k = count - 1;
+    AreaPathRecord last;
+    if (!file.Read(k, last)) {
+      file.Close();
+      return std::string(kAreaFileError);
+    }
+    if (last.InUse()) {
+      file.Close();
+      return {};
+    }
+    if (!file.Truncate(k)) {
+      file.Close();
+      return std::string(kAreaFileError);
+    }
+    file.Close();
+  }
+}
+
+AreaRecordReader::AreaRecordReader() = default;
+AreaRecordReader::~AreaRecordReader() = default;
+
+bool AreaRecordReader::Open(std::string_view dos_path) {
+  next_ = 1;
+  number_ = 0;
+  if (!file_.Open(dos_path, /*read_only=*/true)) return false;
+  AreaPathRecord header;
+  if (!file_.Read(0, header)) {
+    file_.Close();
+    return false;
+  }
+  return true;
+}
+
+AreaRecordReader::Step AreaRecordReader::Next(AreaPathRecord& rec) {
+  if (!file_.IsOpen()) return Step::Error;
+  while (next_ < file_.Count()) {
+    const std::uint32_t n = next_++;
+    if (!file_.Read(n, rec)) return Step::Error;
+    if (rec.InUse()) {
+      number_ = n;
+      return Step::Record;
+    }
+  }
+  // A file that ends inside a record fails on reading that record.
+  return file_.HasPartialRecord() ? Step::Error : Step::End;
+}
+
+void AreaRecordReader::Close() {
+  if (file_.IsOpen()) file_.Close();
+}
+
+}  // namespace zr

@@ -1,0 +1,34 @@
+// The reference test on ZRM_BASE.DAT: may an area record be deleted?
+#include "common/file_base.h"
+
+#include "common/area_record_store.h"
+
+namespace zr {
+
+AreaReference AreaIsReferenced(std::string_view file_base_dos_path, std::uint32_t n) {
+  AreaReference result;
+  RecordStore store;
+  if (!store.Open(file_base_dos_path, RecordStore::Mode::ReadOnly, file_base::kRecordSize)) return result;
+  FileBaseRecord rec;
+  if (!store.Read(0, rec.bytes())) {  // also an empty file
+    store.Close();
+    return result;
+  }
+  const std::uint32_t count = store.Count();
+  for (std::uint32_t k = 1; k < count; ++k) {
+    if (!store.Read(k, rec.bytes())) {
+      result.read_error = true;
+      break;
+    }
+    if (rec.RefersTo(n)) {
+      result.referenced = true;
+      break;
+    }
+  }
+  // A file that ends inside a record fails on reading that record.
+  if (!result.referenced && !result.read_error && store.HasPartialRecord()) result.read_error = true;
+  store.Close();
+  return result;
+}
+
+}  // namespace zr

@@ -1,0 +1,172 @@
+// The main sequence of ZRT and its exit.
+#include "counter/counter_run.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <system_error>
+
+#include "common/area_list.h"
+#include "common/full_screen_exit.h"
+#include "common/install_record.h"
+#include "common/message_line.h"
+#include "common/program_exit.h"
+#include "counter/counter_screen.h"
+#include "counter/counter_update.h"
+#include "counter/download_matcher.h"
+#include "counter/download_table.h"
+#include "counter/log_reader.h"
+#include "platform/cp437.h"
+#include "platform/dos_file.h"
+#include "platform/io_status.h"
+#include "platform/screen.h"
+#include "platform/sound.h"
+#include "platform/terminal.h"
+
+namespace zr::counter {
+namespace {
+
+// What the run keeps from start to end.
+struct RunState {
+  std::string start_dir;  // host directory current at start, restored at every end
+  ScreenMode mode = ScreenMode::kMemory;
+  StopReason stop = StopReason::None;
+};
+RunState* g_run = nullptr;
+
+std::string HostCurrentDir() {
+  std::error_code ec;
+  std::filesystem::path p = std::filesystem::current_path(ec);
+  return ec ? std::string() : p.string();
+}
+
+void BackToStartDir() {
+  if (g_run == nullptr || g_run->start_dir.empty()) return;
+  std::error_code ec;
+  std::filesystem::current_path(g_run->start_dir, ec);
+}
+
+// The lines of the installation check and the switch: written at the
+// cursor like any DOS program's text. They do not stay on a terminal
+// screen that is put away at the end, so they also go out as a plain line:
+// on standard output after the terminal is restored, or on standard error
+// without a terminal.
+void PlainLine(std::string_view text, std::uint8_t attr) {
+  Screen& screen = TheScreen();
+  screen.SetTextAttr(attr);
+  screen.WriteLn(text);
+  std::string line = Cp437ToUtf8(text);
+  line.push_back('\n');
+  if (g_run != nullptr && g_run->mode == ScreenMode::kTerminal) {
+    StopScreen();
+    std::fputs(line.c_str(), stdout);
+    std::fflush(stdout);
+  } else {
+    std::fputs(line.c_str(), stderr);
+  }
+}
+
+bool WriteCopyFile(const InstallRecord& record) {
+  DosFile f;
+  IoStatus();
+  f.Open("ZRT.CFG", OpenMode::kCreate, 1);
+  if (IoStatus() != 0) return false;
+  f.BlockWrite(record.bytes(), kInstallRecordSize);
+  if (IoStatus() != 0) return false;
+  f.Close();
+  return IoStatus() == 0;
+}
+
+// Ends the run after the installation check or the switch.
+[[noreturn]] void EarlyEnd(int code, bool beep_first) {
+  if (beep_first) LowBeep();
+  BackToStartDir();
+  RestoreCursor();
+  if (!beep_first) LowBeep();
+  EndProgram(code);
+}
+
+int Body(const std::vector<std::string>& args, const InstallRecord& record, RunState& state) {
+  // Start-up: the screen, the start directory, the cursor, the colour.
+  state.mode = StartScreen();
+  AddCleanup([] { StopScreen(); });
+  state.start_dir = HostCurrentDir();
+  SaveCursor();
+  TheScreen().SetTextAttr(kNormalColour);
+  SetMessageLine(ZrtMessageLine(static_cast<std::uint8_t>(std::min<std::uint16_t>(record.ErrorCycles(), 255))));
+
+  if (record.NotInstalled()) {
+    PlainLine(kNotInstalledText, kErrorColour);
+    EarlyEnd(kExitError, true);
+  }
+
+  if (!args.empty()) {
+    if (Cp437Upper(args[0]) == "/CFG") {
+      if (!WriteCopyFile(record)) ErrorExit(kCfgWriteError);
+      PlainLine(kCfgCreatedText, kWarningColour);
+    } else {
+      PlainLine(kInvalidSwitchText, kErrorColour);
+    }
+    EarlyEnd(kExitSwitch, false);
+  }
+
+  DrawCounterScreen(TheScreen(), record.BbsType());
+  UpdateDisplay();
+  if (record.BbsType() == kBbsOther) ErrorExit(kGenericModeText);
+
+  AreaListExits exits;
+  exits.error = [](const std::string& m) { ErrorExit(m); };
+  exits.changed = [](const std::string& m) {
+    TheScreen().SetTextAttr(kErrorColour);
+    ErrorExit(m);
+  };
+  CheckAreaList(AreaListSettingsFrom(record), exits);
+
+  ScreenWorkArea work(TheScreen());
+  DownloadTable table;
+  LogSettings logs;
+  logs.bbs_type = record.BbsType();
+  logs.system_dir = record.SystemDir();
+  logs.line_count = record.LineCount();
+  for (int n = 1; n <= kMaxLines; ++n) logs.log_files[n - 1] = record.LogFile(n);
+  if (auto error = ReadLogs(logs, table, work)) ErrorExit(*error);
+  state.stop = table.reason();
+
+  UpdateSettings update;
+  update.files_bbs = FilesBbsSettingsFrom(record);
+  update.database_dir = record.DatabaseDir();
+  update.remove_cdrom_missing = record.RemoveCdromMissing();
+  update.no_files_bak = record.NoFilesBak();
+  DownloadMatcher matcher(table.entries());
+  if (auto error = UpdateAllAreas(update, matcher, work)) ErrorExit(*error);
+
+  ErrorExit("");
+}
+
+}  // namespace
+
+void ErrorExit(std::string_view text) {
+  int code = kExitNormal;
+  if (!text.empty()) {
+    ShowMessage(text, kErrorColour);
+    LowBeep();
+    code = kExitError;
+  } else if (g_run != nullptr && g_run->stop != StopReason::None) {
+    ShowMessage(g_run->stop == StopReason::TableFull ? kTableFullNotice : kMemoryNotice, kNoticeColour);
+    LowBeep();
+    code = kExitPartial;
+  }
+  FinishFullScreenExit(kZrtExitLayout, g_run != nullptr ? g_run->start_dir : std::string(), code);
+}
+
+int Run(const std::vector<std::string>& args, const InstallRecord& record) {
+  RunState state;
+  g_run = &state;
+  const std::function<int()> body = [&]() -> int { return Body(args, record, state); };
+  int code = RunProgramFrame(body);
+  g_run = nullptr;
+  return code;
+}
+
+}  // namespace zr::counter

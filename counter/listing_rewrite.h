@@ -1,0 +1,44 @@
+// The rewrite of one area's FILES.BBS into its new listing, line by line:
+// empty and free lines copied, "+" continuation lines tidied (or dropped
+// with the file line they follow), and every file line written again with
+// its files counter raised by the downloads that match it. Reading and
+// writing are handed in, so the same code serves the disk and the tests.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "common/files_bbs.h"
+#include "counter/download_matcher.h"
+
+namespace zr::counter {
+
+// Longest full path of a listed file: FilesPath and FileName, cut.
+inline constexpr std::size_t kFullPathMax = 80;
+
+// Takes one line of the new listing; false when it could not be written.
+using LineSink = std::function<bool(std::string_view line)>;
+// True when the file at a DOS path can be read (CD-ROM areas).
+using FileProbe = std::function<bool(const std::string& dos_path)>;
+
+struct AreaRewrite {
+  const FilesBbsSettings* settings = nullptr;
+  const DownloadMatcher* matcher = nullptr;
+  std::string files_path;     // the area's FilesPath as stored
+  bool drop_missing = false;  // UpdateFilesBbs off and RemoveCdromMissing on
+  FileProbe file_exists;      // used only when drop_missing is set
+};
+
+enum class RewriteResult { Done, ReadError, WriteError };
+
+// FilesPath with a '\' added unless it is empty or ends in '\' or ':'.
+std::string FilesDirectory(std::string_view files_path);
+
+// The full path of a listed file, cut at 80 characters.
+std::string FullFilePath(std::string_view files_dir, std::string_view file_name);
+
+// Reads the whole listing from source and writes its replacement to sink.
+RewriteResult RewriteListing(const LineSource& source, const LineSink& sink, const AreaRewrite& area);
+
+}  // namespace zr::counter

@@ -1,0 +1,95 @@
+// Reading the board logs from the disk, with their save point files.
+#include "counter/log_reader.h"
+
+#include <array>
+#include <ctime>
+
+#include "platform/clock.h"
+#include "platform/dos_file.h"
+#include "platform/io_status.h"
+#include "platform/text_file.h"
+
+namespace zr::counter {
+namespace {
+
+constexpr std::string_view kSystemLogTitle = "Reading SYSTEM.LOG                  Recordnr :         Date : ";
+constexpr std::string_view kRaLogTitleHead = "Reading log file LINE=";
+constexpr std::string_view kRaLogTitleTail = "             Recordnr :         Date : ";
+
+std::uint32_t ReadSavePoint(const std::string& path) {
+  DosFile f;
+  IoStatus();
+  f.Open(path, OpenMode::kReadOnly, 1);
+  if (IoStatus() != 0) return 0;
+  std::array<std::uint8_t, kSavePointSize> bytes{};
+  std::size_t done = 0;
+  f.BlockRead(bytes, kSavePointSize, &done);
+  std::uint16_t status = IoStatus();
+  f.Close();
+  IoStatus();
+  if (status != 0) return 0;
+  return DecodeSavePoint(std::span(bytes.data(), done));
+}
+
+bool WriteSavePoint(const std::string& path, std::uint32_t value) {
+  std::array<std::uint8_t, kSavePointSize> bytes{};
+  for (std::size_t i = 0; i < kSavePointSize; ++i) bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
+  DosFile f;
+  IoStatus();
+  f.Open(path, OpenMode::kCreate, 1);
+  if (IoStatus() != 0) return false;
+  f.BlockWrite(bytes, kSavePointSize);
+  if (IoStatus() != 0) return false;
+  f.Close();
+  return IoStatus() == 0;
+}
+
+}  // namespace
+
+bool ReadOneLog(const LogSpec& spec, DownloadTable& table, WorkArea& screen, std::uint8_t& date_colour) {
+  std::string title = spec.kind == LogKind::SystemLog
+                          ? std::string(kSystemLogTitle)
+                          : std::string(kRaLogTitleHead) + std::to_string(spec.line) + std::string(kRaLogTitleTail);
+  screen.Put(spec.row, kLogTitleCol, title, kFrameColour);
+  screen.Put(spec.row, kRecordCol, "     0", kValueColour);
+  screen.Put(spec.row, kDateCol, "N/A", kValueColour);
+
+  TextReader log;
+  IoStatus();
+  log.Open(spec.log_path);
+  if (IoStatus() != 0) return true;  // no log: its save point stays as it is
+
+  std::uint32_t save_point = ReadSavePoint(spec.save_path);
+  LineSource source = LinesOf(log);
+  std::time_t now = TheClock().Now();
+  std::tm today{};
+  localtime_r(&now, &today);
+  LogPass pass = ReadLogLines(source, spec.kind, save_point, table, screen, spec.row, today.tm_year + 1900,
+                              today.tm_mon + 1, date_colour);
+  log.Close();
+  IoStatus();
+  if (pass.read_error) return true;  // the log is counted again from its old save point
+  return WriteSavePoint(spec.save_path, pass.save_point);
+}
+
+std::optional<std::string> ReadLogs(const LogSettings& s, DownloadTable& table, WorkArea& screen) {
+  std::uint8_t date_colour = kDateColour;
+  std::vector<LogSpec> logs;
+  if (s.bbs_type == 1) {
+    logs.push_back(LogSpec{LogKind::SystemLog, 0, s.system_dir + "SYSTEM.LOG",
+                           s.system_dir + SavePointName(LogKind::SystemLog, 0), kSystemLogRow});
+  } else if (s.bbs_type == 2) {
+    for (int n = 1; n <= s.line_count && n <= kMaxLines; ++n) {
+      logs.push_back(LogSpec{LogKind::RemoteAccess, n, s.log_files[n - 1],
+                             s.system_dir + SavePointName(LogKind::RemoteAccess, n), 5 + n});
+    }
+  }
+  for (const LogSpec& spec : logs) {
+    // Once downloads stop being taken, the later logs wait for the next run.
+    if (table.stopped()) break;
+    if (!ReadOneLog(spec, table, screen, date_colour)) return std::string(kSavePointWriteError);
+  }
+  return std::nullopt;
+}
+
+}  // namespace zr::counter

@@ -1,0 +1,84 @@
+// The log phase of the counter: reads each board log from its save point,
+// takes the download lines that are newer into the download table, and
+// records the new save point of every log it read.
+//
+// Save point files lie in the system directory: ZRT.SPT for SYSTEM.LOG,
+// ZRT.SP1 .. ZRT.SP8 for the Remote Access logs of lines 1 .. 8. Each holds
+// exactly 4 bytes, the packed DOS date and time (little-endian, date in the
+// high word) of the newest download taken from that log. A missing or
+// short file counts as 0, so every download line of the log is taken.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "common/files_bbs.h"
+#include "counter/download_table.h"
+#include "counter/work_area.h"
+
+namespace zr::counter {
+
+inline constexpr std::size_t kSavePointSize = 4;
+inline constexpr std::string_view kSavePointWriteError = "Unable to write ZRT.SPT";
+inline constexpr int kMaxLines = 8;
+
+// Screen places of the progress line (row 6 for SYSTEM.LOG, 5 + n for line n).
+inline constexpr int kSystemLogRow = 6;
+inline constexpr int kLogTitleCol = 3;
+inline constexpr int kRecordCol = 50;
+inline constexpr int kDateCol = 65;
+
+enum class LogKind { SystemLog, RemoteAccess };
+
+// The save point value held by the bytes of a save point file (0 when short).
+std::uint32_t DecodeSavePoint(std::span<const std::uint8_t> bytes);
+
+// The names of the save point files.
+std::string SavePointName(LogKind kind, int line);  // "ZRT.SPT" or "ZRT.SP1".."ZRT.SP8"
+
+// What reading the lines of one log gave.
+struct LogPass {
+  std::uint32_t save_point = 0;  // the newest download stored, or the old save point
+  bool read_error = false;       // reading stopped on an error: keep the old save point file
+};
+
+// Reads the lines of an open log until its end, a read error, or the table
+// stops taking downloads. today_year and today_month place the Remote
+// Access lines, which carry no year. date_colour is the colour of the
+// shown dates; it turns from 15 to 12 once a line has been taken.
+LogPass ReadLogLines(const LineSource& source, LogKind kind, std::uint32_t save_point, DownloadTable& table,
+                     WorkArea& screen, int row, int today_year, int today_month, std::uint8_t& date_colour);
+
+// One log to read: where it is, where its save point lies, and its row.
+struct LogSpec {
+  LogKind kind = LogKind::SystemLog;
+  int line = 0;              // 1..8 for Remote Access
+  std::string log_path;      // DOS path of the log
+  std::string save_path;     // DOS path of its save point file
+  int row = kSystemLogRow;
+};
+
+// Reads one log from the disk: shows the progress line, opens the log
+// (a log that cannot be opened is left, its save point untouched), reads
+// its save point, takes its lines and writes the new save point. Returns
+// false only when the save point file could not be written.
+bool ReadOneLog(const LogSpec& spec, DownloadTable& table, WorkArea& screen, std::uint8_t& date_colour);
+
+// The logs of a board: SYSTEM.LOG in the system directory for QuickBBS,
+// LogFile[1..LineCount] for Remote Access, in that order.
+struct LogSettings {
+  std::uint16_t bbs_type = 1;
+  std::string system_dir;
+  int line_count = 1;
+  std::string log_files[kMaxLines];
+};
+
+// Reads the logs in turn until downloads stop being taken; the logs after
+// that are not read in this run and keep their save points. nullopt on
+// success, else the error message.
+std::optional<std::string> ReadLogs(const LogSettings& s, DownloadTable& table, WorkArea& screen);
+
+}  // namespace zr::counter

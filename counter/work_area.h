@@ -1,0 +1,28 @@
+// What the counter's phases write on its screen: text at a row and column
+// in a colour attribute. The run hands in the real screen; tests a fake.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace zr::counter {
+
+class WorkArea {
+ public:
+  virtual ~WorkArea() = default;
+  // Writes text at row, col (both from 1) in attr, directly, whatever the window.
+  virtual void Put(int row, int col, std::string_view text, std::uint8_t attr) = 0;
+};
+
+// The counter's colours.
+inline constexpr std::uint8_t kFrameColour = 3;
+inline constexpr std::uint8_t kValueColour = 11;
+inline constexpr std::uint8_t kDateColour = 15;       // dates of lines passed over, at first
+inline constexpr std::uint8_t kTakenColour = 14;      // the date of a line just taken
+inline constexpr std::uint8_t kAfterTakenColour = 12; // dates once a line has been taken
+inline constexpr std::uint8_t kErrorColour = 12;
+inline constexpr std::uint8_t kWarningColour = 14;
+inline constexpr std::uint8_t kNoticeColour = 13;
+inline constexpr std::uint8_t kNormalColour = 7;
+
+}  // namespace zr::counter

@@ -1,0 +1,227 @@
+// ZRM_PATH.DAT on disk: opening, import with free slots, compaction, the
+// sequential reader; ZRM_BASE.DAT's reference test.
+#include <gtest/gtest.h>
+
+#include "common/area_records.h"
+#include "common/file_base.h"
+#include "common/install_record.h"
+#include "tests/common/board_fixture.h"
+
+namespace zr {
+namespace {
+
+using test::BoardTest;
+using test::ByteBuilder;
+
+class AreaFileTest : public BoardTest {
+ protected:
+  // Runs OpenAreaFile and ImportAreas as the installer does.
+  ImportResult Import(const std::vector<AreaEntry>& entries) {
+    OpenedAreaFile opened = OpenAreaFile(kDatabaseDir);
+    EXPECT_EQ(opened.error, "");
+    return ImportAreas(opened.file, entries, record_);
+  }
+  std::vector<std::string> Paths() const {
+    std::vector<std::string> out;
+    for (const auto& r : ReadAreaFile()) out.push_back(r.InUse() ? r.BbsPath() : "(free)");
+    return out;
+  }
+
+  InstallRecord record_ = FactoryRecord(RecordOwner::kZrm);
+};
+
+const std::vector<AreaEntry> kThreeAreas = {
+    {"C:\\FILES\\ONE\\", "One", 10},
+    {"C:\\FILES\\TWO\\", "Two", 20},
+    {"C:\\FILES\\THREE\\", "Three", 30},
+};
+
+TEST_F(AreaFileTest, OpenCreatesTheFileWithItsHeader) {
+  // Missing, empty, and shorter than one record: each gets the header record.
+  for (const char* content : {static_cast<const char*>(nullptr), "", "partial"}) {
+    if (content != nullptr) {
+      Write("ZRSERIES/ZRM_PATH.DAT", std::string(content));
+    } else {
+      Write("ZRSERIES/keep", "");
+    }
+    OpenedAreaFile opened = OpenAreaFile(kDatabaseDir);
+    ASSERT_EQ(opened.error, "");
+    EXPECT_EQ(opened.count, 1u);
+    opened.file.Close();
+    auto records = ReadAreaFile();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].bytes(), AreaHeaderRecord().bytes());
+    EXPECT_EQ(Read("ZRSERIES/ZRM_PATH.DAT").size(), area_path::kRecordSize);
+    std::filesystem::remove(dir_.path() / "ZRSERIES" / "ZRM_PATH.DAT");
+  }
+}
+
+TEST_F(AreaFileTest, OpenFailsWithoutTheDirectory) {
+  OpenedAreaFile opened = OpenAreaFile("C:\\NOWHERE\\");
+  EXPECT_EQ(opened.error, kAreaFileError);
+}
+
+TEST_F(AreaFileTest, ImportAddsAreasInFileOrderOnce) {
+  Write("ZRSERIES/keep", "");
+  ImportResult first = Import(kThreeAreas);
+  ASSERT_EQ(first.error, "");
+  EXPECT_EQ(first.count, 4u);
+  EXPECT_EQ(Paths(), (std::vector<std::string>{"", "C:\\FILES\\ONE\\", "C:\\FILES\\TWO\\", "C:\\FILES\\THREE\\"}));
+  auto records = ReadAreaFile();
+  EXPECT_EQ(records[0].bytes(), AreaHeaderRecord().bytes());
+  const AreaPathRecord& two = records[2];
+  EXPECT_EQ(two.FilesPath(), "C:\\FILES\\TWO\\");
+  EXPECT_EQ(two.AreaName(), "Two");
+  EXPECT_EQ(two.AreaSecurity(), 20);
+  EXPECT_TRUE(two.UpdateFilesBbs());
+  EXPECT_EQ(two.NoDnlDays(), -30);  // day counts stay negated
+  EXPECT_EQ(two.LongNoDnlDays(), -45);
+  EXPECT_EQ(two.TooOldDays(), -90);
+  EXPECT_EQ(two.ActivityDays(), -30);
+  EXPECT_EQ(two.VirtualDays(), -7);
+  EXPECT_EQ(two.ActivityDownloads(), 5);
+  EXPECT_EQ(two.ReturnDownloads(), 5);
+
+  // A second run over the same area file adds nothing and keeps edits.
+  AreaPathRecord edited = records[1];
+  edited.SetAreaName("Edited");
+  records[1] = edited;
+  WriteAreaFile(records);
+  ImportResult second = Import(kThreeAreas);
+  EXPECT_EQ(second.error, "");
+  EXPECT_EQ(second.count, 4u);
+  EXPECT_EQ(ReadAreaFile()[1].AreaName(), "Edited");
+}
+
+TEST_F(AreaFileTest, NewAreasFillTheLowestFreeSlotsFirst) {
+  WriteAreaFile({AreaHeaderRecord(), Area("C:\\A\\"), FreeSlot(), Area("C:\\C\\"), Area("C:\\D\\"),
+                 FreeSlot("C:\\FILES\\TWO\\")});
+  ImportResult r = Import({{"C:\\NEW1\\", "n1", 1}, {"C:\\A\\", "known", 1}, {"C:\\FILES\\TWO\\", "back", 2},
+                           {"C:\\NEW3\\", "n3", 3}});
+  ASSERT_EQ(r.error, "");
+  EXPECT_EQ(r.count, 7u);
+  // A deleted area still in the area file comes back as a new area.
+  EXPECT_EQ(Paths(), (std::vector<std::string>{"", "C:\\A\\", "C:\\NEW1\\", "C:\\C\\", "C:\\D\\", "C:\\FILES\\TWO\\",
+                                               "C:\\NEW3\\"}));
+  EXPECT_EQ(ReadAreaFile()[5].AreaName(), "back");
+}
+
+TEST_F(AreaFileTest, ImportWithoutAnyAreaIsAnError) {
+  Write("ZRSERIES/keep", "");
+  ImportResult r = Import({});
+  EXPECT_EQ(r.error, kNoAreasError);
+  EXPECT_EQ(r.count, 1u);
+}
+
+// Area numbers are one byte in ZRM_BASE.DAT: the 256th area is refused
+// instead of being written with a number that does not fit.
+TEST_F(AreaFileTest, The256thAreaIsRefused) {
+  std::vector<AreaEntry> many;
+  for (int i = 1; i <= 256; ++i) many.push_back({"C:\\A" + std::to_string(i) + "\\", "a", 0});
+  Write("ZRSERIES/keep", "");
+  ImportResult r = Import(many);
+  EXPECT_EQ(r.error, kTooManyAreasError);
+  EXPECT_EQ(ReadAreaFile().size(), 256u);  // header and areas 1..255
+  EXPECT_EQ(ReadAreaFile()[255].BbsPath(), "C:\\A255\\");
+}
+
+TEST_F(AreaFileTest, CompactDropsFreeSlotsAtTheEnd) {
+  struct Case {
+    std::vector<bool> in_use;  // areas 1..n
+    std::size_t records_left;
+  };
+  const std::vector<Case> cases = {
+      {{true, true, false, false}, 3},
+      {{true, false, true, false}, 4},
+      {{false, false, false}, 2},  // the only area record left stays even when free
+      {{false}, 2},
+      {{true, true}, 3},
+  };
+  for (const auto& c : cases) {
+    std::vector<AreaPathRecord> records{AreaHeaderRecord()};
+    for (std::size_t i = 0; i < c.in_use.size(); ++i) {
+      records.push_back(c.in_use[i] ? Area("C:\\A" + std::to_string(i) + "\\") : FreeSlot());
+    }
+    WriteAreaFile(records);
+    EXPECT_EQ(CompactAreaFile(kDatabaseDir), "");
+    EXPECT_EQ(ReadAreaFile().size(), c.records_left) << "areas " << c.in_use.size();
+  }
+  EXPECT_EQ(CompactAreaFile("C:\\NOWHERE\\"), kAreaFileError);
+}
+
+TEST_F(AreaFileTest, SequentialReaderSkipsHeaderAndFreeSlots) {
+  WriteAreaFile({AreaHeaderRecord(), Area("C:\\A\\"), FreeSlot(), Area("C:\\C\\")});
+  AreaRecordReader reader;
+  ASSERT_TRUE(reader.Open(AreaPathFileName(kDatabaseDir)));
+  AreaPathRecord rec;
+  ASSERT_EQ(reader.Next(rec), AreaRecordReader::Step::Record);
+  EXPECT_EQ(rec.BbsPath(), "C:\\A\\");
+  EXPECT_EQ(reader.AreaNumber(), 1u);
+  ASSERT_EQ(reader.Next(rec), AreaRecordReader::Step::Record);
+  EXPECT_EQ(rec.BbsPath(), "C:\\C\\");
+  EXPECT_EQ(reader.AreaNumber(), 3u);
+  EXPECT_EQ(reader.Next(rec), AreaRecordReader::Step::End);
+  reader.Close();
+}
+
+TEST_F(AreaFileTest, SequentialReaderRefusesMissingShortAndCutFiles) {
+  AreaRecordReader reader;
+  EXPECT_FALSE(reader.Open(AreaPathFileName(kDatabaseDir)));  // missing
+  Write("ZRSERIES/ZRM_PATH.DAT", std::string(100, 'x'));
+  EXPECT_FALSE(reader.Open(AreaPathFileName(kDatabaseDir)));  // no whole header
+
+  // A file that ends inside a record: the records before it, then an error.
+  ByteBuilder b;
+  const auto& h = AreaHeaderRecord().bytes();
+  const auto& a = Area("C:\\A\\").bytes();
+  b.append({h.begin(), h.end()}).append({a.begin(), a.end()}).fill(700);
+  Write("ZRSERIES/ZRM_PATH.DAT", b.bytes());
+  ASSERT_TRUE(reader.Open(AreaPathFileName(kDatabaseDir)));
+  AreaPathRecord rec;
+  EXPECT_EQ(reader.Next(rec), AreaRecordReader::Step::Record);
+  EXPECT_EQ(reader.Next(rec), AreaRecordReader::Step::Error);
+  reader.Close();
+}
+
+// ZRM_BASE.DAT records built field by field.
+std::vector<std::uint8_t> BaseRecord(std::int32_t status, std::uint8_t area, std::uint8_t second) {
+  ByteBuilder b;
+  b.le32(static_cast<std::uint32_t>(status))  // EntryStatus
+      .fill(26, 0x41)                           // ZRM's
+      .u8(area)                                 // AreaNumber
+      .fill(36, 0x42)                           // ZRM's
+      .u8(second)                               // SecondAreaNumber
+      .fill(10, 0x43);                          // ZRM's
+  return b.bytes();
+}
+
+TEST_F(AreaFileTest, AreaIsReferencedByEitherNumberOfALiveEntry) {
+  const std::string base = FileBasePath(kDatabaseDir);
+  EXPECT_FALSE(AreaIsReferenced(base, 3).referenced);  // missing: every area may go
+  Write("ZRSERIES/ZRM_BASE.DAT", "");
+  EXPECT_FALSE(AreaIsReferenced(base, 3).referenced);  // empty
+
+  ByteBuilder b;
+  b.append(BaseRecord(0, 3, 3))   // header record: never looked at
+      .append(BaseRecord(1, 4, 0))  // a dead entry of area 4
+      .append(BaseRecord(0, 5, 6));
+  Write("ZRSERIES/ZRM_BASE.DAT", b.bytes());
+  struct Case {
+    std::uint32_t area;
+    bool referenced;
+  };
+  for (const Case& c : {Case{3, false}, Case{4, false}, Case{5, true}, Case{6, true}, Case{7, false}}) {
+    AreaReference r = AreaIsReferenced(base, c.area);
+    EXPECT_EQ(r.referenced, c.referenced) << "area " << c.area;
+    EXPECT_FALSE(r.read_error);
+  }
+
+  // A file cut inside a record is a read error, unless a reference came first.
+  b.fill(20);
+  Write("ZRSERIES/ZRM_BASE.DAT", b.bytes());
+  EXPECT_TRUE(AreaIsReferenced(base, 9).read_error);
+  EXPECT_TRUE(AreaIsReferenced(base, 5).referenced);
+}
+
+}  // namespace
+}  // namespace zr

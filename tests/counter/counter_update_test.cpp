@@ -1,0 +1,86 @@
+// The update phase on the disk: the new listing put in place, the backup,
+// and the end state after a write failure.
+#include "counter/counter_update.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "common/area_records.h"
+#include "fake_work_area.h"
+#include "platform/dos_path.h"
+#include "platform/io_status.h"
+#include "tests/support/byte_builder.h"
+#include "tests/support/temp_dir.h"
+
+namespace zr::counter {
+namespace {
+
+class UpdateTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("ZR_DRIVE_C", dir_.path().c_str(), 1);
+    ForgetDirectoryCache();
+    dir_.write("area/FILES.BBS", "A.ZIP [01] a\r\n+  more\r\n");
+    area_.SetBbsPath("C:\\AREA\\");
+    area_.SetFilesPath("C:\\AREA\\");
+    area_.SetUpdateFilesBbs(true);
+  }
+  void TearDown() override {
+    InjectWriteErrno(0);
+    unsetenv("ZR_DRIVE_C");
+    ForgetDirectoryCache();
+  }
+
+  zr::test::TempDir dir_;
+  AreaPathRecord area_;
+  UpdateSettings settings_;
+};
+
+TEST_F(UpdateTest, NewListingInPlaceAndOldOneKept) {
+  DownloadMatcher m({"C:\\AREA\\A.ZIP"});
+  EXPECT_EQ(UpdateArea(area_, settings_, m), std::nullopt);
+  EXPECT_EQ(dir_.read("area/FILES.BBS"), "A.ZIP        [02] a\r\n+more\r\n");
+  EXPECT_EQ(dir_.read("area/FILES.BAK"), "A.ZIP [01] a\r\n+  more\r\n");
+  EXPECT_FALSE(dir_.exists("area/FILES.ZRT"));
+}
+
+TEST_F(UpdateTest, WriteFailuresEndTheRunWithFilesBbsUntouched) {
+  for (int err : {ENOSPC, EROFS, EIO}) {
+    DownloadMatcher m({});
+    IoStatus();
+    InjectWriteErrno(err, 1000);
+    EXPECT_EQ(UpdateArea(area_, settings_, m), std::string(kFilesZrtWriteError)) << err;
+    InjectWriteErrno(0);
+    IoStatus();
+    EXPECT_EQ(dir_.read("area/FILES.BBS"), "A.ZIP [01] a\r\n+  more\r\n") << err;
+    EXPECT_FALSE(dir_.exists("area/FILES.BAK")) << err;
+  }
+}
+
+TEST_F(UpdateTest, MissingAreaFileEndsTheRun) {
+  settings_.database_dir = "C:\\NOWHERE\\";
+  test::FakeWorkArea screen;
+  DownloadMatcher m({});
+  EXPECT_EQ(UpdateAllAreas(settings_, m, screen), std::string(kAreaFileMissing));
+  EXPECT_EQ(screen.Text(kUpdateRow, 3), "Updating FILES.BBS                  Area     : N/A");
+}
+
+TEST_F(UpdateTest, TrailingPartOfARecordIsAReadError) {
+  zr::test::ByteBuilder dat;
+  dat.fill(1500)                                     // header record
+      .le32(0).pstr("C:\\AREA\\", 67).fill(1500 - 72)  // area 1
+      .fill(700);                                    // a partial record
+  dir_.write("zr/ZRM_PATH.DAT", dat.bytes());
+  settings_.database_dir = "C:\\ZR\\";
+  test::FakeWorkArea screen;
+  DownloadMatcher m({});
+  EXPECT_EQ(UpdateAllAreas(settings_, m, screen), std::string(kAreaFileMissing));
+  // Area 1 was done before the damaged record was met.
+  EXPECT_TRUE(dir_.exists("area/FILES.BAK"));
+  EXPECT_EQ(screen.Text(kUpdateRow, kAreaCol), "C:\\AREA\\");
+}
+
+}  // namespace
+}  // namespace zr::counter

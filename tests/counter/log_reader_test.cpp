@@ -1,0 +1,119 @@
+// Taking download lines from a log: the save point, the stop of the table,
+// read errors, and the progress line.
+#include "counter/log_reader.h"
+
+#include <gtest/gtest.h>
+
+#include "fake_work_area.h"
+#include "platform/dos_time.h"
+
+namespace zr::counter {
+namespace {
+
+std::uint32_t Packed(int y, int mo, int d, int h, int mi, int s = 0) {
+  return PackDosDateTime(DosDateTime{y, mo, d, h, mi, s});
+}
+
+// Gives the lines, then End (or Error after error_after lines).
+LineSource Lines(const std::vector<std::string>& lines, std::size_t error_after = SIZE_MAX) {
+  auto next = std::make_shared<std::size_t>(0);
+  return [lines, next, error_after](std::string& line) {
+    if (*next == error_after) return LineRead::Error;
+    if (*next == lines.size()) return LineRead::End;
+    line = lines[(*next)++];
+    return LineRead::Line;
+  };
+}
+
+DownloadTable Table() { return DownloadTable([] { return std::int64_t{1} << 30; }); }
+
+const std::vector<std::string> kSystemLog = {
+    "31-Jan-91 09:00  Login: John Doe",
+    "31-Jan-91 23:59  Download-Z C:\\FILES\\OLD.ZIP",
+    "01-Feb-91 10:05  Download-Z C:\\FILES\\UTIL\\PKZ110.EXE",
+    "01-Feb-91 10:05  Upload-Z C:\\FILES\\UP.ZIP",
+    "01-Feb-91 11:00  Download-Z PKZ110.EXE",
+};
+
+TEST(LogLines, OnlyLinesAfterTheSavePointAreTaken) {
+  DownloadTable t = Table();
+  test::FakeWorkArea screen;
+  std::uint8_t colour = kDateColour;
+  LogPass p = ReadLogLines(Lines(kSystemLog), LogKind::SystemLog, Packed(1991, 1, 31, 23, 59), t, screen,
+                           kSystemLogRow, 1991, 2, colour);
+  EXPECT_FALSE(p.read_error);
+  EXPECT_EQ(p.save_point, Packed(1991, 2, 1, 11, 0));
+  const std::vector<std::string> want = {"C:\\FILES\\UTIL\\PKZ110.EXE", "PKZ110.EXE"};
+  EXPECT_EQ(t.entries(), want);
+  EXPECT_EQ(screen.Text(kSystemLogRow, kRecordCol).substr(0, 6), "     5");
+  EXPECT_EQ(screen.Text(kSystemLogRow, kDateCol), "01-Feb-91 11:00");
+  EXPECT_EQ(screen.Attr(kSystemLogRow, kDateCol), kTakenColour);
+  EXPECT_EQ(colour, kAfterTakenColour);
+
+  // The same log again from the new save point takes nothing.
+  DownloadTable again = Table();
+  std::uint8_t colour2 = kDateColour;
+  LogPass p2 = ReadLogLines(Lines(kSystemLog), LogKind::SystemLog, p.save_point, again, screen, kSystemLogRow,
+                            1991, 2, colour2);
+  EXPECT_EQ(again.size(), 0u);
+  EXPECT_EQ(p2.save_point, p.save_point);
+  EXPECT_EQ(colour2, kDateColour);
+}
+
+TEST(LogLines, ReadErrorKeepsWhatWasTakenAndFlagsTheLog) {
+  DownloadTable t = Table();
+  test::FakeWorkArea screen;
+  std::uint8_t colour = kDateColour;
+  LogPass p = ReadLogLines(Lines(kSystemLog, 3), LogKind::SystemLog, 0, t, screen, kSystemLogRow, 1991, 2, colour);
+  EXPECT_TRUE(p.read_error);
+  EXPECT_EQ(t.size(), 2u);
+}
+
+TEST(LogLines, FullTableStopsAtTheLastStoredDownload) {
+  std::vector<std::string> log;
+  // 2600 downloads, one a minute from 1 March 1991 00:00.
+  for (int i = 0; i < 2600; ++i) {
+    char buf[80];
+    std::snprintf(buf, sizeof buf, "%02d-Mar-91 %02d:%02d  Download-Z C:\\F\\N%d.ZIP", 1 + i / 1440,
+                  (i / 60) % 24, i % 60, i);
+    log.push_back(buf);
+  }
+  DownloadTable t = Table();
+  test::FakeWorkArea screen;
+  std::uint8_t colour = kDateColour;
+  LogPass p = ReadLogLines(Lines(log), LogKind::SystemLog, 0, t, screen, kSystemLogRow, 1991, 3, colour);
+  EXPECT_EQ(t.size(), 2500u);
+  EXPECT_EQ(t.reason(), StopReason::TableFull);
+  EXPECT_EQ(p.save_point, Packed(1991, 3, 2, 17, 39));  // the 2500th: minute 2499
+  DownloadTable next = Table();
+  ReadLogLines(Lines(log), LogKind::SystemLog, p.save_point, next, screen, kSystemLogRow, 1991, 3, colour);
+  EXPECT_EQ(next.size(), 100u);
+  EXPECT_EQ(next[0], "C:\\F\\N2500.ZIP");
+}
+
+TEST(LogLines, RemoteAccessLinesAcrossTheTurnOfTheYear) {
+  const std::vector<std::string> log = {
+      "> 31-Dec 23:59:58 RA   Download Z C:\\F\\DEC.ZIP",
+      "> 01-Jan 00:00:10 RA   Download Z C:\\F\\JAN.ZIP",
+  };
+  DownloadTable t = Table();
+  test::FakeWorkArea screen;
+  std::uint8_t colour = kDateColour;
+  LogPass p = ReadLogLines(Lines(log), LogKind::RemoteAccess, Packed(1995, 12, 31, 0, 0), t, screen, 6, 1996, 1,
+                           colour);
+  EXPECT_EQ(t.size(), 2u);
+  EXPECT_EQ(p.save_point, Packed(1996, 1, 1, 0, 0, 10));
+  EXPECT_EQ(screen.Text(6, kDateCol), "01-Jan 00:00:10");
+}
+
+TEST(SavePoint, ShortFilesCountAsZero) {
+  const std::uint8_t bytes[] = {0xA0, 0x50, 0x41, 0x16, 0xFF};
+  EXPECT_EQ(DecodeSavePoint(std::span(bytes, 4)), 0x164150A0u);
+  EXPECT_EQ(DecodeSavePoint(std::span(bytes, 5)), 0x164150A0u);
+  EXPECT_EQ(DecodeSavePoint(std::span(bytes, 3)), 0u);
+  EXPECT_EQ(SavePointName(LogKind::SystemLog, 0), "ZRT.SPT");
+  EXPECT_EQ(SavePointName(LogKind::RemoteAccess, 8), "ZRT.SP8");
+}
+
+}  // namespace
+}  // namespace zr::counter

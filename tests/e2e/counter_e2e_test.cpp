@@ -1,0 +1,354 @@
+// Runs of the built zrt on a temporary board: a drive C of its own, the
+// record patched into a copy of the program, logs, area records and
+// listings built in the test, and the files checked after each run.
+#include <gtest/gtest.h>
+
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "common/install_record.h"
+#include "common/patch_file.h"
+#include "platform/dos_time.h"
+#include "tests/support/byte_builder.h"
+#include "tests/support/run_program.h"
+#include "tests/support/temp_dir.h"
+
+namespace zr {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ByteBuilder;
+using test::RunOptions;
+using test::RunResult;
+using test::TempDir;
+
+// One area record of ZRM_PATH.DAT: the fields the counter reads, the rest 0.
+std::vector<std::uint8_t> AreaRecord(std::int32_t slot, std::string_view bbs_path, std::string_view files_path,
+                                     bool update_files_bbs) {
+  ByteBuilder b;
+  b.le32(static_cast<std::uint32_t>(slot))  // SlotStatus
+      .pstr(bbs_path, 67)                   // BbsPath
+      .pstr(files_path, 67)                 // FilesPath
+      .u8(update_files_bbs ? 1 : 0);        // UpdateFilesBbs
+  b.fill(1500 - b.size());
+  return b.bytes();
+}
+
+std::string Lines(const std::vector<std::string>& lines) {
+  std::string s;
+  for (const auto& l : lines) s += l + "\r\n";
+  return s;
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> out;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find("\r\n", at);
+    if (end == std::string::npos) end = text.size();
+    out.push_back(text.substr(at, end - at));
+    at = end + 2;
+  }
+  return out;
+}
+
+std::uint32_t Packed(int y, int mo, int d, int h, int mi, int s = 0) {
+  return PackDosDateTime(DosDateTime{y, mo, d, h, mi, s});
+}
+
+std::uint32_t SavePointOf(const std::string& bytes) {
+  if (bytes.size() != 4) return 0xFFFFFFFF;
+  std::uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(bytes[i]);
+  return v;
+}
+
+// A board in a temporary directory that is its drive C: C:\BBS\ the system
+// directory, C:\ZR\ the database, the areas below C:\FILES\.
+class Board {
+ public:
+  Board() : record_(FactoryRecord(RecordOwner::kZrt)) {
+    record_.SetSystemDir("C:\\BBS\\");
+    record_.SetDatabaseDir("C:\\ZR\\");
+    record_.SetAreaFile("C:\\BBS\\FLSEARCH.CTL");
+    record_.SetNoAreaChangeTest(true);
+    record_.SetErrorCycles(1);
+    fs::create_directories(dir_.path() / "bbs");
+    fs::create_directories(dir_.path() / "zr");
+  }
+
+  InstallRecord& record() { return record_; }
+  const TempDir& dir() const { return dir_; }
+  fs::path path(std::string_view rel) const { return dir_.path() / rel; }
+
+  void AddArea(std::string_view host_dir, std::string_view dos_dir, std::vector<std::string> listing,
+               std::int32_t slot = 0, bool update = true, std::string_view files_dos = {}) {
+    if (!listing.empty()) dir_.write(std::string(host_dir) + "/FILES.BBS", Lines(listing));
+    else fs::create_directories(dir_.path() / host_dir);
+    areas_.push_back(AreaRecord(slot, dos_dir, files_dos.empty() ? dos_dir : files_dos, update));
+  }
+
+  // Writes ZRM_PATH.DAT, patches the record into a copy of zrt and runs it.
+  RunResult Run(std::vector<std::string> args = {}) {
+    ByteBuilder dat;
+    dat.append(AreaRecord(0, "", "", false));  // header record, passed over
+    for (const auto& a : areas_) dat.append(a);
+    if (write_area_file_) dir_.write("zr/ZRM_PATH.DAT", dat.bytes());
+    InstallProgram();
+    RunOptions o;
+    o.args = std::move(args);
+    o.env = {{"ZR_DRIVE_C", dir_.path().string()}, {"TZ", "UTC"}, {"TERM", "dumb"}};
+    o.cwd = dir_.path().string();
+    o.stdin_null = true;
+    return test::RunProgram(exe_.string(), o);
+  }
+
+  std::vector<std::string> Listing(std::string_view rel) const { return SplitLines(dir_.read(rel)); }
+  void set_write_area_file(bool v) { write_area_file_ = v; }
+
+ private:
+  void InstallProgram() {
+    exe_ = dir_.path() / "zrt";
+    fs::copy_file(ZRT_EXE, exe_, fs::copy_options::overwrite_existing);
+    PatchFile pf;
+    std::int32_t pos = LocateRecord(exe_.string(), pf, MarkerFor(RecordOwner::kZrt));
+    ASSERT_EQ(PatchStatus(), 0);
+    ASSERT_NE(pos, 0);
+    record_.SetMarkerFor(RecordOwner::kZrt);
+    WritePatch(pf, pos, record_.bytes());
+    ASSERT_EQ(PatchStatus(), 0);
+    ClosePatchFile(pf);
+  }
+
+  TempDir dir_;
+  InstallRecord record_;
+  std::vector<std::vector<std::uint8_t>> areas_;
+  fs::path exe_;
+  bool write_area_file_ = true;
+};
+
+TEST(CounterRun, QuickBbsCountsNewDownloadsAcrossTwoRuns) {
+  Board b;
+  b.AddArea("files/util", "C:\\FILES\\UTIL\\",
+            {"-------- Utilities --------",
+             "",
+             "PKZ110.EXE  [99] The archiver",
+             "ARJ.EXE     Another archiver",
+             "LONG.ZIP    [05] A description long enough that it must be wrapped over more than one line",
+             "+   continued text",
+             "foo.zip"});
+  b.AddArea("files/other", "C:\\FILES\\OTHER\\", {"ARJ.EXE     [01] The same archiver", "PKZ110.EXE  [00] Copy"});
+  b.dir().write("bbs/SYSTEM.LOG", Lines({
+                                      "31-Jan-91 09:00  Login John Doe",
+                                      "01-Feb-91 10:05  Download-Z C:\\FILES\\UTIL\\PKZ110.EXE",
+                                      "01-Feb-91 10:06  Download-Z C:\\FILES\\UTIL\\LONG.ZIP",
+                                      "01-Feb-91 10:07  Download-Z ARJ.EXE",
+                                      "01-Feb-91 10:08  Upload-Z   C:\\FILES\\UTIL\\NEW.ZIP",
+                                  }));
+  const std::vector<std::string> old_util = b.Listing("files/util/FILES.BBS");
+
+  RunResult r = b.Run();
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::vector<std::string> util = {
+      "-------- Utilities --------",
+      "",
+      "PKZ110.EXE   [100] The archiver",
+      "ARJ.EXE      [01] Another archiver",
+      "LONG.ZIP     [06] A description long enough that it must be",
+      "+wrapped over more than one line",
+      "+continued text",
+      "FOO.ZIP      [00] ",
+  };
+  EXPECT_EQ(b.Listing("files/util/FILES.BBS"), util);
+  EXPECT_EQ(b.Listing("files/util/FILES.BAK"), old_util);
+  EXPECT_FALSE(b.dir().exists("files/util/FILES.ZRT"));
+  const std::vector<std::string> other = {"ARJ.EXE      [02] The same archiver", "PKZ110.EXE   [00] Copy"};
+  EXPECT_EQ(b.Listing("files/other/FILES.BBS"), other);
+  EXPECT_EQ(SavePointOf(b.dir().read("bbs/ZRT.SPT")), Packed(1991, 2, 1, 10, 7));
+
+  // The next run takes only what was logged after the save point.
+  std::ofstream(b.path("bbs/SYSTEM.LOG"), std::ios::app) << "02-Feb-91 08:00  Download-Z C:\\FILES\\UTIL\\PKZ110.EXE\r\n";
+  r = b.Run();
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  std::vector<std::string> util2 = util;
+  util2[2] = "PKZ110.EXE   [101] The archiver";
+  EXPECT_EQ(b.Listing("files/util/FILES.BBS"), util2);
+  EXPECT_EQ(b.Listing("files/util/FILES.BAK"), util);
+  EXPECT_EQ(b.Listing("files/other/FILES.BBS"), other);
+  EXPECT_EQ(SavePointOf(b.dir().read("bbs/ZRT.SPT")), Packed(1991, 2, 2, 8, 0));
+}
+
+TEST(CounterRun, RemoteAccessLinesWithAMissingLog) {
+  Board b;
+  b.record().SetBbsType(2);
+  b.record().SetAreaFile("C:\\BBS\\FILES.RA");
+  b.record().SetLineCount(3);
+  for (int n = 1; n <= 3; ++n) b.record().SetLogFile(n, "C:\\BBS\\RA0" + std::to_string(n) + ".LOG");
+  b.AddArea("files/a", "C:\\FILES\\A\\", {"ONE.ZIP [03] one", "TWO.ZIP two"});
+  b.dir().write("bbs/RA01.LOG", Lines({"> 05-Jan 10:00:00 RA   Download Z C:\\FILES\\A\\ONE.ZIP",
+                                       "+ 05-Jan 10:00:02 RA   Logoff"}));
+  b.dir().write("bbs/RA03.LOG", Lines({"> 06-Jan 11:30:10 RA   Download Z C:\\FILES\\A\\TWO.ZIP",
+                                       "> 06-Jan 11:30:12 RA   Download Z c:\\files\\a\\two.zip"}));
+  RunResult r = b.Run();
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::vector<std::string> want = {"ONE.ZIP      [04] one", "TWO.ZIP      [01] two"};
+  EXPECT_EQ(b.Listing("files/a/FILES.BBS"), want);
+  EXPECT_TRUE(b.dir().exists("bbs/ZRT.SP1"));
+  EXPECT_FALSE(b.dir().exists("bbs/ZRT.SP2"));
+  EXPECT_EQ(b.dir().read("bbs/ZRT.SP3").size(), 4u);
+  EXPECT_EQ(UnpackDosDateTime(SavePointOf(b.dir().read("bbs/ZRT.SP3"))).second, 12);
+
+  // Nothing new: the counters stay, the listing is still rewritten.
+  r = b.Run();
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(b.Listing("files/a/FILES.BBS"), want);
+  EXPECT_EQ(b.Listing("files/a/FILES.BAK"), want);
+}
+
+TEST(CounterRun, CdromAreaDropsMissingFilesOnlyWhenAsked) {
+  for (bool remove : {false, true}) {
+    Board b;
+    b.record().SetRemoveCdromMissing(remove);
+    b.dir().write("cd/HERE.ZIP", "x");
+    b.AddArea("lists/cd", "C:\\LISTS\\CD\\",
+              {"HERE.ZIP [01] on the disk", "+ more", "GONE.ZIP [02] not on the disk", "+ more of gone"}, 0,
+              /*update=*/false, "C:\\CD\\");
+    b.dir().write("bbs/SYSTEM.LOG", Lines({"01-Feb-91 10:05  Download-Z C:\\CD\\GONE.ZIP"}));
+    RunResult r = b.Run();
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    std::vector<std::string> want = {"HERE.ZIP     [01] on the disk", "+more"};
+    if (!remove) {
+      want.push_back("GONE.ZIP     [03] not on the disk");
+      want.push_back("+more of gone");
+    }
+    EXPECT_EQ(b.Listing("lists/cd/FILES.BBS"), want) << "RemoveCdromMissing " << remove;
+  }
+}
+
+TEST(CounterRun, MoreThan2500DownloadsAreTakenInTheNextRun) {
+  Board b;
+  b.AddArea("files/a", "C:\\FILES\\A\\", {"BIG.ZIP [00] popular", "LATE.ZIP [00] later"});
+  std::string log;
+  for (int i = 0; i < 2600; ++i) {
+    char line[96];
+    std::snprintf(line, sizeof line, "%02d-Mar-91 %02d:%02d  Download-Z C:\\FILES\\A\\%s\r\n", 1 + i / 1440,
+                  (i / 60) % 24, i % 60, i < 2500 ? "BIG.ZIP" : "LATE.ZIP");
+    log += line;
+  }
+  b.dir().write("bbs/SYSTEM.LOG", log);
+  RunResult r = b.Run();
+  EXPECT_EQ(r.exit_code, 8);
+  EXPECT_NE(r.err.find("More than 2500 downloads, rest in next run"), std::string::npos) << r.err;
+  std::vector<std::string> want = {"BIG.ZIP      [2500] popular", "LATE.ZIP     [00] later"};
+  EXPECT_EQ(b.Listing("files/a/FILES.BBS"), want);
+
+  r = b.Run();
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  want[1] = "LATE.ZIP     [100] later";
+  EXPECT_EQ(b.Listing("files/a/FILES.BBS"), want);
+}
+
+TEST(CounterRun, MissingListingsAndFreeSlotsAreLeftAlone) {
+  Board b;
+  b.record().SetNoFilesBak(true);
+  b.AddArea("files/empty", "C:\\FILES\\EMPTY\\", {});
+  b.AddArea("files/freed", "C:\\FILES\\FREED\\", {"OLD.ZIP [07] from a deleted area"}, 2147483647);
+  b.AddArea("files/live", "C:\\FILES\\LIVE\\", {"NEW.ZIP new"});
+  b.dir().write("files/live/FILES.BAK", "an old backup\r\n");
+  b.dir().write("bbs/SYSTEM.LOG", Lines({"01-Feb-91 10:05  Download-Z OLD.ZIP"}));
+  RunResult r = b.Run();
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_FALSE(b.dir().exists("files/empty/FILES.ZRT"));
+  EXPECT_FALSE(b.dir().exists("files/empty/FILES.BAK"));
+  EXPECT_EQ(b.dir().read("files/freed/FILES.BBS"), "OLD.ZIP [07] from a deleted area\r\n");
+  EXPECT_FALSE(b.dir().exists("files/freed/FILES.ZRT"));
+  EXPECT_EQ(b.Listing("files/live/FILES.BBS"), std::vector<std::string>{"NEW.ZIP      [00] new"});
+  // NoFilesBak: no backup is made, an old one stays as it was.
+  EXPECT_EQ(b.dir().read("files/live/FILES.BAK"), "an old backup\r\n");
+}
+
+TEST(CounterRun, ErrorsEndWith16AndErrorCyclesZeroShowsNothing) {
+  for (int cycles : {15, 0}) {
+    Board b;
+    b.record().SetErrorCycles(static_cast<std::uint16_t>(cycles));
+    b.set_write_area_file(false);
+    RunResult r = b.Run();
+    EXPECT_EQ(r.exit_code, 16) << "ErrorCycles " << cycles;
+    if (cycles != 0) {
+      EXPECT_NE(r.err.find("I/O error (not found) on ZRM_PATH.DAT"), std::string::npos) << r.err;
+    } else {
+      EXPECT_EQ(r.err, "");
+    }
+  }
+}
+
+TEST(CounterRun, SwitchesInstallationAndGenericMode) {
+  const struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    bool installed;
+    std::uint16_t bbs_type;
+    int exit_code;
+    const char* message;
+    bool cfg_written;
+  } cases[] = {
+      {"/cfg in lower case", {"/cfg"}, true, 1, 4, "ZRT.CFG created !", true},
+      {"only the first argument counts", {"/CFG", "/X"}, true, 1, 4, "ZRT.CFG created !", true},
+      {"refused switch", {"/X"}, true, 1, 4, "Invalid switch found", false},
+      {"never installed", {}, false, 1, 16, "ZRT.EXE not installed. Run ZRS.EXE first !", false},
+      {"generic mode", {}, true, 0, 16, "ZRT can not run in generic mode", false},
+  };
+  for (const Case& c : cases) {
+    Board b;
+    if (!c.installed) b.record().SetSystemDir("_NOT_INSTALLED");
+    b.record().SetBbsType(c.bbs_type);
+    b.AddArea("files/a", "C:\\FILES\\A\\", {"A.ZIP [01] untouched"});
+    b.dir().write("bbs/SYSTEM.LOG", Lines({"01-Feb-91 10:05  Download-Z A.ZIP"}));
+    RunResult r = b.Run(c.args);
+    EXPECT_EQ(r.exit_code, c.exit_code) << c.name;
+    EXPECT_NE((r.out + r.err).find(c.message), std::string::npos) << c.name << ": " << r.out << r.err;
+    EXPECT_EQ(b.dir().exists("ZRT.CFG"), c.cfg_written) << c.name;
+    if (c.cfg_written) {
+      std::string cfg = b.dir().read("ZRT.CFG");
+      EXPECT_EQ(cfg, std::string(b.record().bytes().begin(), b.record().bytes().end())) << c.name;
+    }
+    // No run of these counts anything.
+    EXPECT_EQ(b.dir().read("files/a/FILES.BBS"), "A.ZIP [01] untouched\r\n") << c.name;
+    EXPECT_FALSE(b.dir().exists("bbs/ZRT.SPT")) << c.name;
+  }
+}
+
+// A full disk while FILES.ZRT is written: a 64 KB tmpfs holds the area,
+// whose new listing cannot fit beside the old one.
+TEST(CounterRun, FullDiskLeavesFilesBbsUntouched) {
+  if (geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
+  Board b;
+  fs::create_directories(b.path("files/full"));
+  if (mount("zrt-test", b.path("files/full").c_str(), "tmpfs", 0, "size=64k") != 0) {
+    GTEST_SKIP() << "tmpfs cannot be mounted here";
+  }
+  struct Unmount {
+    std::string at;
+    ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
+  } unmount{b.path("files/full").string()};
+  std::vector<std::string> listing;
+  for (int i = 0; listing.size() * 60 < 40 * 1024; ++i) {
+    listing.push_back("F" + std::to_string(10000 + i) + ".ZIP [01] " + std::string(40, 'x'));
+  }
+  b.AddArea("files/full", "C:\\FILES\\FULL\\", listing);
+  const std::string before = b.dir().read("files/full/FILES.BBS");
+  RunResult r = b.Run();
+  EXPECT_EQ(r.exit_code, 16);
+  EXPECT_NE(r.err.find("Unable to write FILES.ZRT"), std::string::npos) << r.err;
+  EXPECT_EQ(b.dir().read("files/full/FILES.BBS"), before);
+  EXPECT_FALSE(b.dir().exists("files/full/FILES.BAK"));
+}
+
+}  // namespace
+}  // namespace zr

@@ -1,0 +1,137 @@
+// ZRB run in process over ZRM_BASE.DAT files built byte by byte.
+#include "tools/zrb.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "platform/io_status.h"
+#include "tests/support/byte_builder.h"
+#include "tests/tools/work_dir.h"
+
+namespace zr::zrb {
+namespace {
+
+using test::ByteBuilder;
+using test::WorkDir;
+
+// One 78-byte record: a distinct filler per record so that every byte is
+// recognisable, with the two area numbers set.
+void AddRecord(ByteBuilder& b, std::uint8_t fill, std::uint8_t area, std::uint8_t second) {
+  b.le32(0);              // 0  EntryStatus
+  b.fill(26, fill);       // 4  ZRM's
+  b.u8(area);             // 30 AreaNumber
+  b.fill(36, fill);       // 31 ZRM's
+  b.u8(second);           // 67 SecondAreaNumber
+  b.fill(10, fill);       // 68 ZRM's
+}
+
+struct Outcome {
+  int code;
+  std::string out;
+};
+
+Outcome RunZrb() {
+  testing::internal::CaptureStdout();
+  const int code = zrb::Run({});
+  return {code, testing::internal::GetCapturedStdout()};
+}
+
+TEST(ZrbRun, ThreeRecordsGetSecondReferenceClearedExceptTheHeader) {
+  WorkDir w;
+  ByteBuilder b;
+  AddRecord(b, 0xA0, 0, 4);  // header record: byte 67 holds 4
+  AddRecord(b, 0xA1, 3, 0);
+  AddRecord(b, 0xA2, 5, 9);
+  w.dir().write("ZRM_BASE.DAT", b.bytes());
+  WorkDir::Refresh();
+
+  const Outcome r = RunZrb();
+  EXPECT_EQ(r.code, kExitOk);
+  EXPECT_EQ(r.out, "");
+  std::string expected = b.str_bytes();
+  expected[78 * 2 + 67] = 0;  // only the third record's byte 67 changes
+  EXPECT_EQ(w.dir().read("ZRM_BASE.DAT"), expected);
+}
+
+TEST(ZrbRun, NothingToDoCases) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+  };
+  ByteBuilder header;
+  AddRecord(header, 0x55, 7, 9);
+  ByteBuilder with_tail;
+  AddRecord(with_tail, 0x55, 7, 9);
+  AddRecord(with_tail, 0x66, 1, 2);
+  with_tail.fill(70, 0x77);  // a trailing part shorter than a record
+  const Case cases[] = {
+      {"empty file", {}},
+      {"header only, byte 67 kept", header.bytes()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WorkDir w;
+    w.dir().write("zrm_base.dat", c.bytes);  // found whatever its case
+    WorkDir::Refresh();
+    const Outcome r = RunZrb();
+    EXPECT_EQ(r.code, kExitOk);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(w.dir().read("zrm_base.dat"), std::string(c.bytes.begin(), c.bytes.end()));
+  }
+  {
+    SCOPED_TRACE("trailing partial record neither read nor changed");
+    WorkDir w;
+    w.dir().write("ZRM_BASE.DAT", with_tail.bytes());
+    WorkDir::Refresh();
+    EXPECT_EQ(RunZrb().code, kExitOk);
+    std::string expected = with_tail.str_bytes();
+    expected[78 + 67] = 0;
+    EXPECT_EQ(w.dir().read("ZRM_BASE.DAT"), expected);
+  }
+}
+
+TEST(ZrbRun, Errors) {
+  {
+    SCOPED_TRACE("no file in the current directory");
+    WorkDir w;
+    w.dir().write("DB/ZRM_BASE.DAT", std::string(156, '\x01'));  // elsewhere: not looked for
+    WorkDir::Refresh();
+    const Outcome r = RunZrb();
+    EXPECT_EQ(r.code, kExitError);
+    EXPECT_EQ(r.out, "ZRM_BASE.DAT not found\n");
+  }
+  {
+    SCOPED_TRACE("file that cannot be opened for writing");
+    WorkDir w;
+    w.dir().write("ZRM_BASE.DAT", std::string(156, '\x01'));
+    WorkDir::Refresh();
+    InjectOpenErrno(EACCES);
+    const Outcome r = RunZrb();
+    InjectOpenErrno(0);
+    EXPECT_EQ(r.code, kExitError);
+    EXPECT_EQ(r.out, "ZRM_BASE.DAT not found\n");
+    EXPECT_EQ(w.dir().read("ZRM_BASE.DAT"), std::string(156, '\x01'));
+  }
+  {
+    SCOPED_TRACE("write-protected medium: the run stops at the first record");
+    WorkDir w;
+    ByteBuilder b;
+    AddRecord(b, 0, 0, 1);
+    AddRecord(b, 0, 0, 2);
+    AddRecord(b, 0, 0, 3);
+    w.dir().write("ZRM_BASE.DAT", b.bytes());
+    WorkDir::Refresh();
+    InjectWriteErrno(EROFS);
+    const Outcome r = RunZrb();
+    InjectWriteErrno(0);
+    EXPECT_EQ(r.code, kExitError);
+    EXPECT_EQ(r.out, "ZRM_BASE.DAT write error\n");
+    EXPECT_EQ(w.dir().read("ZRM_BASE.DAT"), b.str_bytes());
+  }
+}
+
+}  // namespace
+}  // namespace zr::zrb

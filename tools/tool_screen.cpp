@@ -1,0 +1,65 @@
+// The banner and questions of ZRN and ZRK.
+#include "tools/tool_screen.h"
+
+#include "platform/line_editor.h"
+#include "platform/screen.h"
+
+namespace zr::tools {
+namespace {
+
+constexpr int kBannerBottom = 4;
+constexpr int kShadeLeftCol = 2;
+constexpr int kShadeRightCol = 71;
+constexpr int kTitleRow = 2;
+constexpr int kTitleCol = 12;
+constexpr int kPathMaxLen = 79;
+constexpr int kPathVisible = 20;
+
+// Light, medium and dark shade, three of each, and the same reversed.
+constexpr char kShadesLeft[] = "\xB0\xB0\xB0\xB1\xB1\xB1\xB2\xB2\xB2";
+constexpr char kShadesRight[] = "\xB2\xB2\xB2\xB1\xB1\xB1\xB0\xB0\xB0";
+
+}  // namespace
+
+void DrawToolBanner(std::string_view title) {
+  Screen& s = TheScreen();
+  s.FullWindow();
+  s.SetTextAttr(kNormalAttr);
+  s.ClrScr();
+  s.DrawFrame(Rect{1, 1, kScreenCols, kBannerBottom}, FrameStyle::kDouble, kBannerAttr);
+  for (int row : {2, 3}) {
+    s.FastWrite(kShadesLeft, row, kShadeLeftCol, kBannerAttr);
+    s.FastWrite(kShadesRight, row, kShadeRightCol, kBannerAttr);
+  }
+  s.FastWrite(title, kTitleRow, kTitleCol, kTitleAttr);
+}
+
+void SetToolEditOptions() {
+  EditOptions& o = TheEditOptions();
+  o.force_upper = true;
+  o.trim_blanks = true;
+}
+
+std::string AskPath(std::string_view prompt, int row) {
+  EditOptions opts = TheEditOptions();
+  opts.visible_width = kPathVisible;
+  for (;;) {
+    EditResult r = ReadString(prompt, row, 1, kPathMaxLen, kPromptAttr, kInputAttr, "", opts);
+    if (!r.text.empty()) return r.text;
+  }
+}
+
+char AskChoice(std::string_view prompt, int row, std::string_view choices) {
+  for (;;) {
+    EditResult r = ReadString(prompt, row, 1, 1, kPromptAttr, kInputAttr, "");
+    if (r.text.size() == 1 && choices.find(r.text[0]) != std::string_view::npos) return r.text[0];
+  }
+}
+
+std::string DirFromAnswer(std::string_view answer) {
+  std::string dir(answer);
+  if (!dir.empty() && dir.back() != '\\' && dir.back() != ':') dir += '\\';
+  return dir;
+}
+
+}  // namespace zr::tools

@@ -1,0 +1,40 @@
+// The screen pieces ZRN and ZRK share: the framed banner at the top and the
+// questions asked through the line editor.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace zr::tools {
+
+// Attributes of the two tools' screens.
+inline constexpr std::uint8_t kBannerAttr = 3;     // frame and shades: cyan
+inline constexpr std::uint8_t kTitleAttr = 11;     // title: light cyan
+inline constexpr std::uint8_t kPromptAttr = 7;     // question text
+inline constexpr std::uint8_t kInputAttr = 15;     // typed answer: white
+inline constexpr std::uint8_t kWarningAttr = 14;   // yellow
+inline constexpr std::uint8_t kErrorAttr = 12;     // light red
+
+// Clears the screen, frames rows 1 to 4 of the full width, writes the shade
+// strips at columns 2 and 71 of rows 2 and 3, and the title at row 2,
+// column 12.
+void DrawToolBanner(std::string_view title);
+
+// Sets the line editor as both tools use it: typed letters in upper case,
+// surrounding blanks removed.
+void SetToolEditOptions();
+
+// Asks prompt at row, column 1 for up to 79 characters of which 20 show at
+// a time, until the answer is not empty.
+std::string AskPath(std::string_view prompt, int row);
+
+// Asks prompt at row, column 1 for one character until the answer is one of
+// choices (upper case); returns it.
+char AskChoice(std::string_view prompt, int row, std::string_view choices);
+
+// A directory answer as a prefix of file names: a backslash is appended
+// unless it already ends in a backslash or a colon (C: stays C:).
+std::string DirFromAnswer(std::string_view answer);
+
+}  // namespace zr::tools

@@ -1,0 +1,69 @@
+// ZRB: one pass over ZRM_BASE.DAT, rewriting each file entry in place with
+// its second area reference cleared. Nothing is asked and nothing shown but
+// an error message.
+#include "tools/zrb.h"
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+
+#include "common/file_base.h"
+#include "common/program_exit.h"
+#include "platform/dos_file.h"
+#include "platform/io_status.h"
+
+namespace zr::zrb {
+namespace {
+
+// The message and a line end on standard output, exit code 16.
+[[noreturn]] void ErrorExit(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+  EndProgram(kExitError);
+}
+
+void ResetSecondAreaNumbers() {
+  // The name is bound to the current directory only; the database
+  // directory of the installation is deliberately not consulted.
+  if (IoStatus() != 0) EndProgram(kExitOk);
+
+  RecordFile file;
+  IoStatus();
+  file.Open(kFileName, OpenMode::kReadWrite, file_base::kRecordSize);
+  if (IoStatus() != 0) ErrorExit(kNotFound);
+
+  // Whole records only: a trailing part shorter than a record is neither
+  // read nor changed.
+  const std::int64_t count = file.FileSize();
+  FileBaseRecord rec;
+  for (std::int64_t k = 1; k < count; ++k) {
+    IoStatus();
+    file.Seek(k);
+    if (IoStatus() != 0) ErrorExit(kSeekError);
+    IoStatus();
+    file.Read(rec.bytes());
+    if (IoStatus() != 0) ErrorExit(kReadError);
+    rec.SetSecondAreaNumber(0);
+    IoStatus();
+    file.Seek(k);
+    if (IoStatus() != 0) ErrorExit(kSeekError);
+    IoStatus();
+    file.Write(rec.bytes());
+    if (IoStatus() != 0) ErrorExit(kWriteError);
+  }
+  IoStatus();
+  file.Close();
+  IoStatus();  // a failure to close is ignored
+}
+
+}  // namespace
+
+int Run(const std::vector<std::string>& /*args*/) {
+  return RunProgramFrame([] {
+    ResetSecondAreaNumbers();
+    return kExitOk;
+  });
+}
+
+}  // namespace zr::zrb

@@ -1,0 +1,100 @@
+// ZRK: asks for the database directory, then converts ZRM_PATH.OLD record
+// by record into ZRM_PATH.DAT and names each converted area on the screen.
+#include "tools/zrk.h"
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+
+#include "common/program_exit.h"
+#include "platform/dos_file.h"
+#include "platform/io_status.h"
+#include "platform/keyboard.h"
+#include "platform/screen.h"
+#include "platform/sound.h"
+#include "platform/terminal.h"
+#include "tools/old_area_record.h"
+#include "tools/tool_screen.h"
+
+namespace zr::zrk {
+namespace {
+
+constexpr int kPathRow = 7;
+constexpr int kOutputRow = 10;
+constexpr std::size_t kShownPathChars = 60;
+constexpr std::uint8_t kEndAttr = 15;
+
+// Every end of ZRK: with a text an error (light red, high beep), without
+// one the normal end. Normal video is restored before the stop; the exit
+// code is 0 either way.
+[[noreturn]] void ErrorExit(std::string_view text) {
+  Screen& s = TheScreen();
+  if (!text.empty()) {
+    s.SetTextAttr(tools::kErrorAttr);
+    s.WriteLn();
+    s.WriteLn(text);
+    HighBeep();
+    // Without a terminal nobody sees the screen: leave the reason in the log.
+    if (CurrentScreenMode() == ScreenMode::kMemory) std::fprintf(stderr, "%.*s\n", int(text.size()), text.data());
+  } else {
+    s.WriteLn();
+    s.SetTextAttr(kEndAttr);
+    s.WriteLn(kEndedNormal);
+  }
+  s.SetTextAttr(kNormalAttr);
+  EndProgram(0);
+}
+
+void Convert() {
+  Screen& s = TheScreen();
+  tools::DrawToolBanner(kTitle);
+  tools::SetToolEditOptions();
+  const std::string dir = tools::DirFromAnswer(tools::AskPath(kPathPrompt, kPathRow));
+  const std::string old_name = dir + "ZRM_PATH.OLD";
+  const std::string new_name = dir + "ZRM_PATH.DAT";
+  s.GotoRowCol(kOutputRow, 1);
+
+  RecordFile old_file;
+  IoStatus();
+  old_file.Open(old_name, OpenMode::kReadOnly, tools::kOldAreaRecordSize);
+  if (IoStatus() != 0) ErrorExit(kOldNotFound);
+
+  // Only now is an existing ZRM_PATH.DAT replaced: a missing old file
+  // leaves it alone.
+  RecordFile new_file;
+  IoStatus();
+  new_file.Open(new_name, OpenMode::kCreate, area_path::kRecordSize);
+  if (IoStatus() != 0) ErrorExit(kCannotCreate);
+
+  // Whole records only: a trailing part shorter than 1000 bytes is not
+  // converted.
+  std::array<std::uint8_t, tools::kOldAreaRecordSize> old{};
+  for (std::int64_t k = 0; k < old_file.FileSize(); ++k) {
+    IoStatus();
+    old_file.Read(old);
+    if (IoStatus() != 0) ErrorExit(kReadError);
+    const AreaPathRecord rec = tools::ConvertOldAreaRecord(old);
+    IoStatus();
+    new_file.Write(rec.bytes());
+    if (IoStatus() != 0) ErrorExit(kWriteError);
+    if (k > 0) s.WriteLn(std::string(kConvertedPrefix) + rec.BbsPath().substr(0, kShownPathChars));
+  }
+  IoStatus();
+  old_file.Close();
+  new_file.Close();
+  IoStatus();  // failures to close are ignored
+  ErrorExit("");
+}
+
+}  // namespace
+
+int Run(const std::vector<std::string>& /*args*/) {
+  return RunProgramFrame([] {
+    StartScreen();
+    AddCleanup([] { StopScreen(); });
+    SetEndOfInputHandler([] { ErrorExit("End of input"); });
+    Convert();
+  });
+}
+
+}  // namespace zr::zrk

@@ -1,0 +1,32 @@
+// ZRN, the menu installer: rewrites the QuickBBS menu files (*.MNU) of the
+// current directory so that the chosen file listing and file search entries
+// start ZRL, keeping the previous version of each changed file as NAME.BAK.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zr::zrn {
+
+inline constexpr std::string_view kTitle = "ZRN V 1.53      Installation of ZRL in *.MNU files        ";
+inline constexpr std::string_view kPathPrompt = "Path where ZRL.EXE is found                                  : ";
+inline constexpr std::string_view kWarning1 = "WARNING: If a certain type is already replaced with ZRL, you must enter";
+inline constexpr std::string_view kWarning2 = "         NOT to that question, otherwise your you get garbage in your  ";
+inline constexpr std::string_view kWarning3 = "         *.MNU files !!!!!!                                            ";
+inline constexpr std::string_view kListPrompt = "Change LIST files          (type 31)                   [Y/N] : ";
+inline constexpr std::string_view kNewPrompt = "Change NEW-FILES           (type 37)                   [Y/N] : ";
+inline constexpr std::string_view kSearchPrompt = "Change FILE/KEYWORD search (type 35 & Type 36)         [Y/N] : ";
+inline constexpr std::string_view kCombinedPrompt = "Make 35/36 both combined search or single              [C/S] : ";
+inline constexpr std::string_view kAgainPrompt = "Want to change something ?                             [Y/N] : ";
+inline constexpr std::string_view kEndedNormal = "ZRN ended normal !";
+inline constexpr std::string_view kTooManyMenus = "More than 4500 menus available";
+
+// The most menu files one run handles.
+inline constexpr std::size_t kMaxMenus = 4500;
+
+// Runs ZRN (no arguments); the exit code is always 0.
+int Run(const std::vector<std::string>& args);
+
+}  // namespace zr::zrn
