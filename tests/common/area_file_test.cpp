@@ -22,8 +22,11 @@ class AreaFileTest : public BoardTest {
     return ImportAreas(opened.file, entries, record_);
   }
   std::vector<std::string> Paths() const {
+    // Record 0 is the header record, whose paths are 67 characters 0.
     std::vector<std::string> out;
-    for (const auto& r : ReadAreaFile()) out.push_back(r.InUse() ? r.BbsPath() : "(free)");
+    for (const auto& r : ReadAreaFile()) {
+      out.push_back(out.empty() ? "(header)" : r.InUse() ? r.BbsPath() : "(free)");
+    }
     return out;
   }
 
@@ -66,7 +69,7 @@ TEST_F(AreaFileTest, ImportAddsAreasInFileOrderOnce) {
   ImportResult first = Import(kThreeAreas);
   ASSERT_EQ(first.error, "");
   EXPECT_EQ(first.count, 4u);
-  EXPECT_EQ(Paths(), (std::vector<std::string>{"", "C:\\FILES\\ONE\\", "C:\\FILES\\TWO\\", "C:\\FILES\\THREE\\"}));
+  EXPECT_EQ(Paths(), (std::vector<std::string>{"(header)", "C:\\FILES\\ONE\\", "C:\\FILES\\TWO\\", "C:\\FILES\\THREE\\"}));
   auto records = ReadAreaFile();
   EXPECT_EQ(records[0].bytes(), AreaHeaderRecord().bytes());
   const AreaPathRecord& two = records[2];
@@ -101,7 +104,7 @@ TEST_F(AreaFileTest, NewAreasFillTheLowestFreeSlotsFirst) {
   ASSERT_EQ(r.error, "");
   EXPECT_EQ(r.count, 7u);
   // A deleted area still in the area file comes back as a new area.
-  EXPECT_EQ(Paths(), (std::vector<std::string>{"", "C:\\A\\", "C:\\NEW1\\", "C:\\C\\", "C:\\D\\", "C:\\FILES\\TWO\\",
+  EXPECT_EQ(Paths(), (std::vector<std::string>{"(header)", "C:\\A\\", "C:\\NEW1\\", "C:\\C\\", "C:\\D\\", "C:\\FILES\\TWO\\",
                                                "C:\\NEW3\\"}));
   EXPECT_EQ(ReadAreaFile()[5].AreaName(), "back");
 }

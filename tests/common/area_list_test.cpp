@@ -149,6 +149,7 @@ TEST_F(AreaListTest, ForeignFilesReadWithoutHarm) {
 }
 
 TEST_F(AreaListTest, StampWrittenForQuickBbsAndRemoteAccessOnly) {
+  Write("ZRSERIES/keep", "");
   for (std::uint16_t type : {1, 2}) {
     Write(AreaFileRel(type), "x");
     SetAreaFileTime(type, Stamp(type, 30));
@@ -226,6 +227,7 @@ TEST_F(AreaListTest, CheckInAllItsOutcomes) {
 }
 
 TEST_F(AreaListTest, CheckWithoutBackslashAndThroughTheProgramsExits) {
+  Write("ZRSERIES/keep", "");
   Write(AreaFileRel(1), "x");
   SetAreaFileTime(1, Stamp(2, 0));
   ASSERT_EQ(WriteAreaListStamp(Settings(1)), "");
