@@ -66,7 +66,8 @@ class Board {
 
   // Writes ZRM_PATH.DAT: the header and the given records.
   void Seed(const std::vector<AreaPathRecord>& recs) {
-    std::vector<std::uint8_t> bytes(AreaHeaderRecord().bytes().begin(), AreaHeaderRecord().bytes().end());
+    const AreaPathRecord header = AreaHeaderRecord();
+    std::vector<std::uint8_t> bytes(header.bytes().begin(), header.bytes().end());
     for (const auto& r : recs) bytes.insert(bytes.end(), r.bytes().begin(), r.bytes().end());
     dir_.write("DB/ZRM_PATH.DAT", bytes);
   }

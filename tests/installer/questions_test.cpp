@@ -106,7 +106,9 @@ TEST(Questions, PromptsAreFiftyOneCharactersInTableOrder) {
   int expected = 1;
   for (const auto& q : QuestionTable()) {
     EXPECT_EQ(q.number, expected++);
-    if (!q.prompt.empty()) EXPECT_EQ(q.prompt.size(), 51u) << q.number;
+    if (!q.prompt.empty()) {
+      EXPECT_EQ(q.prompt.size(), 51u) << q.number;
+    }
   }
   EXPECT_EQ(expected, 76);
 }
@@ -242,7 +244,9 @@ TEST(Questions, YesNoAndInvertedStoreTheirFlags) {
   EXPECT_EQ(rec.NoNormDupeList(), 0);
   EXPECT_EQ(rec.NoEms(), 1);
   for (const auto& a : s.asked) {
-    if (a.prompt == Prompt(17)) EXPECT_EQ(a.def, "Y");  // factory NoFilesBak 0 shows Y
+    if (a.prompt == Prompt(17)) {
+      EXPECT_EQ(a.def, "Y");  // factory NoFilesBak 0 shows Y
+    }
   }
 }
 
@@ -296,8 +300,13 @@ TEST(Questions, ArchiveVersionAndAlienRules) {
     EXPECT_EQ(rec.NoArchDupeList(), 1);
     EXPECT_EQ(rec.VersDupeAction(), 0);
     EXPECT_EQ(rec.NoVersDupeList(), 1);
+    // The move-target prompt is shared by every action, so 32 and 37 are
+    // told apart by counting it: only 27, 40, 43, 46 and 49 remain.
     const auto asked = AskedNumbers(s);
-    for (int q = 31; q <= 38; ++q) EXPECT_FALSE(asked.count(q)) << q;
+    for (int q : {31, 33, 34, 35, 36, 38}) EXPECT_FALSE(asked.count(q)) << q;
+    int moves = 0;
+    for (const auto& a : s.asked) moves += a.prompt == kMovePrompt;
+    EXPECT_EQ(moves, 5);
   }
   {  // No version control: 35 to 38 skipped, action and path cleared.
     InstallRecord rec = FactoryRecord(RecordOwner::kZrm);
@@ -370,7 +379,11 @@ TEST(Questions, DayCountsActionsAndTheActivityRow) {
   for (const auto& a : s.asked) if (a.prompt == kMovePrompt) ++moves;
   EXPECT_EQ(moves, 5);  // 27, 32, 37, 46, 49
   // The day count of 41 offers the stored -30 as 30.
-  for (const auto& a : s.asked) if (a.prompt == Prompt(41)) EXPECT_EQ(a.def, "30");
+  for (const auto& a : s.asked) {
+    if (a.prompt == Prompt(41)) {
+      EXPECT_EQ(a.def, "30");
+    }
+  }
   // Question 50: the day field at column 61 on the downloads' row.
   const test::Asked* first = nullptr;
   for (const auto& a : s.asked) {

@@ -36,9 +36,11 @@ struct Written {
 
 class ScriptScreen : public QuestionScreen {
  public:
-  // Answers for a prompt, used in order; kEsc stands for Escape.
+  // Answers for a prompt, used in order; kEsc stands for Escape. A later
+  // call for the same prompt replaces the earlier answers.
   void Answer(std::string_view prompt, std::vector<std::string> answers) {
     auto& q = answers_[std::string(prompt)];
+    q.clear();
     for (auto& a : answers) q.push_back(std::move(a));
   }
 
