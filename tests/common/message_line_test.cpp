@@ -130,12 +130,20 @@ TEST_F(MessageLine, NumberEditorRefusalsBecomeInputWarnings) {
     }
   });
   term.Type("\x08" "7\r");
-  term.PressAt(2000, Key::Char('q'));  // stops the sweeps, swallowed
-  term.Type("\x08" "2\r");
+  // 'q' comes during the fourth sweep (300 ms beep, 26 steps of 20 ms per
+  // sweep): it stops the sweeps there and is swallowed. The corrected
+  // answer is typed once the message is gone.
+  term.PressAt(2000, Key::Char('q'));
+  term.PressAt(5000, keys::kBackspace);
+  term.PressAt(5000, Key::Char('2'));
+  term.PressAt(5000, keys::kEnter);
   NumberResult<std::uint16_t> r = ReadWord("Install : ", 6, 3, 1, 7, 0x70, 1, 4, 1);
   EXPECT_EQ(shown, "Enter a number from 1 to 4");
   EXPECT_EQ(attr, kWarningAttr);
   EXPECT_EQ(r.value, 2);
+  EXPECT_FALSE(r.escaped);
+  EXPECT_EQ(term.keys_left(), 0u);
+  EXPECT_EQ(term.Text(23, 21, 26), std::string(26, ' '));
 }
 
 }  // namespace
