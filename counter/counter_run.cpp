@@ -3,9 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <functional>
-#include <system_error>
 
 #include "common/area_list.h"
 #include "common/full_screen_exit.h"
@@ -19,6 +17,7 @@
 #include "counter/log_reader.h"
 #include "platform/cp437.h"
 #include "platform/dos_file.h"
+#include "platform/file_ops.h"
 #include "platform/io_status.h"
 #include "platform/screen.h"
 #include "platform/sound.h"
@@ -29,22 +28,17 @@ namespace {
 
 // What the run keeps from start to end.
 struct RunState {
-  std::string start_dir;  // host directory current at start, restored at every end
+  std::string start_dir;  // DOS directory current at start, restored at every end
   ScreenMode mode = ScreenMode::kMemory;
   StopReason stop = StopReason::None;
 };
 RunState* g_run = nullptr;
 
-std::string HostCurrentDir() {
-  std::error_code ec;
-  std::filesystem::path p = std::filesystem::current_path(ec);
-  return ec ? std::string() : p.string();
-}
-
 void BackToStartDir() {
   if (g_run == nullptr || g_run->start_dir.empty()) return;
-  std::error_code ec;
-  std::filesystem::current_path(g_run->start_dir, ec);
+  IoStatus();
+  ChangeDir(g_run->start_dir);
+  IoStatus();
 }
 
 // The lines of the installation check and the switch: written at the
@@ -89,9 +83,8 @@ bool WriteCopyFile(const InstallRecord& record) {
 
 int Body(const std::vector<std::string>& args, const InstallRecord& record, RunState& state) {
   // Start-up: the screen, the start directory, the cursor, the colour.
-  state.mode = StartScreen();
-  AddCleanup([] { StopScreen(); });
-  state.start_dir = HostCurrentDir();
+  state.mode = BeginFullScreen([](std::string_view text) { ErrorExit(text); });
+  state.start_dir = GetCurrentDir();
   SaveCursor();
   TheScreen().SetTextAttr(kNormalColour);
   SetMessageLine(ZrtMessageLine(static_cast<std::uint8_t>(std::min<std::uint16_t>(record.ErrorCycles(), 255))));
