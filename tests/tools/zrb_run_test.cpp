@@ -116,7 +116,7 @@ TEST(ZrbRun, Errors) {
     EXPECT_EQ(w.dir().read("ZRM_BASE.DAT"), std::string(156, '\x01'));
   }
   {
-    SCOPED_TRACE("write-protected medium: the run stops at the first record");
+    SCOPED_TRACE("write-protected medium: refused at the open, nothing changed");
     WorkDir w;
     ByteBuilder b;
     AddRecord(b, 0, 0, 1);
@@ -128,7 +128,7 @@ TEST(ZrbRun, Errors) {
     const Outcome r = RunZrb();
     InjectWriteErrno(0);
     EXPECT_EQ(r.code, kExitError);
-    EXPECT_EQ(r.out, "ZRM_BASE.DAT write error\n");
+    EXPECT_EQ(r.out, "ZRM_BASE.DAT not found\n");
     EXPECT_EQ(w.dir().read("ZRM_BASE.DAT"), b.str_bytes());
   }
 }

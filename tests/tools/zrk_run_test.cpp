@@ -73,8 +73,8 @@ TEST(ZrkRun, ConvertsHeaderAndThreeAreasAndShowsTheScreen) {
   const std::string area3 = "C:\\FILES\\" + std::string(51, 'X');  // first 60 characters
   EXPECT_EQ(t.Dump(), test::ScreenText(R"(
 ╔══════════════════════════════════════════════════════════════════════════════╗
-║░░░▒▒▒▓▓▓  ZRK V 1.53      Convert <1.50 ZRM.PTH to 1.50up release    ▓▓▓▒▒▒░░░║
-║░░░▒▒▒▓▓▓                                                             ▓▓▓▒▒▒░░░║
+║░░░▒▒▒▓▓▓ ZRK V 1.53      Convert <1.50 ZRM.PTH to 1.50up release    ▓▓▓▒▒▒░░░║
+║░░░▒▒▒▓▓▓                                                            ▓▓▓▒▒▒░░░║
 ╚══════════════════════════════════════════════════════════════════════════════╝
 
 
@@ -97,12 +97,12 @@ TEST(ZrkRun, HeaderOnlyGivesOneRecordAndNoConvertedLine) {
   ByteBuilder old;
   AddOld(old, 0, std::string(67, '\0'), 0xFF57);
   old.fill(999, 0x33);  // a trailing part shorter than a record: not converted
-  w.dir().write("ZRM_PATH.OLD", old.bytes());
+  w.dir().write("db/sub/zrm_path.old", old.bytes());
   WorkDir::Refresh();
   FakeTerminal t;
-  t.Type(w.path().string() + "/\r");  // a host path is a DOS path on drive C: too
+  t.Type("db/sub/\r");  // a host-style relative path, ending in a slash
   EXPECT_EQ(zrk::Run({}), 0);
-  const std::string dat = w.dir().read("ZRM_PATH.DAT");
+  const std::string dat = w.dir().read("db/sub/ZRM_PATH.DAT");
   ASSERT_EQ(dat.size(), 1500u);
   EXPECT_EQ(dat, Converted(old));
   EXPECT_EQ(t.Row(10), "");
@@ -165,7 +165,8 @@ TEST(ZrkRun, EndOfInputEndsTheQuestion) {
   FakeTerminal t;
   t.Type("\r");  // one empty answer, then the input ends
   EXPECT_EQ(zrk::Run({}), 0);
-  EXPECT_EQ(t.Row(9), "End of input");
+  EXPECT_EQ(t.Row(8), "End of input");  // right below the question
+  EXPECT_EQ(t.At(8, 1).attr, 12);
   EXPECT_FALSE(w.dir().exists("ZRM_PATH.DAT"));
 }
 

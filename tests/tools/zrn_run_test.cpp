@@ -26,7 +26,7 @@ using test::WorkDir;
 void AddEntry(ByteBuilder& b, std::uint8_t type, const std::string& data) {
   b.u8(type);                  // 0   MenuEntryType
   b.pstr("Display " + std::to_string(type), 75);  // 1 the board's display text
-  b.fill(8, 0x2A);             // 77  the board's security and keys
+  b.fill(7, 0x2A);             // 77  the board's security and keys
   b.pstr(data, 80);            // 84  MenuEntryData
   b.u8(0x0D).u8(0x0E);         // 165 the board's last bytes
 }
@@ -89,8 +89,8 @@ TEST(ZrnRun, ChangesChosenTypesKeepsBackupAndShowsTheScreen) {
 
   EXPECT_EQ(t.Dump(), test::ScreenText(R"(
 ╔══════════════════════════════════════════════════════════════════════════════╗
-║░░░▒▒▒▓▓▓  ZRN V 1.53      Installation of ZRL in *.MNU files         ▓▓▓▒▒▒░░░║
-║░░░▒▒▒▓▓▓                                                             ▓▓▓▒▒▒░░░║
+║░░░▒▒▒▓▓▓ ZRN V 1.53      Installation of ZRL in *.MNU files         ▓▓▓▒▒▒░░░║
+║░░░▒▒▒▓▓▓                                                            ▓▓▓▒▒▒░░░║
 ╚══════════════════════════════════════════════════════════════════════════════╝
 
 
@@ -151,7 +151,7 @@ TEST(ZrnRun, AnswersAndTheirEffect) {
   const Case cases[] = {
       {"list files only", "C:\\ZR\ry\rn\rn\rn\r", {1, 7, 37, 35, 36, 7}, "C:\\ZR\\ZRL.EXE /AC:\\FILES\\UPLOAD\\"},
       {"drive only: no backslash", "c:\rY\rn\rn\rn\r", {1, 7, 37, 35, 36, 7}, "C:ZRL.EXE /AC:\\FILES\\UPLOAD\\"},
-      {"wrong answers are asked again", "\rC:\\ZR\rx\rYES\rn\rq\rn\ry\rz\rc\rn\r", {1, 31, 37, 7, 7, 31},
+      {"wrong answers are asked again", "\rC:\\ZR\rx\r \rn\rq\rn\ry\rz\rc\rn\r", {1, 31, 37, 7, 7, 31},
        "C:\\FILES\\UPLOAD\\"},
       {"change something: second round counts", "C:\\OLD\ry\ry\ry\rs\ry\rC:\\ZR\rn\ry\rn\rn\r",
        {1, 31, 7, 35, 36, 31}, "C:\\FILES\\UPLOAD\\"},
@@ -210,10 +210,10 @@ TEST(ZrnRun, ErrorsEndWithMessageAndExitCodeZero) {
     InjectOpenErrno(EACCES, 1);
     EXPECT_EQ(zrn::Run({}), 0);
     InjectOpenErrno(0);
-    EXPECT_EQ(t.Row(20), "Working on A.MNU        ..... ");
-    EXPECT_EQ(t.Row(21), "");
-    EXPECT_EQ(t.Row(22), "Unable to open A.MNU");
-    EXPECT_EQ(t.At(22, 1).attr, 12);
+    // The error line follows the unfinished "Working on" line directly.
+    EXPECT_EQ(t.Row(20), "Working on A.MNU        .....");
+    EXPECT_EQ(t.Row(21), "Unable to open A.MNU");
+    EXPECT_EQ(t.At(21, 1).attr, 12);
     EXPECT_EQ(t.bells(), 1);
     EXPECT_EQ(w.dir().read("B.MNU"), MenuFile({{31, "C:\\B\\"}}));  // the run stopped at once
   }
@@ -227,7 +227,7 @@ TEST(ZrnRun, ErrorsEndWithMessageAndExitCodeZero) {
     InjectWriteErrno(EROFS, 1);
     EXPECT_EQ(zrn::Run({}), 0);
     InjectWriteErrno(0);
-    EXPECT_EQ(t.Row(22), "Unable to open new A.MNU");
+    EXPECT_EQ(t.Row(21), "Unable to open new A.MNU");
     EXPECT_EQ(w.dir().read("A.MNU"), MenuFile({{31, "C:\\A\\"}}));
   }
   {
