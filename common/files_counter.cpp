@@ -3,6 +3,7 @@
 #include "common/files_counter.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace zr {
 namespace {
@@ -33,9 +34,63 @@ std::uint16_t ReadCount(std::string_view text) {
   return static_cast<std::uint16_t>(value);
 }
 
+// Where the digit field of a picture lies: the first run of '#' and '@'. A
+// picture without digit places gets its field before its last character.
+struct DigitField {
+  std::size_t at = 0;
+  std::size_t places = 0;
+};
+DigitField FindDigitField(std::string_view format) {
+  DigitField f;
+  while (f.at < format.size() && !IsDigitPlace(format[f.at])) ++f.at;
+  if (f.at == format.size()) {
+    f.at = format.empty() ? 0 : format.size() - 1;
+    return f;
+  }
+  while (f.at + f.places < format.size() && IsDigitPlace(format[f.at + f.places])) ++f.places;
+  return f;
+}
+
+// A counter exactly as FormatFilesCounter writes it under this picture: the
+// literal text before the field, the count right-aligned in at least the
+// field's places (blanks or zeros in front), the literal text after it.
+// Reading this shape first means that a picture whose text does not agree
+// with the counter characters (text after the closing character, other
+// opening characters) still finds its own counter, instead of putting one
+// more in front of the comment on every run.
+std::optional<FilesCounter> ReadOwnCounter(std::string_view comment, const FilesBbsSettings& s) {
+  const std::string_view format = s.counter_format;
+  if (format.empty()) return std::nullopt;
+  const DigitField field = FindDigitField(format);
+  const std::string_view prefix = format.substr(0, field.at);
+  const std::string_view suffix = format.substr(field.at + field.places);
+  if (!comment.starts_with(prefix)) return std::nullopt;
+  std::size_t i = prefix.size();
+  const std::size_t start = i;
+  while (i < comment.size() && comment[i] == ' ') ++i;
+  const std::size_t blanks = i - start;
+  const std::size_t digits_at = i;
+  while (i < comment.size() && comment[i] >= '0' && comment[i] <= '9') ++i;
+  const std::size_t digits = i - digits_at;
+  if (digits == 0) return std::nullopt;
+  // Leading blanks only ever fill the field up to its places.
+  if (blanks > 0 && blanks + digits != field.places) return std::nullopt;
+  if (blanks == 0 && digits < field.places) return std::nullopt;
+  std::string_view rest = comment.substr(i);
+  if (!rest.starts_with(suffix)) return std::nullopt;
+  rest.remove_prefix(suffix.size());
+  // Without a closing literal the number must stand as a word of its own.
+  if (suffix.empty() && !rest.empty() && static_cast<unsigned char>(rest[0]) > 32) return std::nullopt;
+  FilesCounter result;
+  result.count = ReadCount(comment.substr(digits_at, digits));
+  result.description = std::string(Trim(rest));
+  return result;
+}
+
 }  // namespace
 
 FilesCounter ReadFilesCounter(std::string_view comment, const FilesBbsSettings& s) {
+  if (auto own = ReadOwnCounter(comment, s)) return *own;
   FilesCounter result;
   const char open = static_cast<char>(s.counter_start);
   const char close = static_cast<char>(s.counter_end);
@@ -55,15 +110,12 @@ FilesCounter ReadFilesCounter(std::string_view comment, const FilesBbsSettings& 
 std::string FormatFilesCounter(std::uint32_t count, const FilesBbsSettings& s) {
   const std::string& format = s.counter_format;
   if (format.empty()) return {};
-  std::size_t field = 0;
-  while (field < format.size() && !IsDigitPlace(format[field])) ++field;
-  std::size_t places = 0;
-  if (field == format.size()) {
-    // No digit places: the field grows before the last character.
-    field = format.size() - 1;
-  } else {
-    while (field + places < format.size() && IsDigitPlace(format[field + places])) ++places;
-  }
+  // The field grows in place when the count has more digits than places,
+  // so a picture with text after its field, or one of 20 characters, still
+  // widens; the widened picture serves this one text only.
+  const DigitField digit_field = FindDigitField(format);
+  const std::size_t field = digit_field.at;
+  const std::size_t places = digit_field.places;
   const bool zero_fill = format.find('@', field) < field + places;
   const std::string digits = std::to_string(count);
   const std::size_t width = std::max(places, digits.size());
@@ -94,10 +146,13 @@ std::vector<std::string> ComposeFileLine(std::string_view file_name, std::uint32
   out.push_back(head + cut.first);
   if (s.no_extra_comment_lines) return out;
 
-  // A counter and spacing as wide as the comment leave no room: the
-  // continuation lines then take the whole comment width.
+  // The continuation width is what the counter and its spacing leave of the
+  // comment width, but never below kMinContinuationWidth (nor above the
+  // comment width): a wide counter would otherwise leave 0 characters, or cut
+  // every word into pieces of one or two letters.
   const std::size_t used = counter.size() + spacing.size();
-  const std::size_t width = used < max_len ? max_len - used : max_len;
+  const std::size_t floor = std::min<std::size_t>(kMinContinuationWidth, max_len);
+  const std::size_t width = used + floor < max_len ? max_len - used : floor;
   const std::string plus = s.fido_fam_comment ? " +" : "+";
   const std::string indent(32 + used, ' ');
   auto emit = [&](std::string_view piece) {

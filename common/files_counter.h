@@ -19,9 +19,12 @@ struct FilesCounter {
   std::string description;
 };
 
-// Reads the counter at the start of a comment. Without a counter (fewer than
-// 3 characters, another first character, or no closing character at
-// position 3 or later) the count is 0 and the description is the comment.
+// Reads the counter at the start of a comment. A counter exactly as
+// FormatFilesCounter writes it under the picture is always found (so no
+// picture can gain one more counter per run). Otherwise the counter
+// characters decide: without a counter (fewer than 3 characters, another
+// first character, or no closing character at position 3 or later) the count
+// is 0 and the description is the comment.
 // The closing character is looked for from the second character on, so a
 // counter whose opening and closing characters are equal is still found.
 // A digit text that is not a number reads as the 1-based position of the
@@ -37,12 +40,15 @@ FilesCounter ReadFilesCounter(std::string_view comment, const FilesBbsSettings& 
 // gives an empty text.
 std::string FormatFilesCounter(std::uint32_t count, const FilesBbsSettings& s);
 
+// The narrowest continuation width: room for a usual word.
+inline constexpr std::size_t kMinContinuationWidth = 10;
+
 // The file line and the continuation lines that replace a file line: the
 // name padded to 12, a blank, then counter + spacing + description, wrapped
 // at max_comment_len; the rest wrapped at the continuation width
-// (max_comment_len - counter - spacing; when that is 0 or less,
-// max_comment_len is used) in "+" or blank style, or dropped when
-// no_extra_comment_lines is set.
+// (max_comment_len - counter - spacing, but at least kMinContinuationWidth,
+// or max_comment_len when that is smaller) in "+" or blank style, or dropped
+// when no_extra_comment_lines is set.
 std::vector<std::string> ComposeFileLine(std::string_view file_name, std::uint32_t count,
                                          std::string_view description, const FilesBbsSettings& s);
 

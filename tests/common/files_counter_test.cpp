@@ -203,5 +203,70 @@ TEST(FilesCounterCompose, NoContinuationWidthLeft) {
   EXPECT_EQ(carried, 100u);
 }
 
+// The settings that the rules alone would leave looping, losing text or
+// growing the counter: every run reads back the counter it wrote, so the
+// count rises by exactly the new downloads and the description stays as it
+// was, however often the line is rewritten.
+TEST(FilesCounterCompose, NoSettingGrowsLoopsOrLosesText) {
+  struct Case {
+    std::string name;
+    unsigned char start, end;
+    std::string format;
+    int spaces;
+    std::uint16_t max_len;
+  };
+  const std::vector<Case> cases = {
+      {"factory", '[', ']', "[@@]", 1, 47},
+      {"text after the field", '[', ']', "[@@] dl", 1, 47},
+      {"text after the closing character", '(', ')', "(##)x", 2, 47},
+      {"equal counter characters", '|', '|', "|@@|", 1, 47},
+      {"picture unlike the counter characters", '[', ']', "<@@>", 1, 47},
+      {"no digit places", '[', ']', "[]", 1, 47},
+      {"full 20-character picture", '[', ']', "[@@@@@@@@@@@@@@@@@@]", 1, 47},
+      {"no continuation width left", '[', ']', "[@@@@@@@@@@@@@@@@@@]", 20, 20},
+      {"continuation width of one", '[', ']', "[@@]", 15, 20},
+      {"no counter", 0xFF, 0xFF, "", 0, 47},
+  };
+  const std::string desc = "The quick brown fox jumps over the lazy dog and keeps running far away";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FilesBbsSettings s;
+    s.counter_start = c.start;
+    s.counter_end = c.end;
+    s.counter_format = c.format;
+    s.counter_spaces = c.spaces;
+    s.max_comment_len = c.max_len;
+    s.no_extra_comment_lines = true;  // the file line alone carries the text
+    s.max_comment_len = 0;
+    std::string line = "FOO.ZIP " + desc;
+    std::uint32_t expected = 0;
+    for (int run = 0; run < 4; ++run) {
+      FileLineParts parts = SplitFileLine(line);
+      FilesCounter old = ReadFilesCounter(parts.comment, s);
+      if (!c.format.empty()) {
+        EXPECT_EQ(old.count, expected) << "run " << run;
+      }
+      EXPECT_EQ(old.description, desc) << "run " << run;
+      expected = old.count + 30;  // 30 downloads per run
+      auto lines = ComposeFileLine(parts.file_name, expected, old.description, s);
+      ASSERT_EQ(lines.size(), 1u);
+      line = lines[0];
+    }
+    // Wrapped at the setting's width, the pieces keep every word in order.
+    s.max_comment_len = c.max_len;
+    s.no_extra_comment_lines = false;
+    auto lines = ComposeFileLine("FOO.ZIP", 5, desc, s);
+    ASSERT_GE(lines.size(), 2u);
+    std::string rebuilt = ReadFilesCounter(SplitFileLine(lines[0]).comment, s).description;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+      ASSERT_EQ(lines[i][0], '+');
+      EXPECT_LE(lines[i].size() - 1, std::max<std::size_t>(kMinContinuationWidth, c.max_len - 5));
+      if (!rebuilt.empty()) rebuilt += " ";
+      rebuilt += lines[i].substr(1);
+    }
+    EXPECT_EQ(rebuilt, desc);
+  }
+}
+
 }  // namespace
 }  // namespace zr
