@@ -3,7 +3,11 @@
 // listings built in the test, and the files checked after each run.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
 #include <sys/mount.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -95,18 +99,31 @@ class Board {
   }
 
   // Writes ZRM_PATH.DAT, patches the record into a copy of zrt and runs it.
-  RunResult Run(std::vector<std::string> args = {}) {
+  RunResult Run(std::vector<std::string> args = {}) { return Run(std::move(args), Headless()); }
+
+  // The same with other options of the run (environment, standard input).
+  RunResult Run(std::vector<std::string> args, RunOptions o) {
+    o.args = std::move(args);
+    return test::RunProgram(Prepare(), o);
+  }
+
+  // The run as cron gives it: no terminal, nothing on standard input.
+  RunOptions Headless() const {
+    RunOptions o;
+    o.env = {{"ZR_DRIVE_C", dir_.path().string()}, {"TZ", "UTC"}, {"TERM", "dumb"}};
+    o.cwd = dir_.path().string();
+    o.stdin_null = true;
+    return o;
+  }
+
+  // Writes ZRM_PATH.DAT and the patched program; returns its host path.
+  std::string Prepare() {
     ByteBuilder dat;
     dat.append(AreaRecord(0, "", "", false));  // header record, passed over
     for (const auto& a : areas_) dat.append(a);
     if (write_area_file_) dir_.write("zr/ZRM_PATH.DAT", dat.bytes());
     InstallProgram();
-    RunOptions o;
-    o.args = std::move(args);
-    o.env = {{"ZR_DRIVE_C", dir_.path().string()}, {"TZ", "UTC"}, {"TERM", "dumb"}};
-    o.cwd = dir_.path().string();
-    o.stdin_null = true;
-    return test::RunProgram(exe_.string(), o);
+    return exe_.string();
   }
 
   std::vector<std::string> Listing(std::string_view rel) const { return SplitLines(dir_.read(rel)); }
@@ -184,25 +201,40 @@ TEST(CounterRun, QuickBbsCountsNewDownloadsAcrossTwoRuns) {
   EXPECT_EQ(SavePointOf(b.dir().read("bbs/ZRT.SPT")), Packed(1991, 2, 2, 8, 0));
 }
 
-TEST(CounterRun, RemoteAccessLinesWithAMissingLog) {
+TEST(CounterRun, RemoteAccessSavePointsAcrossTwoRuns) {
   Board b;
   b.record().SetBbsType(2);
   b.record().SetAreaFile("C:\\BBS\\FILES.RA");
   b.record().SetLineCount(3);
   for (int n = 1; n <= 3; ++n) b.record().SetLogFile(n, "C:\\BBS\\RA0" + std::to_string(n) + ".LOG");
   b.AddArea("files/a", "C:\\FILES\\A\\", {"ONE.ZIP [03] one", "TWO.ZIP two"});
+  // January lines: never later in the year than today, so this year.
   b.dir().write("bbs/RA01.LOG", Lines({"> 05-Jan 10:00:00 RA   Download Z C:\\FILES\\A\\ONE.ZIP",
                                        "+ 05-Jan 10:00:02 RA   Logoff"}));
   b.dir().write("bbs/RA03.LOG", Lines({"> 06-Jan 11:30:10 RA   Download Z C:\\FILES\\A\\TWO.ZIP",
                                        "> 06-Jan 11:30:12 RA   Download Z c:\\files\\a\\two.zip"}));
   RunResult r = b.Run();
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  const std::vector<std::string> want = {"ONE.ZIP      [04] one", "TWO.ZIP      [01] two"};
+  std::vector<std::string> want = {"ONE.ZIP      [04] one", "TWO.ZIP      [01] two"};
   EXPECT_EQ(b.Listing("files/a/FILES.BBS"), want);
-  EXPECT_TRUE(b.dir().exists("bbs/ZRT.SP1"));
-  EXPECT_FALSE(b.dir().exists("bbs/ZRT.SP2"));
-  EXPECT_EQ(b.dir().read("bbs/ZRT.SP3").size(), 4u);
-  EXPECT_EQ(UnpackDosDateTime(SavePointOf(b.dir().read("bbs/ZRT.SP3"))).second, 12);
+  EXPECT_EQ(b.dir().read("bbs/ZRT.SP1").size(), 4u);
+  EXPECT_FALSE(b.dir().exists("bbs/ZRT.SP2"));  // line 2 has no log yet
+  const DosDateTime sp3 = UnpackDosDateTime(SavePointOf(b.dir().read("bbs/ZRT.SP3")));
+  EXPECT_EQ(sp3.month * 100 + sp3.day, 106);
+  EXPECT_EQ(sp3.hour * 10000 + sp3.minute * 100 + sp3.second, 113012);
+
+  // Second run: a new line in log 1, an old one repeated, the log of line
+  // 2 now present (no save point yet: all of it is taken), log 3 as it was.
+  std::ofstream(b.path("bbs/RA01.LOG"), std::ios::app)
+      << "> 05-Jan 10:00:00 RA   Download Z C:\\FILES\\A\\ONE.ZIP\r\n"
+      << "> 07-Jan 09:00:00 RA   Download Z C:\\FILES\\A\\ONE.ZIP\r\n";
+  b.dir().write("bbs/RA02.LOG", Lines({"> 01-Jan 00:00:02 RA   Download Z TWO.ZIP"}));
+  r = b.Run();
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  want = {"ONE.ZIP      [05] one", "TWO.ZIP      [02] two"};
+  EXPECT_EQ(b.Listing("files/a/FILES.BBS"), want);
+  EXPECT_EQ(UnpackDosDateTime(SavePointOf(b.dir().read("bbs/ZRT.SP1"))).day, 7);
+  EXPECT_EQ(UnpackDosDateTime(SavePointOf(b.dir().read("bbs/ZRT.SP2"))).second, 2);
 
   // Nothing new: the counters stay, the listing is still rewritten.
   r = b.Run();
@@ -324,30 +356,173 @@ TEST(CounterRun, SwitchesInstallationAndGenericMode) {
   }
 }
 
-// A full disk while FILES.ZRT is written: a 64 KB tmpfs holds the area,
-// whose new listing cannot fit beside the old one.
-TEST(CounterRun, FullDiskLeavesFilesBbsUntouched) {
-  if (geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
+// A small tmpfs mounted on a directory of the board for one test; needs
+// root. Unmounted when the test ends, before the board is removed.
+class SmallTmpfs {
+ public:
+  SmallTmpfs(const fs::path& at, const char* size) : at_(at.string()) {
+    fs::create_directories(at);
+    std::string opts = std::string("size=") + size;
+    mounted_ = geteuid() == 0 && mount("zrt-test", at_.c_str(), "tmpfs", 0, opts.c_str()) == 0;
+  }
+  ~SmallTmpfs() {
+    if (mounted_) umount2(at_.c_str(), MNT_DETACH);
+  }
+  bool mounted() const { return mounted_; }
+  bool MakeReadOnly() { return mount(nullptr, at_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0; }
+
+ private:
+  std::string at_;
+  bool mounted_ = false;
+};
+
+// A full disk or a read-only area while FILES.ZRT is written ends the run
+// with 16. The area done before keeps its new listing, the failing area
+// keeps its FILES.BBS as it was, and the areas after it are not reached.
+TEST(CounterRun, FullDiskOrReadOnlyAreaLeavesFilesBbsUntouched) {
+  for (bool full : {true, false}) {
+    const char* what = full ? "full disk" : "read-only area";
+    Board b;
+    SmallTmpfs fs_(b.path("files/bad"), full ? "64k" : "1m");
+    if (full && !fs_.mounted()) {
+      std::printf("skipped the full disk: mounting a small tmpfs needs root\n");
+      continue;
+    }
+    // A listing of 40 KB whose new form does not fit beside it in 64 KB.
+    std::vector<std::string> listing;
+    while (listing.size() * 60 < 40 * 1024) {
+      listing.push_back("F" + std::to_string(10000 + listing.size()) + ".ZIP [01] " + std::string(40, 'x'));
+    }
+    b.AddArea("files/first", "C:\\FILES\\FIRST\\", {"A.ZIP [01] first"});
+    b.AddArea("files/bad", "C:\\FILES\\BAD\\", listing);
+    b.AddArea("files/last", "C:\\FILES\\LAST\\", {"B.ZIP [01] last"});
+    b.dir().write("bbs/SYSTEM.LOG", Lines({"01-Feb-91 10:05  Download-Z A.ZIP", "01-Feb-91 10:06  Download-Z B.ZIP"}));
+    const std::string before = b.dir().read("files/bad/FILES.BBS");
+    if (!full) {
+      if (fs_.mounted()) {
+        ASSERT_TRUE(fs_.MakeReadOnly()) << what;
+      } else {
+        fs::permissions(b.path("files/bad"), fs::perms::owner_read | fs::perms::owner_exec);
+      }
+    }
+    RunResult r = b.Run();
+    if (!full && !fs_.mounted()) fs::permissions(b.path("files/bad"), fs::perms::owner_all);
+    EXPECT_EQ(r.exit_code, 16) << what;
+    EXPECT_EQ(r.err, "Unable to write FILES.ZRT\n") << what;
+    EXPECT_EQ(b.dir().read("files/bad/FILES.BBS"), before) << what;
+    EXPECT_FALSE(b.dir().exists("files/bad/FILES.BAK")) << what;
+    // A full disk leaves the part of FILES.ZRT that was written.
+    EXPECT_EQ(b.dir().exists("files/bad/FILES.ZRT"), full) << what;
+    EXPECT_EQ(b.Listing("files/first/FILES.BBS"), std::vector<std::string>{"A.ZIP        [02] first"}) << what;
+    EXPECT_EQ(b.dir().read("files/last/FILES.BBS"), "B.ZIP [01] last\r\n") << what;
+    EXPECT_FALSE(b.dir().exists("files/last/FILES.BAK")) << what;
+  }
+}
+
+// Cron and batch files: the same run whatever the environment says about a
+// terminal; nothing on standard output, messages on standard error.
+TEST(CounterRun, HeadlessRunsLeaveTheirMessagesOnStandardError) {
+  const struct Case {
+    const char* name;
+    const char* term;  // nullptr: TERM unset
+    bool stdin_null;
+  } cases[] = {
+      {"TERM unset, input from a pipe", nullptr, false},
+      {"TERM dumb", "dumb", true},
+      {"TERM of a terminal, but no terminal", "xterm", true},
+  };
+  for (const Case& c : cases) {
+    for (bool fail : {false, true}) {
+      Board b;
+      b.AddArea("files/a", "C:\\FILES\\A\\", {"A.ZIP [01] a"});
+      b.dir().write("bbs/SYSTEM.LOG", Lines({"01-Feb-91 10:05  Download-Z A.ZIP"}));
+      if (fail) b.record().SetDatabaseDir("C:\\NOWHERE\\");
+      RunOptions o = b.Headless();
+      o.env.erase(o.env.begin() + 2);  // TERM
+      if (c.term != nullptr) o.env.push_back({"TERM", c.term});
+      else o.unset_env.push_back("TERM");
+      o.stdin_null = c.stdin_null;
+      o.stdin_bytes = "\r\r";
+      RunResult r = b.Run({}, o);
+      EXPECT_EQ(r.exit_code, fail ? 16 : 0) << c.name;
+      EXPECT_EQ(r.out, "") << c.name;
+      EXPECT_EQ(r.err, fail ? "I/O error (not found) on ZRM_PATH.DAT\n" : "") << c.name;
+      EXPECT_EQ(b.Listing("files/a/FILES.BBS"),
+                std::vector<std::string>{fail ? "A.ZIP [01] a" : "A.ZIP        [02] a"})
+          << c.name;
+    }
+  }
+}
+
+// What a program shows on a pseudo-terminal of 80 x 25, with its exit code.
+struct PtyResult {
+  int exit_code = -1;
+  std::string shown;  // every byte the program wrote to the terminal
+};
+
+PtyResult RunOnTerminal(const std::string& exe, const std::vector<std::string>& args, const Board& b) {
+  PtyResult res;
+  winsize ws{};
+  ws.ws_row = 25;
+  ws.ws_col = 80;
+  int master = -1;
+  pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
+  if (pid < 0) return res;
+  if (pid == 0) {
+    if (chdir(b.dir().path().c_str()) != 0) _exit(127);
+    setenv("ZR_DRIVE_C", b.dir().path().c_str(), 1);
+    setenv("TERM", "xterm", 1);
+    setenv("TZ", "UTC", 1);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(exe.c_str()));
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(exe.c_str(), argv.data());
+    _exit(127);
+  }
+  // Read until the program closes the terminal (EIO on the master side),
+  // at most 10 seconds.
+  char buf[4096];
+  for (int waited = 0; waited < 10000;) {
+    pollfd p{master, POLLIN, 0};
+    int n = poll(&p, 1, 100);
+    if (n == 0) {
+      waited += 100;
+      continue;
+    }
+    ssize_t got = read(master, buf, sizeof buf);
+    if (got <= 0) break;
+    res.shown.append(buf, static_cast<std::size_t>(got));
+  }
+  int status = 0;
+  if (waitpid(pid, &status, WNOHANG) == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  close(master);
+  if (WIFEXITED(status)) res.exit_code = WEXITSTATUS(status);
+  return res;
+}
+
+// On a terminal the screen is drawn and the terminal given back; the run
+// counts as it does without one.
+TEST(CounterRun, RunOnATerminalDrawsTheScreenAndCounts) {
   Board b;
-  fs::create_directories(b.path("files/full"));
-  if (mount("zrt-test", b.path("files/full").c_str(), "tmpfs", 0, "size=64k") != 0) {
-    GTEST_SKIP() << "tmpfs cannot be mounted here";
-  }
-  struct Unmount {
-    std::string at;
-    ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
-  } unmount{b.path("files/full").string()};
-  std::vector<std::string> listing;
-  for (int i = 0; listing.size() * 60 < 40 * 1024; ++i) {
-    listing.push_back("F" + std::to_string(10000 + i) + ".ZIP [01] " + std::string(40, 'x'));
-  }
-  b.AddArea("files/full", "C:\\FILES\\FULL\\", listing);
-  const std::string before = b.dir().read("files/full/FILES.BBS");
-  RunResult r = b.Run();
-  EXPECT_EQ(r.exit_code, 16);
-  EXPECT_NE(r.err.find("Unable to write FILES.ZRT"), std::string::npos) << r.err;
-  EXPECT_EQ(b.dir().read("files/full/FILES.BBS"), before);
-  EXPECT_FALSE(b.dir().exists("files/full/FILES.BAK"));
+  b.AddArea("files/a", "C:\\FILES\\A\\", {"A.ZIP [01] a"});
+  b.dir().write("bbs/SYSTEM.LOG", Lines({"01-Feb-91 10:05  Download-Z A.ZIP"}));
+  PtyResult r = RunOnTerminal(b.Prepare(), {}, b);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_NE(r.shown.find("QuickBBS <tm>"), std::string::npos) << r.shown;
+  EXPECT_NE(r.shown.find("Related message :"), std::string::npos) << r.shown;
+  EXPECT_NE(r.shown.find("\x1b[?1049l"), std::string::npos) << "terminal not given back";
+  EXPECT_EQ(b.Listing("files/a/FILES.BBS"), std::vector<std::string>{"A.ZIP        [02] a"});
+
+  // A refused switch: the line stays readable after the screen is put away.
+  r = RunOnTerminal(b.Prepare(), {"/X"}, b);
+  EXPECT_EQ(r.exit_code, 4);
+  std::size_t restored = r.shown.rfind("\x1b[?1049l");
+  ASSERT_NE(restored, std::string::npos) << r.shown;
+  EXPECT_NE(r.shown.find("Invalid switch found", restored), std::string::npos) << r.shown;
 }
 
 }  // namespace
