@@ -1,0 +1,424 @@
+// Runs of the built zrb, zrk and zrn in temporary directories: zrb on a
+// small file database, zrk and zrn with their answers piped in and typed
+// into a real terminal (a tmux pane of 80 x 25), the files checked after
+// each run and the terminal's last screen compared.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "tests/support/byte_builder.h"
+#include "tests/support/fake_terminal.h"
+#include "tests/support/run_program.h"
+#include "tests/support/temp_dir.h"
+
+namespace zr {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ByteBuilder;
+using test::RunOptions;
+using test::RunResult;
+using test::TempDir;
+
+// ---------------------------------------------------------------- fixtures
+
+// One 78-byte record of ZRM_BASE.DAT with a distinct filler, so that every
+// byte is recognisable; only byte 67 is meant to change.
+void AddBaseRecord(ByteBuilder& b, std::uint8_t fill, std::uint8_t area, std::uint8_t second) {
+  b.le32(0);         // 0  EntryStatus
+  b.fill(26, fill);  // 4  ZRM's
+  b.u8(area);        // 30 AreaNumber
+  b.fill(36, fill);  // 31 ZRM's
+  b.u8(second);      // 67 SecondAreaNumber
+  b.fill(10, fill);  // 68 ZRM's
+}
+
+// One old 1000-byte area path record: slot, path and security, the rest 0
+// but for the statistics and the 15 bytes that are not converted.
+void AddOldArea(ByteBuilder& b, const std::string& bbs_path, std::uint16_t security) {
+  const std::size_t start = b.size();
+  b.le32(0);                           // 0   SlotStatus
+  b.pstr(bbs_path, 67);                // 4   BbsPath
+  b.pstr(bbs_path, 67);                // 72  FilesPath
+  b.u8(1);                             // 140 UpdateFilesBbs
+  b.pstr("Area " + bbs_path, 80);      // 141 AreaName
+  b.le16(security);                    // 222 AreaSecurity
+  b.fill(981 - (b.size() - start));    // 224 .. 980 settings
+  b.le32(123456);                      // 981 StatByteCount
+  b.fill(15, 0x5A);                    // 985 not converted
+}
+
+// One 167-byte menu record.
+void AddMenuEntry(ByteBuilder& b, std::uint8_t type, const std::string& data) {
+  b.u8(type);                                      // 0   MenuEntryType
+  b.pstr("Display " + std::to_string(type), 75);  // 1   the board's display text
+  b.fill(7, 0x2A);                                 // 77  the board's security and keys
+  b.pstr(data, 80);                                // 84  MenuEntryData
+  b.u8(0x0D).u8(0x0E);                             // 165 the board's last bytes
+}
+
+std::uint8_t At(const std::string& bytes, std::size_t at) { return static_cast<std::uint8_t>(bytes.at(at)); }
+
+std::uint16_t Le16(const std::string& bytes, std::size_t at) {
+  return static_cast<std::uint16_t>(At(bytes, at) | At(bytes, at + 1) << 8);
+}
+
+// The string at offset at (length byte, then the characters).
+std::string PStr(const std::string& bytes, std::size_t at) { return bytes.substr(at + 1, At(bytes, at)); }
+
+RunOptions InDir(const TempDir& d) {
+  RunOptions o;
+  o.cwd = d.path().string();
+  o.env = {{"ZR_DRIVE_C", d.path().string()}, {"TZ", "UTC"}};
+  o.unset_env = {"TERM"};
+  o.timeout_ms = 10000;
+  return o;
+}
+
+// ---------------------------------------------------------------- a pane
+
+// The tmux program on PATH, or empty.
+std::string FindTmux() {
+  const char* path = std::getenv("PATH");
+  std::string_view rest = path != nullptr ? path : "/usr/bin:/bin";
+  while (!rest.empty()) {
+    const std::size_t colon = rest.find(':');
+    const std::string dir(rest.substr(0, colon));
+    rest = colon == std::string_view::npos ? std::string_view{} : rest.substr(colon + 1);
+    if (dir.empty()) continue;
+    const std::string exe = dir + "/tmux";
+    if (::access(exe.c_str(), X_OK) == 0) return exe;
+  }
+  return {};
+}
+
+// A program running in a detached tmux pane of 80 x 25 on a server of its
+// own (socket in the test directory), with keys typed into it. The pane
+// stays after the program ends so its last screen can be taken; the exit
+// code is written to a file beside it.
+class Pane {
+ public:
+  Pane(std::string tmux, const TempDir& dir, const std::string& exe)
+      : tmux_(std::move(tmux)), dir_(dir.path()), socket_((dir_ / "tmux.sock").string()) {
+    // The sleep keeps the pane, and so the program's last screen, until the
+    // server is killed (or a minute has passed, should the test die).
+    const std::string command =
+        "'" + exe + "'; echo $? > '" + (dir_ / "exit.code").string() + "'; exec sleep 60";
+    Tmux({"-f", "/dev/null", "new-session", "-d", "-x", "80", "-y", "25", "-c", dir_.string(),
+          "-e", "ZR_DRIVE_C=" + dir_.string(), "-e", "TZ=UTC", "-e", "LANG=C.UTF-8", command});
+  }
+  ~Pane() { Tmux({"kill-server"}); }
+  Pane(const Pane&) = delete;
+  Pane& operator=(const Pane&) = delete;
+
+  // The pane's 25 rows, trailing blanks cut, each with a line end.
+  std::string Screen() {
+    const RunResult r = Tmux({"capture-pane", "-p", "-t", "0"});
+    return test::ScreenText(r.out);
+  }
+  // Waits until the screen shows text; false after timeout_ms.
+  bool WaitFor(std::string_view text, int timeout_ms = 5000) {
+    return Poll(timeout_ms, [&] { return Screen().find(text) != std::string::npos; });
+  }
+  // Types characters as they stand, then Enter.
+  void Answer(const std::string& text) {
+    if (!text.empty()) Tmux({"send-keys", "-t", "0", "-l", text});
+    Tmux({"send-keys", "-t", "0", "Enter"});
+  }
+  // The program's exit code once it has ended; -1 after timeout_ms.
+  int WaitForExit(int timeout_ms = 5000) {
+    const fs::path code = dir_ / "exit.code";
+    std::string text;
+    Poll(timeout_ms, [&] {
+      text = test::ReadHostFile(code);
+      return !text.empty() && text.back() == '\n';
+    });
+    return text.empty() ? -1 : std::atoi(text.c_str());
+  }
+
+ private:
+  template <class F>
+  static bool Poll(int timeout_ms, F done) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+      if (done()) return true;
+      if (std::chrono::steady_clock::now() > until) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+  RunResult Tmux(std::vector<std::string> args) {
+    RunOptions o;
+    o.args = {"-S", socket_};
+    o.args.insert(o.args.end(), args.begin(), args.end());
+    o.stdin_null = true;
+    o.timeout_ms = 5000;
+    return test::RunProgram(tmux_, o);
+  }
+
+  std::string tmux_;
+  fs::path dir_;
+  std::string socket_;
+};
+
+#define REQUIRE_TMUX(var)                                      \
+  const std::string var = FindTmux();                          \
+  if (var.empty()) GTEST_SKIP() << "tmux is not installed"
+
+// ---------------------------------------------------------------- zrb
+
+TEST(ZrbProgram, ClearsSecondReferenceOfTheThreeRecordExample) {
+  TempDir d;
+  ByteBuilder b;
+  AddBaseRecord(b, 0xA0, 0, 4);  // header record: byte 67 holds 4
+  AddBaseRecord(b, 0xA1, 3, 0);
+  AddBaseRecord(b, 0xA2, 5, 9);
+  d.write("ZRM_BASE.DAT", b.bytes());
+  const RunResult r = test::RunProgram(ZRB_EXE, InDir(d));
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  const std::string after = d.read("ZRM_BASE.DAT");
+  ASSERT_EQ(after.size(), 3u * 78u);
+  EXPECT_EQ(At(after, 67), 4);
+  EXPECT_EQ(At(after, 78 + 67), 0);
+  EXPECT_EQ(At(after, 2 * 78 + 67), 0);
+  std::string expected = b.str_bytes();
+  expected[2 * 78 + 67] = 0;  // the only byte that changes
+  EXPECT_EQ(after, expected);
+}
+
+TEST(ZrbProgram, MissingFileAndNothingToDo) {
+  {
+    SCOPED_TRACE("no ZRM_BASE.DAT in the current directory");
+    TempDir d;
+    d.write("ZR/ZRM_BASE.DAT", std::string(156, '\x01'));  // the database directory is not looked at
+    const RunResult r = test::RunProgram(ZRB_EXE, InDir(d));
+    EXPECT_EQ(r.exit_code, 16);
+    EXPECT_EQ(r.out, "ZRM_BASE.DAT not found\n");
+    EXPECT_EQ(d.read("ZR/ZRM_BASE.DAT"), std::string(156, '\x01'));
+  }
+  {
+    SCOPED_TRACE("header record and a partial record only");
+    TempDir d;
+    ByteBuilder b;
+    AddBaseRecord(b, 0x11, 1, 7);
+    b.fill(77, 0x22);
+    d.write("zrm_base.dat", b.bytes());
+    const RunResult r = test::RunProgram(ZRB_EXE, InDir(d));
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(d.read("zrm_base.dat"), b.str_bytes());
+  }
+}
+
+// ---------------------------------------------------------------- zrk
+
+ByteBuilder OldAreaFile() {
+  ByteBuilder b;
+  AddOldArea(b, "", 0xFF57);  // header record
+  AddOldArea(b, "C:\\FILES\\UPLOAD\\", 10);
+  AddOldArea(b, "C:\\FILES\\GAMES\\", 20);
+  return b;
+}
+
+void ExpectConverted(const std::string& dat) {
+  ASSERT_EQ(dat.size(), 3u * 1500u);
+  EXPECT_EQ(Le16(dat, 222), 0xFF57);  // the header keeps its security
+  EXPECT_EQ(PStr(dat, 1500 + 4), "C:\\FILES\\UPLOAD\\");
+  EXPECT_EQ(PStr(dat, 3000 + 141), "Area C:\\FILES\\GAMES\\");
+  EXPECT_EQ(Le16(dat, 3000 + 222), 20);
+  for (std::size_t rec = 0; rec < 3; ++rec) {
+    SCOPED_TRACE(rec);
+    const std::size_t at = rec * 1500;
+    EXPECT_EQ(At(dat, at + 985), 0);         // ReturnAction
+    EXPECT_EQ(Le16(dat, at + 986), 30000);  // ReturnDownloads
+    EXPECT_EQ(dat.substr(at + 988, 512), std::string(512, '\0'));
+  }
+}
+
+TEST(ZrkProgram, ConvertsWithTheAnswerPiped) {
+  TempDir d;
+  d.write("DB/ZRM_PATH.OLD", OldAreaFile().bytes());
+  d.write("DB/ZRM_PATH.DAT", "old contents");
+  RunOptions o = InDir(d);
+  o.stdin_bytes = "c:\\db\r";
+  const RunResult r = test::RunProgram(ZRK_EXE, o);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  ExpectConverted(d.read("DB/ZRM_PATH.DAT"));
+  EXPECT_EQ(d.read("DB/ZRM_PATH.OLD"), OldAreaFile().str_bytes());
+}
+
+TEST(ZrkProgram, ErrorsAndEndOfInputEndWithCodeZero) {
+  {
+    SCOPED_TRACE("no old file: an existing new file survives");
+    TempDir d;
+    d.write("ZRM_PATH.DAT", "keep me");
+    RunOptions o = InDir(d);
+    o.stdin_bytes = "C:\\\r";
+    const RunResult r = test::RunProgram(ZRK_EXE, o);
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_NE(r.err.find("ZRM_PATH.OLD not found"), std::string::npos) << r.err;
+    EXPECT_EQ(d.read("ZRM_PATH.DAT"), "keep me");
+  }
+  {
+    SCOPED_TRACE("input ends before an answer");
+    TempDir d;
+    RunOptions o = InDir(d);
+    o.stdin_bytes = "\r";
+    const RunResult r = test::RunProgram(ZRK_EXE, o);
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_NE(r.err.find("End of input"), std::string::npos) << r.err;
+  }
+}
+
+TEST(ZrkProgram, TypedIntoATerminal) {
+  REQUIRE_TMUX(tmux);
+  TempDir d;
+  d.write("DB/ZRM_PATH.OLD", OldAreaFile().bytes());
+  Pane pane(tmux, d, ZRK_EXE);
+  ASSERT_TRUE(pane.WaitFor("Enter the path ZRM stores it databases")) << pane.Screen();
+  pane.Answer("   ");  // an empty answer is asked again
+  pane.Answer("c:\\db");
+  EXPECT_EQ(pane.WaitForExit(), 0) << pane.Screen();
+  ExpectConverted(d.read("DB/ZRM_PATH.DAT"));
+  const std::string screen = pane.Screen();
+  std::printf("%s", screen.c_str());  // the last screen, for the record
+  EXPECT_EQ(screen, test::ScreenText(R"(
+╔══════════════════════════════════════════════════════════════════════════════╗
+║░░░▒▒▒▓▓▓ ZRK V 1.53      Convert <1.50 ZRM.PTH to 1.50up release    ▓▓▓▒▒▒░░░║
+║░░░▒▒▒▓▓▓                                                            ▓▓▓▒▒▒░░░║
+╚══════════════════════════════════════════════════════════════════════════════╝
+
+
+Enter the path ZRM stores it databases  : C:\DB
+
+
+Converted : C:\FILES\UPLOAD\
+Converted : C:\FILES\GAMES\
+
+ZRK ended normal !
+)"));
+}
+
+// ---------------------------------------------------------------- zrn
+
+std::string MainMenu() {
+  ByteBuilder b;
+  AddMenuEntry(b, 1, "MAIN");
+  AddMenuEntry(b, 31, "C:\\FILES\\UPLOAD\\");
+  AddMenuEntry(b, 37, "");
+  AddMenuEntry(b, 35, "x");
+  AddMenuEntry(b, 36, "y");
+  return b.str_bytes();
+}
+
+std::string OtherMenu() {
+  ByteBuilder b;
+  AddMenuEntry(b, 1, "GOODBYE");
+  AddMenuEntry(b, 50, "C:\\X\\");
+  return b.str_bytes();
+}
+
+// MAIN.MNU after the answers Y, Y, Y, S with C:\ZRSERIES\.
+void ExpectMainChanged(const std::string& now) {
+  const std::string before = MainMenu();
+  ASSERT_EQ(now.size(), before.size());
+  const struct {
+    std::uint8_t type;
+    const char* data;
+  } expected[] = {{1, "MAIN"},
+                  {7, "C:\\ZRSERIES\\ZRL.EXE /AC:\\FILES\\UPLOAD\\"},
+                  {7, "C:\\ZRSERIES\\ZRL.EXE /N"},
+                  {7, "C:\\ZRSERIES\\ZRL.EXE /KW"},
+                  {7, "C:\\ZRSERIES\\ZRL.EXE /FL"}};
+  for (std::size_t k = 0; k < std::size(expected); ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(At(now, k * 167), expected[k].type);
+    EXPECT_EQ(PStr(now, k * 167 + 84), expected[k].data);
+    EXPECT_EQ(now.substr(k * 167 + 1, 83), before.substr(k * 167 + 1, 83));  // the board's bytes
+    EXPECT_EQ(now.substr(k * 167 + 165, 2), before.substr(k * 167 + 165, 2));
+  }
+}
+
+TEST(ZrnProgram, ChangesMenusWithTheAnswersPiped) {
+  TempDir d;
+  d.write("MAIN.MNU", MainMenu());
+  d.write("MAIN.BAK", "an older backup");
+  d.write("OTHER.MNU", OtherMenu());
+  RunOptions o = InDir(d);
+  o.stdin_bytes = "c:\\zrseries\ry\ry\ry\rs\rn\r";
+  const RunResult r = test::RunProgram(ZRN_EXE, o);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  ExpectMainChanged(d.read("MAIN.MNU"));
+  EXPECT_EQ(d.read("MAIN.BAK"), MainMenu());
+  EXPECT_EQ(d.read("OTHER.MNU"), OtherMenu());
+  EXPECT_FALSE(d.exists("OTHER.BAK"));
+  EXPECT_FALSE(d.exists("MAIN.$$$"));
+  EXPECT_FALSE(d.exists("OTHER.$$$"));
+}
+
+TEST(ZrnProgram, EndOfInputDuringTheQuestionsChangesNothing) {
+  TempDir d;
+  d.write("MAIN.MNU", MainMenu());
+  RunOptions o = InDir(d);
+  o.stdin_bytes = "C:\\ZR\ry\r";
+  const RunResult r = test::RunProgram(ZRN_EXE, o);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_NE(r.err.find("End of input"), std::string::npos) << r.err;
+  EXPECT_EQ(d.read("MAIN.MNU"), MainMenu());
+  EXPECT_FALSE(d.exists("MAIN.BAK"));
+}
+
+TEST(ZrnProgram, TypedIntoATerminal) {
+  REQUIRE_TMUX(tmux);
+  TempDir d;
+  d.write("MAIN.MNU", MainMenu());
+  d.write("OTHER.MNU", OtherMenu());
+  Pane pane(tmux, d, ZRN_EXE);
+  ASSERT_TRUE(pane.WaitFor("Path where ZRL.EXE is found")) << pane.Screen();
+  for (const char* answer : {"c:\\zrseries", "y", "y", "y", "x", "s", "n"}) pane.Answer(answer);
+  EXPECT_EQ(pane.WaitForExit(), 0) << pane.Screen();
+  ExpectMainChanged(d.read("MAIN.MNU"));
+  EXPECT_EQ(d.read("MAIN.BAK"), MainMenu());
+  EXPECT_EQ(d.read("OTHER.MNU"), OtherMenu());
+  EXPECT_FALSE(d.exists("MAIN.$$$"));
+  const std::string screen = pane.Screen();
+  std::printf("%s", screen.c_str());  // the last screen, for the record
+  EXPECT_EQ(screen, test::ScreenText(R"(
+╔══════════════════════════════════════════════════════════════════════════════╗
+║░░░▒▒▒▓▓▓ ZRN V 1.53      Installation of ZRL in *.MNU files         ▓▓▓▒▒▒░░░║
+║░░░▒▒▒▓▓▓                                                            ▓▓▓▒▒▒░░░║
+╚══════════════════════════════════════════════════════════════════════════════╝
+
+
+Path where ZRL.EXE is found                                  : C:\ZRSERIES
+
+WARNING: If a certain type is already replaced with ZRL, you must enter
+         NOT to that question, otherwise your you get garbage in your
+         *.MNU files !!!!!!
+
+Change LIST files          (type 31)                   [Y/N] : Y
+Change NEW-FILES           (type 37)                   [Y/N] : Y
+Change FILE/KEYWORD search (type 35 & Type 36)         [Y/N] : Y
+Make 35/36 both combined search or single              [C/S] : S
+
+Want to change something ?                             [Y/N] : N
+
+Working on MAIN.MNU     ..... Altered
+Working on OTHER.MNU    ..... Nothing to do
+
+ZRN ended normal !
+)"));
+}
+
+}  // namespace
+}  // namespace zr
