@@ -1,17 +1,26 @@
 // How the counter's work grows with the board: the update of every area's
-// listing against a full download table, and the reading of a long log.
-// Run by hand: build-*/tests/counter/counter_bench
+// listing against a full download table (in memory, and on the disk through
+// the real update phase), and the reading of a long log (in memory, and a
+// SYSTEM.LOG file of a million lines through the real log phase).
+// Run by hand: build/<dir>/tests/counter/counter_bench
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "common/area_records.h"
+#include "counter/counter_update.h"
 #include "counter/download_matcher.h"
 #include "counter/download_table.h"
 #include "counter/listing_rewrite.h"
 #include "counter/log_reader.h"
+#include "platform/dos_path.h"
+#include "tests/support/temp_dir.h"
 
 namespace zr::counter {
 namespace {
@@ -25,6 +34,8 @@ struct Board {
   std::vector<std::string> downloads;
 };
 
+// areas x 2000 file lines (and a continuation line every tenth), and 2500
+// downloads of random files of the board, every fifth logged as a bare name.
 Board MakeBoard(int areas) {
   Board b;
   std::mt19937 rng(1);
@@ -58,7 +69,6 @@ void BM_UpdateBoard(benchmark::State& state) {
   const int areas = static_cast<int>(state.range(0));
   Board board = MakeBoard(areas);
   FilesBbsSettings settings;
-  std::size_t lines = 0;
   for (auto _ : state) {
     DownloadMatcher matcher(board.downloads);
     std::size_t bytes = 0;
@@ -79,17 +89,61 @@ void BM_UpdateBoard(benchmark::State& state) {
       rewrite.matcher = &matcher;
       rewrite.files_path = board.files_paths[a];
       RewriteListing(source, sink, rewrite);
-      lines += in.size();
     }
     benchmark::DoNotOptimize(bytes);
   }
-  state.SetItemsProcessed(static_cast<std::int64_t>(lines));
+  state.SetItemsProcessed(state.iterations() * areas * kEntriesPerArea);
   state.counters["areas"] = areas;
   state.counters["file_lines"] = static_cast<double>(areas) * kEntriesPerArea;
 }
-BENCHMARK(BM_UpdateBoard)->Arg(32)->Arg(255)->Unit(benchmark::kMillisecond);
+// A quarter of the board and the whole board of 255 areas.
+BENCHMARK(BM_UpdateBoard)->Arg(64)->Arg(255)->Unit(benchmark::kMillisecond);
 
-// The reference rule, every line against every entry, for comparison (a
+class NullWorkArea : public WorkArea {
+ public:
+  void Put(int, int, std::string_view, std::uint8_t) override {}
+};
+
+// The update phase as a run does it: ZRM_PATH.DAT, every FILES.BBS read
+// from the disk, FILES.ZRT written, FILES.BAK kept, the new listing put in
+// place (flushed to the disk first).
+void BM_UpdateBoardOnDisk(benchmark::State& state) {
+  const int areas = static_cast<int>(state.range(0));
+  Board board = MakeBoard(areas);
+  test::TempDir dir;
+  setenv("ZR_DRIVE_C", dir.path().c_str(), 1);
+  ForgetDirectoryCache();
+  std::vector<std::uint8_t> dat(1500, 0);  // header record
+  for (int a = 0; a < areas; ++a) {
+    char rel[32];
+    std::snprintf(rel, sizeof rel, "files/area%03d", a);
+    std::string text;
+    for (const auto& l : board.listings[a]) text += l + "\r\n";
+    dir.write(std::string(rel) + "/FILES.BBS", text);
+    AreaPathRecord rec;
+    rec.SetBbsPath(board.files_paths[a]);
+    rec.SetFilesPath(board.files_paths[a]);
+    rec.SetUpdateFilesBbs(true);
+    dat.insert(dat.end(), rec.bytes().begin(), rec.bytes().end());
+  }
+  dir.write("zr/ZRM_PATH.DAT", dat);
+  UpdateSettings settings;
+  settings.database_dir = "C:\\ZR\\";
+  NullWorkArea screen;
+  for (auto _ : state) {
+    DownloadMatcher matcher(board.downloads);
+    auto error = UpdateAllAreas(settings, matcher, screen);
+    if (error) state.SkipWithError(error->c_str());
+  }
+  state.SetItemsProcessed(state.iterations() * areas * kEntriesPerArea);
+  state.counters["areas"] = areas;
+  state.counters["file_lines"] = static_cast<double>(areas) * kEntriesPerArea;
+  unsetenv("ZR_DRIVE_C");
+  ForgetDirectoryCache();
+}
+BENCHMARK(BM_UpdateBoardOnDisk)->Arg(64)->Arg(255)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The rule as stated, every line against every entry, for comparison (a
 // few areas only: it grows with lines x entries).
 void BM_ScanEveryEntry(benchmark::State& state) {
   const int areas = static_cast<int>(state.range(0));
@@ -105,28 +159,39 @@ void BM_ScanEveryEntry(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(total);
   }
+  state.SetItemsProcessed(state.iterations() * areas * kEntriesPerArea);
   state.counters["areas"] = areas;
 }
 BENCHMARK(BM_ScanEveryEntry)->Arg(4)->Unit(benchmark::kMillisecond);
 
-class NullWorkArea : public WorkArea {
- public:
-  void Put(int, int, std::string_view, std::uint8_t) override {}
-};
-
-// A log read in one pass: a download every tenth line.
-void BM_ReadLog(benchmark::State& state) {
-  const std::size_t count = static_cast<std::size_t>(state.range(0));
+// A log of count lines, one download every 500th line (so that a million
+// lines hold 2000 downloads, below the table's limit, and the whole log is
+// read), one line a minute from 1 January 1995.
+std::vector<std::string> MakeLog(std::size_t count) {
+  static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                            "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  const std::time_t start = 788918400;  // 1 January 1995 00:00 UTC
   std::vector<std::string> log;
   log.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
+    std::time_t t = start + static_cast<std::time_t>(i) * 60;
+    std::tm tm{};
+    gmtime_r(&t, &tm);
     char line[96];
-    int minute = static_cast<int>(i / 10);
-    std::snprintf(line, sizeof line, "%02d-Jan-95 %02d:%02d  %s", 1 + (minute / 1440) % 28, (minute / 60) % 24,
-                  minute % 60, i % 10 == 0 ? "Download-Z C:\\FILES\\A.ZIP" : "Some other activity of a caller");
+    std::snprintf(line, sizeof line, "%02d-%s-%02d %02d:%02d  %s", tm.tm_mday, kMonths[tm.tm_mon], tm.tm_year % 100,
+                  tm.tm_hour, tm.tm_min,
+                  i % 500 == 0 ? "Download-Z C:\\FILES\\A.ZIP" : "Some other activity of a caller");
     log.push_back(line);
   }
+  return log;
+}
+
+// A log read in one pass, from memory.
+void BM_ReadLog(benchmark::State& state) {
+  const std::size_t count = static_cast<std::size_t>(state.range(0));
+  std::vector<std::string> log = MakeLog(count);
   NullWorkArea screen;
+  std::size_t taken = 0, read = 0;
   for (auto _ : state) {
     DownloadTable table([] { return std::int64_t{1} << 30; });
     std::size_t next = 0;
@@ -138,10 +203,45 @@ void BM_ReadLog(benchmark::State& state) {
     std::uint8_t colour = kDateColour;
     LogPass pass = ReadLogLines(source, LogKind::SystemLog, 0, table, screen, kSystemLogRow, 1995, 1, colour);
     benchmark::DoNotOptimize(pass);
+    taken = table.size();
+    read = next;
   }
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * count));
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(count));
+  state.counters["lines_read"] = static_cast<double>(read);
+  state.counters["downloads"] = static_cast<double>(taken);
 }
-BENCHMARK(BM_ReadLog)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadLog)->Arg(250000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// SYSTEM.LOG on the disk through the log phase: open, save point, one pass
+// over the lines, the new save point written.
+void BM_ReadLogFromDisk(benchmark::State& state) {
+  const std::size_t count = static_cast<std::size_t>(state.range(0));
+  test::TempDir dir;
+  {
+    std::ofstream out(dir.path() / "SYSTEM.LOG", std::ios::binary);
+    for (const auto& l : MakeLog(count)) out << l << "\r\n";
+  }
+  setenv("ZR_DRIVE_C", dir.path().c_str(), 1);
+  ForgetDirectoryCache();
+  LogSpec spec;
+  spec.log_path = "C:\\SYSTEM.LOG";
+  spec.save_path = "C:\\ZRT.SPT";
+  NullWorkArea screen;
+  std::size_t taken = 0;
+  for (auto _ : state) {
+    std::remove((dir.path() / "ZRT.SPT").c_str());
+    ForgetDirectoryCache();
+    DownloadTable table([] { return std::int64_t{1} << 30; });
+    std::uint8_t colour = kDateColour;
+    if (!ReadOneLog(spec, table, screen, colour)) state.SkipWithError("save point not written");
+    taken = table.size();
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(count));
+  state.counters["downloads"] = static_cast<double>(taken);
+  unsetenv("ZR_DRIVE_C");
+  ForgetDirectoryCache();
+}
+BENCHMARK(BM_ReadLogFromDisk)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace zr::counter
