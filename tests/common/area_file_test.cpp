@@ -175,8 +175,10 @@ TEST_F(AreaFileTest, SequentialReaderRefusesMissingShortAndCutFiles) {
 
   // A file that ends inside a record: the records before it, then an error.
   ByteBuilder b;
-  const auto& h = AreaHeaderRecord().bytes();
-  const auto& a = Area("C:\\A\\").bytes();
+  const AreaPathRecord header = AreaHeaderRecord();
+  const AreaPathRecord area = Area("C:\\A\\");
+  const auto& h = header.bytes();
+  const auto& a = area.bytes();
   b.append({h.begin(), h.end()}).append({a.begin(), a.end()}).fill(700);
   Write("ZRSERIES/ZRM_PATH.DAT", b.bytes());
   ASSERT_TRUE(reader.Open(AreaPathFileName(kDatabaseDir)));

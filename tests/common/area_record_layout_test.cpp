@@ -122,7 +122,8 @@ TEST(AreaPathRecordLayout, HeaderRecord) {
       .u8(80).fill(80)   // AreaName: 80 characters 0
       .le16(65367)       // AreaSecurity
       .fill(1500 - 224);  // everything else 0, IsVirtual false
-  const auto& h = AreaHeaderRecord().bytes();
+  const AreaPathRecord header = AreaHeaderRecord();
+  const auto& h = header.bytes();
   EXPECT_EQ(std::vector<std::uint8_t>(h.begin(), h.end()), b.bytes());
 }
 
