@@ -253,6 +253,15 @@ class Asker {
   void AskColors();
   void ShowArcTypeScreen();
 
+  // Writes the chooser's hint on the row below the prompt and returns the
+  // prompt's row afterwards: at the bottom of the area the hint's row
+  // scrolls the prompt up one line.
+  int HintBelow(int prompt_row) {
+    const int hint_row = row_.Next(1);
+    screen_.Write(hint_row, kColumn, 15, kColourHint);
+    return hint_row == prompt_row ? prompt_row - 1 : prompt_row;
+  }
+
   Program program_;
   InstallRecord& rec_;
   QuestionScreen& screen_;
@@ -532,9 +541,9 @@ int WaitSpaceOrEnter(QuestionScreen& screen) {
 }
 
 void Asker::AskBackColor(const Entry& e) {
-  const int row = FirstRow(e);
+  int row = FirstRow(e);
   screen_.Write(row, kColumn, kPromptAttr, e.info.prompt);
-  screen_.Write(row_.Next(1), kColumn, 15, kColourHint);
+  row = HintBelow(row);
   int i = static_cast<int>(e.get(rec_)) & 7;  // only the eight background colours
   for (;;) {
     screen_.Write(row, kFieldColumn, static_cast<std::uint8_t>(i), ColourName(i));
@@ -550,9 +559,9 @@ void Asker::AskColors() {
     const std::uint8_t stored = rec_.Color(c);
     int f = stored & 0x0F;
     const bool blink = (stored & 0x80) != 0;
-    const int row = row_.Next(2);
+    int row = row_.Next(2);
     screen_.Write(row, kColumn, kPromptAttr, ColourLabel(c));
-    screen_.Write(row_.Next(1), kColumn, 15, kColourHint);
+    row = HintBelow(row);
     for (;;) {
       if (f == back) f = (f + 1) % 16;  // the background itself is never offered
       screen_.Write(row, kFieldColumn, static_cast<std::uint8_t>(back * 16 + f), ColourName(f));

@@ -460,6 +460,33 @@ TEST(Questions, BackgroundChooserCyclesTheEightBackgrounds) {
   EXPECT_EQ(names[3], (std::pair<std::string, int>{"Blue        ", 1}));
 }
 
+// At the bottom of the question area the hint's row scrolls the prompt up
+// one line; the colour names and the blink question must follow the prompt,
+// not land on the hint.
+TEST(Questions, ChooserNamesStayOnThePromptRowWhenTheAreaScrolls) {
+  InstallRecord rec = FactoryRecord(RecordOwner::kZrl);
+  ScriptScreen s;
+  AnswerEverything(s, 1);
+  QuestionRow row(s);
+  ASSERT_EQ(AskQuestions(Program::Zrl, rec, s, row), "");
+  ASSERT_GT(s.scrolls, 0);
+  int hint_row = 0;
+  int checked = 0;
+  for (const auto& w : s.writes) {
+    if (w.text == kColourHint) hint_row = w.row;
+    if (w.col == 54 && hint_row != 0) {
+      EXPECT_EQ(w.row, hint_row - 1) << w.text;
+      ++checked;
+    }
+  }
+  EXPECT_GE(checked, 18);
+  for (const auto& a : s.asked) {
+    if (a.prompt == "Blink: ") {
+      EXPECT_EQ(a.row, QuestionRow::kLastRow - 1);
+    }
+  }
+}
+
 TEST(Questions, ForegroundChooserSkipsTheBackgroundAndKeepsBlink) {
   InstallRecord rec = FactoryRecord(RecordOwner::kZrl);
   rec.SetBackColor(1);
