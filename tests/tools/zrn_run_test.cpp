@@ -198,6 +198,24 @@ TEST(ZrnRun, PartialTrailingRecordIsKept) {
   EXPECT_EQ(test::ReadHostFile(w.path() / "MAIN.BAK"), main);
 }
 
+TEST(ZrnRun, BackupThatCannotBeReplacedLeavesTheMenuAndShowsAlteredInGrey) {
+  WorkDir w;
+  const std::string main = MenuFile({{31, "C:\\A\\"}});
+  w.dir().write("MAIN.MNU", main);
+  w.dir().write("MAIN.BAK/inside", "a directory where the backup should go");
+  WorkDir::Refresh();
+  FakeTerminal t;
+  t.Type("C:\\ZR\ry\rn\rn\rn\r");
+  EXPECT_EQ(zrn::Run({}), 0);
+  EXPECT_EQ(t.Row(20), "Working on MAIN.MNU     ..... Altered");
+  EXPECT_EQ(t.At(20, 31).attr, 7);  // not put in place: grey, not light cyan
+  EXPECT_EQ(t.Row(22), "ZRN ended normal !");
+  EXPECT_EQ(t.bells(), 0);  // not reported as an error
+  EXPECT_EQ(w.dir().read("MAIN.MNU"), main);
+  EXPECT_EQ(EntryAt(w.dir().read("MAIN.$$$"), 0).data, "C:\\ZR\\ZRL.EXE /AC:\\A\\");
+  EXPECT_EQ(w.dir().read("MAIN.BAK/inside"), "a directory where the backup should go");
+}
+
 TEST(ZrnRun, ErrorsEndWithMessageAndExitCodeZero) {
   {
     SCOPED_TRACE("menu that cannot be opened");
