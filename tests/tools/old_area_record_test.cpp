@@ -92,7 +92,8 @@ TEST(OldAreaRecord, AreaKeepsEveryFieldAndGetsTheNewDefaults) {
 
 TEST(OldAreaRecord, ByteLayoutOfTheNewRecord) {
   const std::vector<std::uint8_t> old = OldRecord("C:\\FILES\\UTIL\\");
-  const AreaPathRecord::Bytes& b = ConvertOldAreaRecord(old).bytes();
+  const AreaPathRecord rec = ConvertOldAreaRecord(old);  // held: bytes() refers into it
+  const AreaPathRecord::Bytes& b = rec.bytes();
   // Reserved numbers are carried as they were.
   for (std::size_t at : {area_path::kReserved1, area_path::kReserved2, area_path::kReserved3, area_path::kReserved4})
     for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(b[at + i], old[at + i]) << "offset " << at + i;
