@@ -85,12 +85,24 @@ std::int64_t NowNs() {
 }
 
 // A listing is "unsettled" when the directory changed so shortly before it
-// was read that a change in the same time-stamp tick could be missing.
-constexpr std::int64_t kUnsettledNs = 2000000000LL;
+// was read that a change in the same time-stamp tick could be missing. The
+// tick is at most a few milliseconds on the usual file systems; a directory
+// time of whole seconds comes from a file system that keeps only seconds (or
+// two of them), and there the window is two seconds. A miss in an unsettled
+// listing reads the directory again, but not more often than once a
+// millisecond, so a burst of lookups of new names stays cheap.
+constexpr std::int64_t kUnsettledNs = 20000000LL;
+constexpr std::int64_t kUnsettledCoarseNs = 2000000000LL;
+constexpr std::int64_t kRereadGapNs = 1000000LL;
+
+std::int64_t UnsettledWindow(std::int64_t mtime_ns) {
+  return mtime_ns % 1000000000LL == 0 ? kUnsettledCoarseNs : kUnsettledNs;
+}
 
 struct Listing {
   DirStamp stamp;
   bool unsettled = false;
+  std::int64_t read_ns = 0;  // when the listing was read
   // Upper-cased CP437 key -> the host names with that key, in byte order.
   std::unordered_map<std::string, std::set<std::string>> by_key;
 };
@@ -106,7 +118,8 @@ bool ReadListing(const std::string& dir, Listing& out) {
   ++g_reads;
   Listing fresh;
   fresh.stamp = stamp;
-  fresh.unsettled = NowNs() - stamp.mtime_ns < kUnsettledNs;
+  fresh.read_ns = NowNs();
+  fresh.unsettled = fresh.read_ns - stamp.mtime_ns < UnsettledWindow(stamp.mtime_ns);
   while (struct dirent* e = ::readdir(d)) {
     std::string name = e->d_name;
     if (name == "." || name == "..") continue;
@@ -141,7 +154,7 @@ std::string MatchComponent(const std::string& dir, const std::string& cp437) {
   if (l == nullptr) return utf8;
   std::string key = KeyOfCp437(cp437);
   auto hit = l->by_key.find(key);
-  if (hit == l->by_key.end() && l->unsettled) {
+  if (hit == l->by_key.end() && l->unsettled && NowNs() - l->read_ns >= kRereadGapNs) {
     // Something may have been made in the same tick as the listing was read.
     Listing again;
     if (ReadListing(dir, again)) {
@@ -257,11 +270,20 @@ ResolvedPath ResolveDosPath(std::string_view dos_path) {
   // directory), then the DOS components that do.
   std::vector<std::string> fixed;
   std::vector<std::string> dos;
+  std::string base = *root;
   bool rooted = !rest.empty() && IsSep(rest.front());
   if (!rooted) {
     if (!drive_given || drive == cur_drive) {
       std::string r;
-      if (Within(cwd, *root, r)) fixed = SplitComponents(r, '/', '/');
+      if (Within(cwd, *root, r)) {
+        fixed = SplitComponents(r, '/', '/');
+      } else {
+        // The current directory lies outside every mapped drive (C: is then
+        // the current drive): a relative name still means the current
+        // directory, as it does for the program's own files (ZRL.CFG).
+        base = "/";
+        fixed = SplitComponents(cwd, '/', '/');
+      }
     }
   }
   for (const std::string& c : SplitComponents(rest, '\\', '/')) {
@@ -274,7 +296,7 @@ ResolvedPath ResolveDosPath(std::string_view dos_path) {
     dos.push_back(c);
   }
 
-  std::string host = *root;
+  std::string host = base;
   for (const std::string& f : fixed) host = Join(host, f);
   for (const std::string& c : dos) host = Join(host, MatchComponent(host, c));
   bool trailing = !rest.empty() && IsSep(rest.back()) && !dos.empty();

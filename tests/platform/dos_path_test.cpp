@@ -1,0 +1,202 @@
+// DOS paths on the host: drive mapping, separators, the current directory,
+// case-insensitive matching with its spelling rules, CP437 names, and the
+// directory cache.
+#include "platform/dos_path.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/dos_file.h"
+#include "platform/file_ops.h"
+#include "tests/platform/host_fixture.h"
+
+namespace zr {
+namespace {
+
+namespace fs = std::filesystem;
+using test::HostTest;
+using test::ScopedCwd;
+using test::ScopedEnv;
+using test::TempDir;
+
+class DosPathTest : public HostTest {
+ protected:
+  std::string Resolve(const std::string& dos) const {
+    ResolvedPath r = ResolveDosPath(dos);
+    EXPECT_TRUE(r.ok()) << dos;
+    return r.host;
+  }
+  std::string Root() const { return dir_.path().string(); }
+};
+
+TEST_F(DosPathTest, DriveLettersMapThroughTheEnvironment) {
+  TempDir d;
+  env_.Set("ZR_DRIVE_D", d.path().string() + "/");  // a trailing slash is dropped
+  struct Case {
+    std::string dos;
+    std::string host;
+  } cases[] = {
+      {"C:\\FILES\\A.ZIP", Root() + "/FILES/A.ZIP"},
+      {"c:\\FILES\\A.ZIP", Root() + "/FILES/A.ZIP"},  // the letter in either case
+      {"C:/FILES/A.ZIP", Root() + "/FILES/A.ZIP"},    // / separates too
+      {"C:\\FILES/SUB\\", Root() + "/FILES/SUB/"},    // a trailing separator stays
+      {"C:\\", Root()},
+      {"C:", Root()},
+      {"C:\\..\\..\\X", Root() + "/X"},              // never above the root
+      {"C:\\A\\.\\B\\..\\C", Root() + "/A/C"},
+      {"C:\\\\A\\\\B", Root() + "/A/B"},             // doubled separators
+      {"D:\\CD\\X.TXT", d.path().string() + "/CD/X.TXT"},
+      {"d:X.TXT", d.path().string() + "/X.TXT"},     // another drive: its root
+  };
+  for (const auto& c : cases) EXPECT_EQ(Resolve(c.dos), c.host) << c.dos;
+}
+
+TEST_F(DosPathTest, UnmappedDriveIsAnInvalidDrive) {
+  for (const char* dos : {"E:\\FILES\\A.ZIP", "e:", "Z:X"}) {
+    ResolvedPath r = ResolveDosPath(dos);
+    EXPECT_FALSE(r.ok()) << dos;
+    EXPECT_EQ(r.io_result, kIoInvalidDrive) << dos;
+    EXPECT_EQ(r.host, "") << dos;
+  }
+  EXPECT_FALSE(DriveRoot('E').has_value());
+  EXPECT_FALSE(DriveRoot('1').has_value());
+}
+
+TEST_F(DosPathTest, UnsetDriveCIsTheHostRoot) {
+  env_.Unset("ZR_DRIVE_C");
+  EXPECT_EQ(DriveRoot('C'), "/");
+  EXPECT_EQ(Resolve("C:\\"), "/");
+  // With the default mapping a host path is a DOS path as well.
+  EXPECT_EQ(Resolve(Root() + "/X.TXT"), Root() + "/X.TXT");
+}
+
+TEST_F(DosPathTest, RelativeAndRootedNamesFollowTheCurrentDirectory) {
+  fs::create_directories(dir_.path() / "SUB" / "DEEP");
+  ScopedCwd in((dir_.path() / "SUB").string());
+  EXPECT_EQ(Resolve("FILE.TXT"), Root() + "/SUB/FILE.TXT");
+  EXPECT_EQ(Resolve("C:FILE.TXT"), Root() + "/SUB/FILE.TXT");  // the current drive's directory
+  EXPECT_EQ(Resolve("DEEP\\..\\..\\FILE.TXT"), Root() + "/FILE.TXT");
+  EXPECT_EQ(Resolve("\\FILE.TXT"), Root() + "/FILE.TXT");      // rooted on the current drive
+  EXPECT_EQ(Resolve(".."), Root());
+  EXPECT_EQ(CurrentDrive(), 'C');
+}
+
+TEST_F(DosPathTest, CurrentDriveIsTheLongestMappedRootHoldingTheCurrentDirectory) {
+  fs::create_directories(dir_.path() / "CD" / "X");
+  env_.Set("ZR_DRIVE_D", Root() + "/CD");
+  ScopedCwd in((dir_.path() / "CD" / "X").string());
+  EXPECT_EQ(CurrentDrive(), 'D');
+  EXPECT_EQ(Resolve("\\A.TXT"), Root() + "/CD/A.TXT");
+  EXPECT_EQ(HostToDosPath(Root() + "/CD/X"), "D:\\X");
+  EXPECT_EQ(HostToDosPath(Root() + "/OTHER"), "C:\\OTHER");
+  EXPECT_EQ(GetCurrentDir(), "D:\\X");
+}
+
+TEST_F(DosPathTest, RelativeNameOutsideEveryDriveStaysInTheCurrentDirectory) {
+  TempDir elsewhere;
+  ScopedCwd in(elsewhere.path().string());
+  EXPECT_EQ(CurrentDrive(), 'C');
+  EXPECT_EQ(Resolve("ZRL.CFG"), elsewhere.path().string() + "/ZRL.CFG");
+  EXPECT_EQ(Resolve("\\ZRL.CFG"), Root() + "/ZRL.CFG");
+}
+
+TEST_F(DosPathTest, ComponentsMatchIgnoringCase) {
+  Make("Files/Upload/Files.Bbs");
+  EXPECT_EQ(Resolve("C:\\FILES\\UPLOAD\\FILES.BBS"), Root() + "/Files/Upload/Files.Bbs");
+  EXPECT_EQ(Resolve("c:\\files\\upload\\files.bbs"), Root() + "/Files/Upload/Files.Bbs");
+  // A name that matches nothing keeps the spelling given, below the matched part.
+  EXPECT_EQ(Resolve("C:\\FILES\\UPLOAD\\NEW\\Files.Zrt"), Root() + "/Files/Upload/NEW/Files.Zrt");
+}
+
+TEST_F(DosPathTest, ExactSpellingWinsElseTheFirstInByteOrder) {
+  Make("readme");
+  Make("README");
+  Make("ReadMe");
+  EXPECT_EQ(Resolve("C:\\readme"), Root() + "/readme");
+  EXPECT_EQ(Resolve("C:\\ReadMe"), Root() + "/ReadMe");
+  EXPECT_EQ(Resolve("C:\\REadme"), Root() + "/README");  // 'E' < 'e'
+}
+
+TEST_F(DosPathTest, Cp437NamesMeetUtf8HostNames) {
+  Make("caf\xC3\xA9.txt");  // café.txt on the host
+  // The suite's upper-casing maps é (82h) to É (90h).
+  EXPECT_EQ(Resolve("C:\\CAF\x90.TXT"), Root() + "/caf\xC3\xA9.txt");
+  EXPECT_EQ(Resolve("C:\\caf\x82.txt"), Root() + "/caf\xC3\xA9.txt");
+  // A CP437 name that is created becomes UTF-8 on the host.
+  IoStatus();
+  DosFile f;
+  ASSERT_TRUE(f.Open("C:\\\x84RGER.TXT", OpenMode::kCreate, 1));  // ärger
+  EXPECT_EQ(IoStatus(), 0);
+  EXPECT_TRUE(fs::exists(dir_.path() / "\xC3\xA4RGER.TXT"));
+  EXPECT_EQ(HostToDosPath(Root() + "/caf\xC3\xA9.txt"), "C:\\caf\x82.txt");
+  // A host name with no CP437 form still resolves through its listed name.
+  Make("\xE6\x97\xA5.txt");  // a CJK character
+  EXPECT_EQ(Resolve("C:\\?.TXT"), Root() + "/\xE6\x97\xA5.txt");
+}
+
+TEST_F(DosPathTest, NamesMadeInAnotherCaseReuseTheExistingSpelling) {
+  Make("files.bbs", "old");
+  IoStatus();
+  DosFile f;
+  ASSERT_TRUE(f.Open("C:\\FILES.BBS", OpenMode::kCreate, 1));
+  f.Close();
+  EXPECT_EQ(IoStatus(), 0);
+  EXPECT_TRUE(fs::exists(dir_.path() / "files.bbs"));
+  EXPECT_FALSE(fs::exists(dir_.path() / "FILES.BBS"));
+  EXPECT_EQ(Read("files.bbs"), "");  // created over: truncated
+  Make("files.bak");
+  ASSERT_FALSE(RenameFile("C:\\FILES.BBS", "C:\\FILES.BAK"));  // DOS refuses an existing name
+  EXPECT_EQ(IoStatus(), kIoAccessDenied);
+}
+
+// Resolution in a large directory reads the listing once, sees what the
+// program itself creates, renames and erases, and reads again only when the
+// directory changed behind its back.
+TEST_F(DosPathTest, LargeDirectoryIsListedOnceForManyLookups) {
+  fs::create_directories(dir_.path() / "big");
+  for (int i = 0; i < 10000; ++i) {
+    std::ofstream(dir_.path() / "big" / ("file" + std::to_string(i) + ".zip"));
+  }
+  // Changed an hour ago, so the listing is settled however fast this runs.
+  for (const char* d : {"", "big"}) {
+    struct timespec ts[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 3600, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, Host(d).c_str(), ts, 0), 0);
+  }
+  ForgetDirectoryCache();
+  ResetDirectoryReadCount();
+  for (int i = 0; i < 10000; i += 7) {
+    const std::string dos = "C:\\BIG\\FILE" + std::to_string(i) + ".ZIP";
+    ASSERT_EQ(Resolve(dos), Root() + "/big/file" + std::to_string(i) + ".zip");
+  }
+  EXPECT_EQ(DirectoryReadCount(), 2u);  // the root once, big once
+
+  IoStatus();
+  DosFile f;
+  ASSERT_TRUE(f.Open("C:\\BIG\\New.Txt", OpenMode::kCreate, 1));
+  f.Close();
+  ASSERT_TRUE(RenameFile("C:\\BIG\\FILE1.ZIP", "C:\\BIG\\Moved.Zip"));
+  ASSERT_TRUE(EraseFile("C:\\BIG\\FILE2.ZIP"));
+  EXPECT_EQ(IoStatus(), 0);
+  EXPECT_EQ(Resolve("C:\\BIG\\NEW.TXT"), Root() + "/big/New.Txt");
+  EXPECT_EQ(Resolve("C:\\BIG\\MOVED.ZIP"), Root() + "/big/Moved.Zip");
+  EXPECT_EQ(Resolve("C:\\BIG\\FILE1.ZIP"), Root() + "/big/FILE1.ZIP");  // gone: the given spelling
+  EXPECT_EQ(Resolve("C:\\BIG\\FILE2.ZIP"), Root() + "/big/FILE2.ZIP");
+  EXPECT_EQ(DirectoryReadCount(), 2u);
+
+  // A name made by somebody else shows up after one fresh read.
+  std::ofstream(dir_.path() / "big" / "outside.txt");
+  struct timespec later[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 60, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, Host("big").c_str(), later, 0), 0);
+  EXPECT_EQ(Resolve("C:\\BIG\\OUTSIDE.TXT"), Root() + "/big/outside.txt");
+  EXPECT_EQ(Resolve("C:\\BIG\\FILE3.ZIP"), Root() + "/big/file3.zip");
+  EXPECT_EQ(DirectoryReadCount(), 3u);
+}
+
+}  // namespace
+}  // namespace zr

@@ -1,0 +1,114 @@
+// Text files: the three line ends, Ctrl-Z, the 255-character cut, CR LF on
+// output, and Append.
+#include "platform/text_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/platform/host_fixture.h"
+
+namespace zr {
+namespace {
+
+using test::HostTest;
+
+class TextFileTest : public HostTest {
+ protected:
+  std::vector<std::string> Lines(const std::string& content, std::size_t max_len = 255) {
+    Make("T.TXT", content);
+    TextReader in;
+    EXPECT_TRUE(in.Open("C:\\T.TXT"));
+    std::vector<std::string> out;
+    std::string line;
+    while (in.ReadLine(line, max_len)) out.push_back(line);
+    EXPECT_TRUE(in.Eof());
+    EXPECT_EQ(IoStatus(), 0);
+    return out;
+  }
+};
+
+using V = std::vector<std::string>;
+
+TEST_F(TextFileTest, LineEndsAndCtrlZ) {
+  struct Case {
+    std::string content;
+    V lines;
+  } cases[] = {
+      {"a\r\nb\r\n", {"a", "b"}},
+      {"a\nb\n", {"a", "b"}},
+      {"a\rb\r", {"a", "b"}},
+      {"a\r\n\r\nb", {"a", "", "b"}},    // an empty line; no end on the last
+      {"a\n\rb", {"a", "", "b"}},        // LF then a lone CR
+      {"a\r\r\nb", {"a", "", "b"}},
+      {"a\r\nb\x1A" "c\r\n", {"a", "b"}},  // Ctrl-Z ends the file
+      {"a\r\n\x1A", {"a"}},
+      {"\x1A" "a", {}},
+      {"", {}},
+      {std::string("x\0y\r\n", 5), {std::string("x\0y", 3)}},  // other bytes pass unchanged
+      {"\xB0\xDB\r\n", {"\xB0\xDB"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Lines(c.content), c.lines) << c.content;
+}
+
+TEST_F(TextFileTest, LongLineIsCutAndItsRestSkipped) {
+  const std::string long_line(300, 'a');
+  V lines = Lines(long_line + "\r\nnext\r\n" + std::string(255, 'b') + "\n");
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], std::string(255, 'a'));
+  EXPECT_EQ(lines[1], "next");
+  EXPECT_EQ(lines[2], std::string(255, 'b'));
+  EXPECT_EQ(Lines("abcdef\r\nxy", 3), (V{"abc", "xy"}));
+  // A line longer than the read buffer.
+  V huge = Lines(std::string(200000, 'z') + "\rend");
+  EXPECT_EQ(huge, (V{std::string(255, 'z'), "end"}));
+}
+
+TEST_F(TextFileTest, PositionAndSeekResumeReading) {
+  Make("T.TXT", "one\r\ntwo\r\nthree\r\n");
+  TextReader in;
+  ASSERT_TRUE(in.Open("C:\\T.TXT"));
+  std::string line;
+  ASSERT_TRUE(in.ReadLine(line));
+  EXPECT_EQ(in.Position(), 5);
+  ASSERT_TRUE(in.SeekTo(10));
+  ASSERT_TRUE(in.ReadLine(line));
+  EXPECT_EQ(line, "three");
+  EXPECT_FALSE(in.ReadLine(line));
+  in.Close();
+  EXPECT_EQ(IoStatus(), 0);
+}
+
+TEST_F(TextFileTest, WrittenLinesEndInCrLfAndAppendCutsCtrlZ) {
+  TextWriter out;
+  ASSERT_TRUE(out.Create("C:\\OUT.TXT"));
+  out.WriteLine("first");
+  out.Write("sec");
+  out.WriteLine("ond");
+  out.WriteLine();
+  ASSERT_TRUE(out.Close());
+  EXPECT_EQ(IoStatus(), 0);
+  EXPECT_EQ(Read("OUT.TXT"), "first\r\nsecond\r\n\r\n");
+
+  Make("LOG.TXT", "old\r\n\x1A");
+  ASSERT_TRUE(out.Append("C:\\LOG.TXT"));
+  out.WriteLine("new");
+  ASSERT_TRUE(out.Close());
+  EXPECT_EQ(Read("LOG.TXT"), "old\r\nnew\r\n");
+  EXPECT_FALSE(out.Append("C:\\NONE.TXT"));
+  EXPECT_EQ(IoStatus(), kIoFileNotFound);
+}
+
+TEST_F(TextFileTest, MissingFileAndClosedReader) {
+  TextReader in;
+  EXPECT_FALSE(in.Open("C:\\NONE.TXT"));
+  EXPECT_EQ(IoStatus(), kIoFileNotFound);
+  std::string line = "stale";
+  EXPECT_FALSE(in.ReadLine(line));
+  EXPECT_EQ(line, "");
+  EXPECT_EQ(IoStatus(), kIoFileNotOpen);
+}
+
+}  // namespace
+}  // namespace zr
