@@ -1,6 +1,7 @@
 # Unit tests of the download counter: log lines, the download table and its
 # matching, the listing rewrite, the log phase and the in-process run.
 zr_test(counter_counter_tests
+  ${CMAKE_CURRENT_LIST_DIR}/counter_run_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/counter_update_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/download_table_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/listing_rewrite_test.cpp
