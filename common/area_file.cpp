@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "common/area_record_store.h"
+#include "platform/io_status.h"
 
 namespace zr {
-
 struct AreaFile::Impl {
   RecordStore store;
 };
@@ -25,6 +25,7 @@ bool AreaFile::Open(std::string_view dos_path, bool read_only) {
 bool AreaFile::Create(std::string_view dos_path) {
   return impl_->store.Open(dos_path, RecordStore::Mode::Create, area_path::kRecordSize);
 }
+bool AreaFile::OpenFoundNoFile() const { return impl_->store.OpenStatus() == kIoFileNotFound; }
 bool AreaFile::IsOpen() const { return impl_ && impl_->store.IsOpen(); }
 std::uint32_t AreaFile::Count() const { return impl_->store.Count(); }
 bool AreaFile::HasPartialRecord() const { return impl_->store.HasPartialRecord(); }
@@ -47,6 +48,12 @@ OpenedAreaFile OpenAreaFile(std::string_view database_dir) {
       }
       out.count = 1;
     }
+    return out;
+  }
+  // Only a missing file is created: a file that is there but cannot be
+  // opened (no access, a device error) holds the areas and is not replaced.
+  if (!out.file.OpenFoundNoFile()) {
+    out.error = std::string(kAreaFileError);
     return out;
   }
   if (!out.file.Create(path) || !out.file.Write(0, AreaHeaderRecord())) {

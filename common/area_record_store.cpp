@@ -10,6 +10,7 @@ namespace zr {
 struct RecordStore::Impl {
   DosFile file;
   std::size_t record_size = 0;
+  std::uint16_t open_status = 0;
 };
 
 RecordStore::RecordStore() : impl_(std::make_unique<Impl>()) {}
@@ -25,8 +26,11 @@ bool RecordStore::Open(std::string_view dos_path, Mode mode, std::size_t record_
   impl_->record_size = record_size;
   IoStatus();
   impl_->file.Open(dos_path, m, record_size);
-  return IoStatus() == 0 && impl_->file.is_open();
+  impl_->open_status = IoStatus();
+  return impl_->open_status == 0 && impl_->file.is_open();
 }
+
+std::uint16_t RecordStore::OpenStatus() const { return impl_->open_status; }
 
 bool RecordStore::IsOpen() const { return impl_ && impl_->file.is_open(); }
 

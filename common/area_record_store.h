@@ -21,6 +21,9 @@ class RecordStore {
 
   // Opens a DOS path with records of record_size bytes; false on failure.
   bool Open(std::string_view dos_path, Mode mode, std::size_t record_size);
+  // The IoStatus word of the last Open (0 after success, 2 when the file is
+  // not there).
+  std::uint16_t OpenStatus() const;
   bool IsOpen() const;
   // Whole records in the file.
   std::uint32_t Count() const;

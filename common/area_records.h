@@ -258,6 +258,8 @@ class AreaFile {
 
   // Opens an existing file read-write (or read-only); false on failure.
   bool Open(std::string_view dos_path, bool read_only = false);
+  // True when the last Open failed because the file is not there.
+  bool OpenFoundNoFile() const;
   // Creates the file (replacing one of that name); false on failure.
   bool Create(std::string_view dos_path);
   bool IsOpen() const;

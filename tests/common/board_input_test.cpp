@@ -4,6 +4,7 @@
 // cleanly with results inside their limits; the suite's own files give their
 // messages.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <random>
@@ -354,6 +355,18 @@ TEST_F(BoardInputTest, OwnFilesMissingShortOrUnreadable) {
   EXPECT_EQ(CompactAreaFile(kDatabaseDir), kAreaFileError);
   AreaRecordReader reader;
   EXPECT_FALSE(reader.Open(AreaPathFileName(kDatabaseDir)));
+}
+
+// An area file that is there but cannot be opened is reported, never
+// replaced by a fresh file holding only the header record.
+TEST_F(BoardInputTest, AnAreaFileThatCannotBeOpenedIsNotReplaced) {
+  if (geteuid() == 0) GTEST_SKIP() << "access rights do not bind the super-user";
+  WriteAreaFile({AreaHeaderRecord(), Area("C:\\A\\")});
+  const auto host = dir_.path() / "ZRSERIES" / "ZRM_PATH.DAT";
+  std::filesystem::permissions(host, std::filesystem::perms::none);
+  EXPECT_EQ(OpenAreaFile(kDatabaseDir).error, kAreaFileError);
+  std::filesystem::permissions(host, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  EXPECT_EQ(ReadAreaFile().size(), 2u);
 }
 
 }  // namespace
