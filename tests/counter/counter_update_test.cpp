@@ -4,8 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
+#include <thread>
+#include <vector>
 
 #include "common/area_records.h"
 #include "fake_work_area.h"
@@ -44,6 +51,62 @@ TEST_F(UpdateTest, NewListingInPlaceAndOldOneKept) {
   EXPECT_EQ(dir_.read("area/FILES.BBS"), "A.ZIP        [02] a\r\n+more\r\n");
   EXPECT_EQ(dir_.read("area/FILES.BAK"), "A.ZIP [01] a\r\n+  more\r\n");
   EXPECT_FALSE(dir_.exists("area/FILES.ZRT"));
+}
+
+// A watcher looks for FILES.BBS all the time the listing is replaced, with
+// and without a backup: the name is never missing.
+TEST_F(UpdateTest, FilesBbsNeverGoesMissingWhileTheNewListingTakesItsPlace) {
+  const std::filesystem::path bbs = dir_.path() / "area" / "FILES.BBS";
+  for (bool no_bak : {false, true}) {
+    settings_.no_files_bak = no_bak;
+    std::atomic<bool> done{false};
+    std::atomic<long> looks{0}, missing{0};
+    std::thread watcher([&] {
+      struct stat st {};
+      while (!done) {
+        if (::stat(bbs.c_str(), &st) != 0) ++missing;
+        ++looks;
+      }
+    });
+    DownloadMatcher m({"C:\\AREA\\A.ZIP"});
+    for (int i = 0; i < 40; ++i) ASSERT_EQ(UpdateArea(area_, settings_, m), std::nullopt);
+    done = true;
+    watcher.join();
+    EXPECT_EQ(missing, 0) << "NoFilesBak " << no_bak << ", " << looks << " looks";
+  }
+  EXPECT_EQ(dir_.read("area/FILES.BBS"), "A.ZIP        [81] a\r\n+more\r\n");
+}
+
+// A board kept in lower case stays so: the new listing and the backup take
+// the existing spellings.
+TEST_F(UpdateTest, LowerCaseListingKeepsItsNames) {
+  std::filesystem::remove(dir_.path() / "area" / "FILES.BBS");
+  dir_.write("low/files.bbs", "a.zip [01] a\r\n");
+  dir_.write("low/files.bak", "older\r\n");
+  ForgetDirectoryCache();
+  area_.SetBbsPath("C:\\LOW\\");
+  area_.SetFilesPath("C:\\LOW\\");
+  DownloadMatcher m({"C:\\LOW\\A.ZIP"});
+  EXPECT_EQ(UpdateArea(area_, settings_, m), std::nullopt);
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir_.path() / "low")) {
+    names.push_back(e.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"files.bak", "files.bbs"}));
+  EXPECT_EQ(dir_.read("low/files.bbs"), "A.ZIP        [02] a\r\n");
+  EXPECT_EQ(dir_.read("low/files.bak"), "a.zip [01] a\r\n");
+}
+
+// A step of the replacement that fails is silent: the run goes on, the old
+// listing stays and FILES.ZRT lies beside it.
+TEST_F(UpdateTest, FailedReplacementLeavesTheNewListingBeside) {
+  std::filesystem::create_directories(dir_.path() / "area" / "FILES.BAK" / "in-the-way");
+  ForgetDirectoryCache();
+  DownloadMatcher m({"C:\\AREA\\A.ZIP"});
+  EXPECT_EQ(UpdateArea(area_, settings_, m), std::nullopt);
+  EXPECT_EQ(dir_.read("area/FILES.BBS"), "A.ZIP [01] a\r\n+  more\r\n");
+  EXPECT_EQ(dir_.read("area/FILES.ZRT"), "A.ZIP        [02] a\r\n+more\r\n");
 }
 
 TEST_F(UpdateTest, WriteFailuresEndTheRunWithFilesBbsUntouched) {
