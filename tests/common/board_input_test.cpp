@@ -357,6 +357,37 @@ TEST_F(BoardInputTest, OwnFilesMissingShortOrUnreadable) {
   EXPECT_FALSE(reader.Open(AreaPathFileName(kDatabaseDir)));
 }
 
+// The real listings of the test data through the text file layer, with the
+// marks on and off.
+TEST_F(BoardInputTest, RealListingsThroughTheTextFileLayer) {
+  std::filesystem::path root = test::TestDataDir();
+  if (root.empty()) root = ZR_BOARD_TESTDATA;
+  const auto dir = root / "board" / "files_bbs";
+  if (!std::filesystem::exists(dir)) GTEST_SKIP() << "no test data";
+  FilesBbsSettings marks_off;
+  marks_off.sort_aware = marks_off.exclude_marks = false;
+  marks_off.counter_start = marks_off.counter_end = '|';
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    SCOPED_TRACE(e.path().filename().string());
+    const std::string bytes = test::ReadHostFile(e.path());
+    WalkFilesBbs(bytes, FilesBbsSettings{});
+    WalkFilesBbs(bytes, marks_off);
+  }
+}
+
+// The real FILES.RA holds 168-byte records of a later layout: read as
+// 126-byte records it gives entries within their limits, and its 84 trailing
+// bytes are no record.
+TEST_F(BoardInputTest, RealFilesRaOfAnotherLayout) {
+  std::filesystem::path root = test::TestDataDir();
+  if (root.empty()) root = ZR_BOARD_TESTDATA;
+  const auto file = root / "board" / "files_ra" / "FILES.RA.proboard216_convert";
+  if (!std::filesystem::exists(file)) GTEST_SKIP() << "no test data";
+  const std::string bytes = test::ReadHostFile(file);
+  ASSERT_EQ(bytes.size(), 33600u);
+  ReadAreaFileOfType(bytes, 2);
+}
+
 // An area file that is there but cannot be opened is reported, never
 // replaced by a fresh file holding only the header record.
 TEST_F(BoardInputTest, AnAreaFileThatCannotBeOpenedIsNotReplaced) {

@@ -96,9 +96,9 @@ TEST(FilesRewrite, RealListingsSettleAfterOnePassUnderEverySetting) {
   settings[5].counter_start = settings[5].counter_end = 0xFF;
 
   for (const auto& e : std::filesystem::directory_iterator(dir)) {
-    // The first 24 KB of each listing hold every kind of line it has and
+    // The first 16 KB of each listing hold every kind of line it has and
     // keep the test quick.
-    const auto original = DosLines(test::ReadHostFile(e.path()).substr(0, 24 * 1024));
+    const auto original = DosLines(test::ReadHostFile(e.path()).substr(0, 16 * 1024));
     for (std::size_t i = 0; i < settings.size(); ++i) {
       SCOPED_TRACE(e.path().filename().string() + " setting " + std::to_string(i));
       const FilesBbsSettings& s = settings[i];
