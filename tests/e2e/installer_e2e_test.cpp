@@ -1,0 +1,368 @@
+// Runs of the built zrs on a temporary board: it installs copies of the
+// built zrl and zrt (typed answers, once under a pseudo-terminal), imports
+// the board's areas with choice 4, and the installed programs then work on
+// that board. Failures leave the executables as they were.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/install_record.h"
+#include "common/patch_file.h"
+#include "tests/support/byte_builder.h"
+#include "tests/support/run_program.h"
+#include "tests/support/temp_dir.h"
+
+namespace zr {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ByteBuilder;
+using test::RunOptions;
+using test::RunResult;
+using test::TempDir;
+
+using Env = std::vector<std::pair<std::string, std::string>>;
+
+// A program on a pseudo-terminal of 80 x 25: the test waits for texts in
+// what it writes and types keys, as an operator or a local caller would.
+class PtyRun {
+ public:
+  PtyRun(const std::string& exe, const std::vector<std::string>& args, const Env& env, const std::string& cwd) {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
+    const std::string slave_name = ptsname(master_);
+    winsize ws{};
+    ws.ws_row = 25;
+    ws.ws_col = 80;
+    pid_ = fork();
+    if (pid_ == 0) {
+      setsid();
+      const int slave = open(slave_name.c_str(), O_RDWR);
+      if (slave < 0) _exit(127);
+      ioctl(slave, TIOCSCTTY, 0);
+      ioctl(slave, TIOCSWINSZ, &ws);
+      dup2(slave, 0);
+      dup2(slave, 1);
+      dup2(slave, 2);
+      if (slave > 2) close(slave);
+      close(master_);
+      for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
+      if (chdir(cwd.c_str()) != 0) _exit(127);
+      std::vector<char*> argv;
+      argv.push_back(const_cast<char*>(exe.c_str()));
+      for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(exe.c_str(), argv.data());
+      _exit(127);
+    }
+  }
+  ~PtyRun() {
+    if (pid_ > 0 && !reaped_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (master_ >= 0) close(master_);
+  }
+
+  // Reads until the output since the last found text holds text.
+  bool WaitFor(std::string_view text, int timeout_ms = 10000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+      if (const auto at = output_.find(text, seen_); at != std::string::npos) {
+        seen_ = at + text.size();
+        return true;
+      }
+      if (std::chrono::steady_clock::now() >= end || !ReadSome(50)) return false;
+    }
+  }
+  void Send(std::string_view keys) {
+    if (write(master_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) ADD_FAILURE() << "write";
+  }
+  // Waits for the end and gives the exit code (-1 after a time-out).
+  int Wait(int timeout_ms = 10000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (std::chrono::steady_clock::now() < end) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        reaped_ = true;
+        while (ReadSome(0)) {
+        }
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      }
+      ReadSome(20);
+    }
+    return -1;
+  }
+  const std::string& output() const { return output_; }
+
+ private:
+  // False at the end of the output or when nothing came in time.
+  bool ReadSome(int wait_ms) {
+    pollfd p{master_, POLLIN, 0};
+    if (poll(&p, 1, wait_ms) <= 0) return wait_ms > 0 && !reaped_;
+    char buf[4096];
+    const ssize_t n = read(master_, buf, sizeof buf);
+    if (n <= 0) return false;
+    output_.append(buf, static_cast<std::size_t>(n));
+    return true;
+  }
+
+  int master_ = -1;
+  pid_t pid_ = -1;
+  bool reaped_ = false;
+  std::string output_;
+  std::size_t seen_ = 0;
+};
+
+constexpr std::string_view kCtrlY = "\x19";  // empties the line editor's field
+
+// The keys that install one program on a QuickBBS board whose directories
+// are the factory defaults: the choice, the BBS type 1, the system
+// directory typed over "_NOT_INSTALLED", then Enter for every default.
+std::string InstallKeys(char choice) {
+  std::string k = "\b";
+  k += choice;
+  k += "\r\r";
+  k += std::string(kCtrlY) + "C:\\QUICKBBS\r";
+  k += std::string(120, '\r');
+  return k;
+}
+
+// A QuickBBS board in a temporary directory that is its drive C:, laid out
+// on the installer's factory defaults: C:\QUICKBBS\ (CONFIG.BBS,
+// FLSEARCH.CTL, the drop files, SYSTEM.LOG), C:\ZRSERIES\, C:\TEMPPATH\ and
+// two areas below C:\FILES\. bin/ holds copies of zrs, zrl and zrt and a
+// ZRM.EXE carrying a never-installed ZRM record.
+class Board {
+ public:
+  Board() {
+    for (const char* d : {"QUICKBBS", "ZRSERIES", "TEMPPATH", "FILES/GAMES", "FILES/UTILS", "bin"})
+      fs::create_directories(dir_.path() / d);
+    dir_.write("QUICKBBS/CONFIG.BBS", "config");
+    dir_.write("QUICKBBS/FLSEARCH.CTL", "C:\\FILES\\GAMES 10 Games_and_fun\r\nC:\\FILES\\UTILS 10 Utilities\r\n");
+    dir_.write("QUICKBBS/DORINFO1.DEF", "THE BOARD\r\nSYS\r\nOP\r\nCOM1\r\n");
+    dir_.write("QUICKBBS/EXITINFO.BBS", ExitInfo());
+    dir_.write("QUICKBBS/SYSTEM.LOG",
+               "22-Dec-26 10:05  Download-Z C:\\FILES\\GAMES\\DOOM.ZIP\r\n"
+               "22-Dec-26 10:07  Download-Z C:\\FILES\\GAMES\\DOOM.ZIP\r\n");
+    dir_.write("FILES/GAMES/FILES.BBS",
+               "DOOM.ZIP     The first episode of a famous shooter\r\nTETRIS.ARC   Falling blocks\r\n");
+    dir_.write("FILES/GAMES/DOOM.ZIP", "zip");
+    dir_.write("FILES/GAMES/TETRIS.ARC", "arc");
+    dir_.write("FILES/UTILS/FILES.BBS", "LIST.COM     A file viewer\r\n");
+    dir_.write("FILES/UTILS/LIST.COM", "com");
+    Copy(ZRS_EXE, "bin/zrs");
+    Copy(ZRL_EXE, "bin/zrl");
+    Copy(ZRT_EXE, "bin/zrt");
+    const InstallRecord zrm = FactoryRecord(RecordOwner::kZrm);
+    ByteBuilder exe;
+    exe.str("MZ").fill(6000, 0x90).append({zrm.bytes().begin(), zrm.bytes().end()}).fill(300);
+    dir_.write("bin/ZRM.EXE", exe.bytes());
+  }
+
+  fs::path path(std::string_view rel) const { return dir_.path() / rel; }
+  const TempDir& dir() const { return dir_; }
+
+  Env Environment(std::string_view term) const {
+    return {{"ZR_DRIVE_C", dir_.path().string()}, {"TZ", "UTC"}, {"TERM", std::string(term)},
+            {"PATH", path("nowhere").string()}};
+  }
+
+  // zrs with keys on a pipe, run from the board's root: the programs are
+  // found in the installer's own directory.
+  RunResult Zrs(const std::string& keys, const Env& extra = {}) const {
+    RunOptions o;
+    o.env = Environment("dumb");
+    for (const auto& e : extra) o.env.push_back(e);
+    o.cwd = dir_.path().string();
+    o.stdin_bytes = keys;
+    return test::RunProgram(path("bin/zrs").string(), o);
+  }
+  RunResult Run(std::string_view rel, std::vector<std::string> args = {}) const {
+    RunOptions o;
+    o.args = std::move(args);
+    o.env = Environment("dumb");
+    o.cwd = dir_.path().string();
+    o.stdin_null = true;
+    return test::RunProgram(path(rel).string(), o);
+  }
+
+  // The record inside an executable of the board, as it stands in the file.
+  InstallRecord RecordOf(std::string_view rel, RecordOwner owner) const {
+    InstallRecord rec = FactoryRecord(owner);
+    PatchFile pf;
+    const std::int32_t pos = LocateRecord(path(rel).string(), pf, MarkerFor(owner));
+    EXPECT_GT(pos, 0) << rel;
+    if (pos > 0) ReadPatch(pf, pos, rec.mutable_bytes());
+    pf.file.Close();
+    return rec;
+  }
+
+ private:
+  // EXITINFO.BBS of a local caller (baud 0), last call 1 January 1990, no
+  // ANSI and no More prompt, level 100, 24 lines.
+  static std::vector<std::uint8_t> ExitInfo() {
+    ByteBuilder b;
+    b.le16(0)                    // baud rate: local
+        .fill(351 - 2)
+        .pstr("01-01-90", 8)     // last call date
+        .u8(0)                   // attributes
+        .fill(373 - 361)
+        .le16(100)               // security level
+        .fill(389 - 375)
+        .le16(24)                // screen length
+        .fill(453 - 391);
+    return b.bytes();
+  }
+  void Copy(const char* from, std::string_view to) const {
+    fs::copy_file(from, path(to), fs::copy_options::overwrite_existing);
+  }
+
+  TempDir dir_;
+};
+
+void SetMtime(const fs::path& p, std::time_t t) {
+  const timespec times[2] = {{t, 0}, {t, 0}};
+  if (utimensat(AT_FDCWD, p.c_str(), times, 0) != 0) ADD_FAILURE() << "utimensat " << p;
+}
+std::time_t Mtime(const fs::path& p) {
+  struct stat st {};
+  if (stat(p.c_str(), &st) != 0) return 0;
+  return st.st_mtime;
+}
+
+// 2 January 2020, 10:20:30 UTC.
+constexpr std::time_t kOldStamp = 1577960430;
+
+TEST(ZrsEndToEnd, InstallsZrlAndZrtImportsTheAreasAndBothProgramsWork) {
+  Board b;
+  SetMtime(b.path("bin/zrl"), kOldStamp);
+
+  // ZRL through the pseudo-terminal, the keys typed as the questions come.
+  {
+    PtyRun zrs(b.path("bin/zrs").string(), {}, b.Environment("xterm"), b.path("").string());
+    ASSERT_TRUE(zrs.WaitFor("Install 1=ZRM, 2=ZRT, 3=ZRL, 4=Areas")) << zrs.output();
+    zrs.Send("\b3\r");
+    ASSERT_TRUE(zrs.WaitFor("Type of BBS the installed program is used on")) << zrs.output();
+    zrs.Send("\r");
+    ASSERT_TRUE(zrs.WaitFor("QuickBBS system directory (CONFIG.BBS)")) << zrs.output();
+    zrs.Send(std::string(kCtrlY) + "C:\\QUICKBBS\r");
+    ASSERT_TRUE(zrs.WaitFor("Directory where ZRM databases must go")) << zrs.output();
+    zrs.Send(std::string(80, '\r'));
+    EXPECT_EQ(zrs.Wait(), 0) << zrs.output();
+  }
+  const InstallRecord zrl = b.RecordOf("bin/zrl", RecordOwner::kZrl);
+  EXPECT_EQ(zrl.SystemDir(), "C:\\QUICKBBS\\");
+  EXPECT_EQ(zrl.DatabaseDir(), "C:\\ZRSERIES\\");
+  EXPECT_EQ(zrl.AreaFile(), "C:\\QUICKBBS\\FLSEARCH.CTL");
+  EXPECT_EQ(zrl.BbsType(), 1);
+  // The date is today's, the time of day the file had.
+  const std::time_t stamp = Mtime(b.path("bin/zrl"));
+  EXPECT_EQ(stamp % 86400, kOldStamp % 86400);
+  EXPECT_EQ(stamp / 86400, std::time(nullptr) / 86400);
+
+  // ZRT with the keys on a pipe.
+  const RunResult zrt_install = b.Zrs(InstallKeys('2'));
+  ASSERT_EQ(zrt_install.exit_code, 0) << zrt_install.err;
+  const InstallRecord zrt = b.RecordOf("bin/zrt", RecordOwner::kZrt);
+  EXPECT_EQ(zrt.SystemDir(), "C:\\QUICKBBS\\");
+  EXPECT_EQ(zrt.LineCount(), 1);
+  EXPECT_EQ(zrt.LogFile(1), "C:\\QUICKBBS\\SYSTEM.LOG");
+
+  // Before the areas are imported both programs refuse the board.
+  EXPECT_EQ(b.Run("bin/zrt").exit_code, 16);
+  const RunResult early = b.Run("bin/zrl", {"/FL"});
+  EXPECT_EQ(early.exit_code, 16);
+  EXPECT_NE(early.out.find("ZRM.ARE not found. Run ZRS(4) first !"), std::string::npos) << early.out;
+
+  // ZRM first (the editor needs an installed ZRM), then choice 4, left at once.
+  const RunResult zrm_install = b.Zrs(InstallKeys('1'));
+  ASSERT_EQ(zrm_install.exit_code, 0) << zrm_install.err;
+  EXPECT_EQ(b.RecordOf("bin/ZRM.EXE", RecordOwner::kZrm).SystemDir(), "C:\\QUICKBBS\\");
+  const RunResult areas = b.Zrs("\b4\r\x1b");
+  ASSERT_EQ(areas.exit_code, 0) << areas.err;
+  EXPECT_EQ(b.dir().read("ZRSERIES/ZRM.ARE").size(), 4u);
+  EXPECT_EQ(b.dir().read("ZRSERIES/ZRM_PATH.DAT").size(), 3u * 1500u);
+
+  // The installed zrl searches the board for a local caller.
+  {
+    PtyRun door(b.path("bin/zrl").string(), {"/FL"}, b.Environment("xterm"), b.path("").string());
+    ASSERT_TRUE(door.WaitFor("Enter filemask to search on")) << door.output();
+    door.Send("DOOM*\r");
+    ASSERT_TRUE(door.WaitFor("[y/N]")) << door.output();
+    door.Send("\r");
+    ASSERT_TRUE(door.WaitFor("relist")) << door.output();
+    door.Send("N");
+    EXPECT_EQ(door.Wait(), 0) << door.output();
+    EXPECT_NE(door.output().find("DOOM.ZIP"), std::string::npos) << door.output();
+    EXPECT_NE(door.output().find("The first episode of a famous shooter"), std::string::npos);
+    EXPECT_EQ(door.output().find("TETRIS.ARC"), std::string::npos);
+  }
+
+  // The installed zrt counts the two downloads into FILES.BBS.
+  const RunResult count = b.Run("bin/zrt");
+  EXPECT_EQ(count.exit_code, 0) << count.err;
+  EXPECT_EQ(b.dir().read("FILES/GAMES/FILES.BBS"),
+            "DOOM.ZIP     [02] The first episode of a famous shooter\r\nTETRIS.ARC   [00] Falling blocks\r\n");
+}
+
+TEST(ZrsEndToEnd, AProgramOnThePathIsPatchedWhereItLies) {
+  Board b;
+  fs::create_directories(b.path("tools"));
+  fs::rename(b.path("bin/zrt"), b.path("tools/zrt"));
+  const RunResult r = b.Zrs(InstallKeys('2'), {{"PATH", b.path("nowhere").string() + ":" + b.path("tools").string()}});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(b.RecordOf("tools/zrt", RecordOwner::kZrt).SystemDir(), "C:\\QUICKBBS\\");
+  EXPECT_FALSE(fs::exists(b.path("zrt")));
+  EXPECT_FALSE(fs::exists(b.path("bin/zrt")));
+}
+
+TEST(ZrsEndToEnd, FailuresEndWithTheirMessageAndLeaveTheExecutable) {
+  struct Case {
+    const char* what;
+    std::string keys;
+    bool markerless;   // bin/zrl replaced by a file without the marker
+    bool remove;       // bin/zrl removed
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"no marker", "\b3\r", true, false, "/bin/zrl is not release > 1.54 !"},
+      {"not found", "\b3\r", false, true, "ZRL.EXE not found on DOS path"},
+      {"escape at the BBS type", "\b3\r\x1b", false, false, "Installation terminated"},
+      {"input ends", "\b3\r\r", false, false, "End of input"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Board b;
+    if (c.markerless) b.dir().write("bin/zrl", std::string(10000, 'x'));
+    if (c.remove) fs::remove(b.path("bin/zrl"));
+    const fs::path exe = b.path("bin/zrl");
+    const std::string before = c.remove ? "" : b.dir().read("bin/zrl");
+    if (!c.remove) SetMtime(exe, kOldStamp);
+    const RunResult r = b.Zrs(c.keys);
+    EXPECT_EQ(r.exit_code, 16);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    if (!c.remove) {
+      EXPECT_EQ(b.dir().read("bin/zrl"), before);
+      EXPECT_EQ(Mtime(exe), kOldStamp);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zr
