@@ -125,7 +125,7 @@ bool RewriteMenu(const std::string& name, const std::string& work, const tools::
   return changed;
 }
 
-void HandleMenus(const tools::MenuAnswers& answers) {
+void HandleMenus(const tools::MenuAnswers& answers, std::size_t max_menus) {
   Screen& s = TheScreen();
   std::set<std::string> handled;
   // The search asks for ordinary files, read-only ones included, and for
@@ -136,7 +136,7 @@ void HandleMenus(const tools::MenuAnswers& answers) {
     if ((e.attr & (kAttrDirectory | kAttrVolumeId)) != 0 || e.name == "." || e.name == "..") continue;
     const std::string name = Cp437Upper(e.name);
     if (!handled.insert(name).second) continue;
-    if (handled.size() > kMaxMenus) ErrorExit(kTooManyMenus);
+    if (handled.size() > max_menus) ErrorExit(kTooManyMenus);
 
     s.SetTextAttr(kWorkingAttr);
     s.Write("Working on " + PadRight(name, kNameWidth) + " ..... ");
@@ -160,8 +160,10 @@ void HandleMenus(const tools::MenuAnswers& answers) {
 
 }  // namespace
 
-int Run(const std::vector<std::string>& /*args*/) {
-  return RunProgramFrame([] {
+int Run(const std::vector<std::string>& args) { return Run(args, kMaxMenus); }
+
+int Run(const std::vector<std::string>& /*args*/, std::size_t max_menus) {
+  return RunProgramFrame([max_menus] {
     StartScreen();
     AddCleanup([] { StopScreen(); });
     SetEndOfInputHandler([] { ErrorExit("End of input"); });
@@ -171,7 +173,7 @@ int Run(const std::vector<std::string>& /*args*/) {
     Screen& s = TheScreen();
     s.SetTextAttr(kOutputAttr);
     s.GotoRowCol(kOutputRow, 1);
-    HandleMenus(answers);
+    HandleMenus(answers, max_menus);
     ErrorExit("");
   });
 }

@@ -28,5 +28,8 @@ inline constexpr std::size_t kMaxMenus = 4500;
 
 // Runs ZRN (no arguments); the exit code is always 0.
 int Run(const std::vector<std::string>& args);
+// The same with another limit on the menu files of one run, so that tests
+// reach the limit without thousands of files.
+int Run(const std::vector<std::string>& args, std::size_t max_menus);
 
 }  // namespace zr::zrn

@@ -216,6 +216,26 @@ TEST(ZrnRun, BackupThatCannotBeReplacedLeavesTheMenuAndShowsAlteredInGrey) {
   EXPECT_EQ(w.dir().read("MAIN.BAK/inside"), "a directory where the backup should go");
 }
 
+TEST(ZrnRun, MoreMenusThanTheLimitEndTheRun) {
+  WorkDir w;
+  // Empty menus: each is "Nothing to do" until the name past the limit
+  // (4500 in the program, 3 here).
+  for (const char* name : {"A.MNU", "B.MNU", "C.MNU", "D.MNU"}) w.dir().write(name, "");
+  WorkDir::Refresh();
+  FakeTerminal t;
+  t.Type("C:\\ZR\ry\rn\rn\rn\r");
+  EXPECT_EQ(zrn::Run({}, 3), 0);
+  EXPECT_EQ(t.Row(20), "Working on A.MNU        ..... Nothing to do");
+  EXPECT_EQ(t.Row(21), "Working on B.MNU        ..... Nothing to do");
+  EXPECT_EQ(t.Row(22), "Working on C.MNU        ..... Nothing to do");
+  EXPECT_EQ(t.Row(23), "");
+  EXPECT_EQ(t.Row(24), "More than 4500 menus available");
+  EXPECT_EQ(t.At(24, 1).attr, 12);
+  EXPECT_EQ(t.bells(), 1);
+  EXPECT_EQ(t.Dump().find("D.MNU"), std::string::npos);
+  EXPECT_FALSE(w.dir().exists("D.$$$"));
+}
+
 TEST(ZrnRun, ErrorsEndWithMessageAndExitCodeZero) {
   {
     SCOPED_TRACE("menu that cannot be opened");
