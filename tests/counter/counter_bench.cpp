@@ -14,12 +14,14 @@
 #include <vector>
 
 #include "common/area_records.h"
+#include "counter/counter_screen.h"
 #include "counter/counter_update.h"
 #include "counter/download_matcher.h"
 #include "counter/download_table.h"
 #include "counter/listing_rewrite.h"
 #include "counter/log_reader.h"
 #include "platform/dos_path.h"
+#include "platform/screen.h"
 #include "tests/support/temp_dir.h"
 
 namespace zr::counter {
@@ -212,8 +214,9 @@ void BM_ReadLog(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadLog)->Arg(250000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
-// SYSTEM.LOG on the disk through the log phase: open, save point, one pass
-// over the lines, the new save point written.
+// SYSTEM.LOG on the disk through the log phase as a run does it: open,
+// save point, one pass over the lines with the progress line on the
+// screen, the new save point written.
 void BM_ReadLogFromDisk(benchmark::State& state) {
   const std::size_t count = static_cast<std::size_t>(state.range(0));
   test::TempDir dir;
@@ -226,7 +229,7 @@ void BM_ReadLogFromDisk(benchmark::State& state) {
   LogSpec spec;
   spec.log_path = "C:\\SYSTEM.LOG";
   spec.save_path = "C:\\ZRT.SPT";
-  NullWorkArea screen;
+  ScreenWorkArea screen(TheScreen());
   std::size_t taken = 0;
   for (auto _ : state) {
     std::remove((dir.path() / "ZRT.SPT").c_str());
