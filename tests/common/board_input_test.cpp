@@ -357,6 +357,21 @@ TEST_F(BoardInputTest, OwnFilesMissingShortOrUnreadable) {
   EXPECT_FALSE(reader.Open(AreaPathFileName(kDatabaseDir)));
 }
 
+// An area file that is a directory ends the import with one of its two
+// messages and no entries.
+TEST_F(BoardInputTest, AreaFileThatIsADirectory) {
+  for (std::uint16_t type : {1, 2}) {
+    AreaListSettings s;
+    s.bbs_type = type;
+    s.area_file = type == 2 ? "C:\\RA\\FILES.RA" : "C:\\QUICKBBS\\FLSEARCH.CTL";
+    std::filesystem::create_directories(dir_.path() / (type == 2 ? "RA/FILES.RA" : "QUICKBBS/FLSEARCH.CTL"));
+    ForgetDirectoryCache();
+    const AreaEntries r = ReadAreaEntries(s);
+    EXPECT_TRUE(r.error == s.area_file + " not found" || r.error == "Read error on " + s.area_file) << r.error;
+    EXPECT_TRUE(r.entries.empty());
+  }
+}
+
 // The real listings of the test data through the text file layer, with the
 // marks on and off.
 TEST_F(BoardInputTest, RealListingsThroughTheTextFileLayer) {
