@@ -10,7 +10,7 @@
 namespace zr::archive {
 namespace {
 
-// ARC member header (29 bytes; type 1 headers are 27, without the last field):
+// ARC member header (29 bytes; type 1 headers are 25, without the last field):
 //   0  1  marker 1A (FE: a PAK extended record)
 //   1  1  header type (packing method); 0 = end of archive
 //   2 13  file name, ended by a zero byte
@@ -20,7 +20,7 @@ namespace {
 //  23  2  CRC-16
 //  25  4  unpacked size (absent in type 1)
 constexpr std::size_t kArcHeaderSize = 29;
-constexpr std::size_t kArcType1HeaderSize = 27;
+constexpr std::size_t kArcType1HeaderSize = 25;
 constexpr std::size_t kMarkerAt = 0;
 constexpr std::size_t kTypeAt = 1;
 constexpr std::size_t kNameAt = 2;
@@ -65,7 +65,7 @@ bool WalkArc(WalkContext& ctx, ArchiveEntry& entry) {
   entry.HeaderPos = ctx.state.CurrentPos;
 
   if (hdr[kMarkerAt] == kArcMarker && hdr[kTypeAt] != 0) {
-    if (*got < kArcHeaderSize) return false;
+    if (*got < (hdr[kTypeAt] == kKindArcType1 ? kArcType1HeaderSize : kArcHeaderSize)) return false;
     ByteReader r(hdr);
     r.seek(kNameAt);
     std::string name = r.zstring(kNameField);
@@ -83,7 +83,8 @@ bool WalkArc(WalkContext& ctx, ArchiveEntry& entry) {
     std::uint8_t type = hdr[kTypeAt];
     std::int64_t header_size = kArcHeaderSize;
     if (type == kKindArcType1) {
-      // An old stored member: a 27-byte header, unpacked size = packed size.
+      // An old stored member: the header stops before the unpacked size
+      // (25 bytes), and the unpacked size is the packed size.
       unpacked = packed;
       type = 2;
       header_size = kArcType1HeaderSize;

@@ -118,7 +118,8 @@ bool WalkLbr(WalkContext& ctx, ArchiveEntry& entry) {
   entry.Flags = 0;
   entry.Attribute = 0;
   entry.Crc = crc;
-  entry.IsDirectory = false;
+  // Slot 0 and any slot with a blank name hold no member file.
+  entry.IsDirectory = first || shown.empty();
   if (first) {
     entry.UnpackedSize = static_cast<std::uint32_t>(ctx.state.LbrSlotsLeft);
     entry.PackedSize = 0;

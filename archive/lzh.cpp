@@ -194,7 +194,8 @@ bool WalkLzh(WalkContext& ctx, ArchiveEntry& entry) {
   entry.Kind = KindOf(method[3]);
   ClearTexts(entry);
   SetNames(names, entry);
-  entry.IsDirectory = method == "-lhd-";
+  // A -lhd- entry, or a stored name that ends in a separator, holds no file.
+  entry.IsDirectory = method == "-lhd-" || entry.Name.empty();
   entry.InternalAttr = 0;
   entry.Flags = 0;
   entry.UnpackedSize = unpacked;

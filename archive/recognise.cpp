@@ -96,10 +96,12 @@ bool NameChecks(std::string_view name, bool lenient, bool may_be_empty) {
 
 // Size checks: the packed size is at least 0 and below the file's size; the
 // unpacked size is at least 0 and (when asked) not below the packed size.
+// A header at the very start of the file may claim more packed bytes than
+// the file holds (a truncated upload): its member is still worth listing.
 bool SizeChecks(const Probe& pr, std::size_t packed_at, std::size_t unpacked_at, bool unpacked_not_smaller) {
   std::int32_t packed = Signed32(pr, packed_at);
   std::int32_t unpacked = Signed32(pr, unpacked_at);
-  if (packed < 0 || packed >= pr.file_size || unpacked < 0) return false;
+  if (packed < 0 || (packed >= pr.file_size && !pr.file_start) || unpacked < 0) return false;
   return !unpacked_not_smaller || unpacked >= packed;
 }
 
@@ -153,6 +155,9 @@ bool IsArc(const Probe& pr) {
   if (z == std::string::npos) return false;  // no zero byte: an empty name
   field.resize(z);
   if (!NameChecks(field, false, false)) return false;
+  // A type 1 header has no unpacked size: its 27 bytes end before offset 25,
+  // where the member's data begins, so only the packed size is checked.
+  if (Byte(pr, kArcTypeAt) == 1) return SizeChecks(pr, kArcPackedAt, kArcPackedAt, true);
   return SizeChecks(pr, kArcPackedAt, kArcUnpackedAt, true);
 }
 

@@ -1,0 +1,9 @@
+# Tests of the archive reader: one file per group of formats, the real
+# archives of the shared test data, the truncation and mutation check, the
+# read-counting checks, and the door's in-archive listing.
+zr_test(archive_reader_tests
+  ${CMAKE_CURRENT_LIST_DIR}/arc_zip_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zoo_lzh_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dwc_md_lbr_test.cpp
+)
+target_link_libraries(archive_reader_tests PRIVATE zr_archive)
