@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -117,6 +119,28 @@ TEST(MenuRules, ZrlDirectoryFromAnswer) {
   a.zrl_dir = DirFromAnswer("C:");
   ASSERT_TRUE(ApplyMenuRules(rec, a));
   EXPECT_EQ(GetPString(rec, kMenuEntryDataOffset, kMenuEntryDataMax), "C:ZRL.EXE /N");
+}
+
+TEST(MenuRules, AnyBytesGiveAValidRecordAndOnlyTheTwoFieldsChange) {
+  std::mt19937 rng(1604);
+  const MenuAnswers a = Answers(true, true, true, false);
+  for (int round = 0; round < 2000; ++round) {
+    std::vector<std::uint8_t> rec(kMenuRecordSize);
+    for (std::uint8_t& b : rec) b = static_cast<std::uint8_t>(rng());
+    if (round % 2 == 0) rec[0] = static_cast<std::uint8_t>(31 + round % 8);  // often a handled type
+    const std::vector<std::uint8_t> before = rec;
+    const bool changed = ApplyMenuRules(rec, a);
+    SCOPED_TRACE(round);
+    if (!changed) {
+      ASSERT_EQ(rec, before);
+      continue;
+    }
+    ASSERT_EQ(rec[kMenuEntryTypeOffset], kMenuRunProgram);
+    ASSERT_LE(rec[kMenuEntryDataOffset], kMenuEntryDataMax);  // a length byte above 80 is never written
+    ASSERT_TRUE(std::equal(rec.begin() + 1, rec.begin() + kMenuEntryDataOffset, before.begin() + 1));
+    ASSERT_TRUE(std::equal(rec.begin() + kMenuEntryDataOffset + 1 + kMenuEntryDataMax, rec.end(),
+                           before.begin() + kMenuEntryDataOffset + 1 + kMenuEntryDataMax));
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -132,6 +133,21 @@ TEST(OldAreaRecord, FreeSlotStaysFreeAndOverlongLengthIsCut) {
   EXPECT_EQ(r.SlotStatus(), 2147483647);
   EXPECT_EQ(r.BbsPath().size(), 67u);
   EXPECT_EQ(r.bytes()[area_path::kBbsPath], 67);
+}
+
+TEST(OldAreaRecord, AnyBytesConvertWithinTheLimits) {
+  std::mt19937 rng(1500);
+  for (int round = 0; round < 500; ++round) {
+    std::vector<std::uint8_t> old(kOldAreaRecordSize);
+    for (std::uint8_t& b : old) b = static_cast<std::uint8_t>(rng());
+    const AreaPathRecord rec = ConvertOldAreaRecord(old);
+    SCOPED_TRACE(round);
+    ASSERT_LE(rec.BbsPath().size(), 67u);  // a length byte above its maximum is cut
+    ASSERT_LE(rec.AreaName().size(), 80u);
+    ASSERT_EQ(rec.SlotStatus(), AreaPathRecord::FromBytes(std::span(old).first(4)).SlotStatus());
+    ASSERT_EQ(rec.ReturnDownloads(), 30000);
+    ASSERT_FALSE(rec.IsVirtual());
+  }
 }
 
 }  // namespace
