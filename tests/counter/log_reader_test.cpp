@@ -4,8 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include "fake_work_area.h"
+#include "platform/dos_path.h"
 #include "platform/dos_time.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/temp_dir.h"
 
 namespace zr::counter {
 namespace {
@@ -113,6 +120,62 @@ TEST(SavePoint, ShortFilesCountAsZero) {
   EXPECT_EQ(DecodeSavePoint(std::span(bytes, 3)), 0u);
   EXPECT_EQ(SavePointName(LogKind::SystemLog, 0), "ZRT.SPT");
   EXPECT_EQ(SavePointName(LogKind::RemoteAccess, 8), "ZRT.SP8");
+}
+
+// The save point files on the disk: a short one counts as 0, a log that
+// cannot be opened leaves its file alone, and one that cannot be written
+// ends the run.
+class SavePointFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    env_.Set("ZR_DRIVE_C", dir_.path().string());
+    ForgetDirectoryCache();
+    dir_.write("bbs/SYSTEM.LOG",
+               "01-Feb-91 10:05  Download-Z C:\\FILES\\A.ZIP\r\n"
+               "01-Feb-91 10:06  Download-Z C:\\FILES\\B.ZIP\r\n");
+    settings_.bbs_type = 1;
+    settings_.system_dir = "C:\\BBS\\";
+  }
+  void TearDown() override { ForgetDirectoryCache(); }
+
+  zr::test::TempDir dir_;
+  zr::test::ScopedEnv env_;
+  LogSettings settings_;
+  test::FakeWorkArea screen_;
+};
+
+TEST_F(SavePointFiles, ShortFileCountsAsZeroAndIsWrittenWhole) {
+  dir_.write("bbs/ZRT.SPT", std::string("\xFF\xFF\xFF", 3));
+  DownloadTable t = Table();
+  EXPECT_EQ(ReadLogs(settings_, t, screen_), std::nullopt);
+  EXPECT_EQ(t.size(), 2u);
+  const std::string sp = dir_.read("bbs/ZRT.SPT");
+  ASSERT_EQ(sp.size(), 4u);
+  const std::vector<std::uint8_t> bytes(sp.begin(), sp.end());
+  EXPECT_EQ(DecodeSavePoint(bytes), Packed(1991, 2, 1, 10, 6));
+}
+
+TEST_F(SavePointFiles, MissingLogLeavesItsSavePointAlone) {
+  settings_.bbs_type = 2;
+  settings_.line_count = 2;
+  settings_.log_files[0] = "C:\\BBS\\RA01.LOG";  // not there
+  settings_.log_files[1] = "C:\\BBS\\RA02.LOG";
+  dir_.write("bbs/ZRT.SP1", "keep");
+  dir_.write("bbs/RA02.LOG", "> 05-Jan 10:00:00 RA   Download Z C:\\FILES\\A.ZIP\r\n");
+  DownloadTable t = Table();
+  EXPECT_EQ(ReadLogs(settings_, t, screen_), std::nullopt);
+  EXPECT_EQ(dir_.read("bbs/ZRT.SP1"), "keep");
+  EXPECT_EQ(dir_.read("bbs/ZRT.SP2").size(), 4u);
+  EXPECT_EQ(t.size(), 1u);
+  EXPECT_EQ(screen_.Text(6), "  Reading log file LINE=1             Recordnr :      0  Date : N/A");
+  EXPECT_EQ(screen_.Text(7), "  Reading log file LINE=2             Recordnr :      1  Date : 05-Jan 10:00:00");
+}
+
+TEST_F(SavePointFiles, UnwritableSavePointEndsTheRun) {
+  std::filesystem::create_directories(dir_.path() / "bbs" / "ZRT.SPT");
+  ForgetDirectoryCache();
+  DownloadTable t = Table();
+  EXPECT_EQ(ReadLogs(settings_, t, screen_), std::string(kSavePointWriteError));
 }
 
 }  // namespace
