@@ -9,6 +9,7 @@ target_sources(zr_finder PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/door_main.cpp
   ${CMAKE_CURRENT_LIST_DIR}/drop_files.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mask_match.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sample_board.cpp
   ${CMAKE_CURRENT_LIST_DIR}/switches.cpp
 )
 
@@ -17,3 +18,8 @@ add_executable(zrl ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
 zr_target(zrl)
 target_link_libraries(zrl PRIVATE zr_finder)
 install(TARGETS zrl RUNTIME DESTINATION bin)
+
+# The sample board's helper (scripts/run-door.sh): not installed.
+add_executable(zrl-sample ${CMAKE_CURRENT_LIST_DIR}/sample_main.cpp)
+zr_target(zrl-sample)
+target_link_libraries(zrl-sample PRIVATE zr_finder)

@@ -74,6 +74,22 @@ std::string LocalScreenText(std::string_view cp437) {
   return out;
 }
 
+std::string HomeAfterClear(std::string_view text) {
+  constexpr std::string_view kClear = "\x1b[2J";
+  std::string out;
+  out.reserve(text.size() + 8);
+  std::size_t at = 0;
+  while (true) {
+    std::size_t hit = text.find(kClear, at);
+    if (hit == std::string_view::npos) break;
+    out.append(text.substr(at, hit + kClear.size() - at));
+    out += "\x1b[H";
+    at = hit + kClear.size();
+  }
+  out.append(text.substr(at));
+  return out;
+}
+
 void RestoreLocalConsole() {
   if (!g_keyboard.saved) return;
   tcsetattr(0, TCSANOW, &g_keyboard.tio);
@@ -87,6 +103,7 @@ void LocalConsole::Open() {
   if (opened_) return;
   opened_ = true;
   if (isatty(1)) {
+    tty_screen_ = true;
     std::setlocale(LC_CTYPE, "");
     const char* cs = nl_langinfo(CODESET);
     utf8_screen_ = cs != nullptr && std::strcmp(cs, "UTF-8") == 0;
@@ -117,6 +134,13 @@ void LocalConsole::Restore() {
 
 void LocalConsole::Write(std::string_view text) {
   if (detached_) return;
+  std::string homed;
+  if (tty_screen_ && text.find("\x1b[2J") != std::string_view::npos) {
+    // The board's terminals home the cursor on ESC [2J; a host terminal
+    // only clears, so the local screen gets the home sequence as well.
+    homed = HomeAfterClear(text);
+    text = homed;
+  }
   if (utf8_screen_) {
     WriteAll(1, LocalScreenText(text));
   } else {

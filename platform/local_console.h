@@ -65,6 +65,7 @@ class LocalConsole : public LocalSide {
   bool opened_ = false;
   bool detached_ = false;
   bool utf8_screen_ = false;
+  bool tty_screen_ = false;
   bool keyboard_ended_ = false;
   bool raw_ = false;
   int idle_polls_ = 0;
@@ -74,6 +75,10 @@ class LocalConsole : public LocalSide {
 // The door's output as the local terminal shows it: CP437 bytes 128 and up
 // and the graphics below 32 as UTF-8; ESC, BEL, BS, TAB, LF, FF and CR pass.
 std::string LocalScreenText(std::string_view cp437);
+
+// The text with the cursor sent home after every ESC [2J, as the board's
+// terminals do on a clear screen.
+std::string HomeAfterClear(std::string_view text);
 
 // Puts the keyboard terminal of every open console back (exit hook).
 void RestoreLocalConsole();
