@@ -98,11 +98,11 @@ WrapCut WrapAt(std::string_view text, std::size_t width) {
 }
 
 std::size_t CounterEndForIndent(std::string_view comment, const FilesBbsSettings& s) {
-  std::size_t open = comment.find(static_cast<char>(s.counter_start));
-  if (open == std::string_view::npos) return 0;
-  std::size_t close = comment.find(static_cast<char>(s.counter_end), open + 1);
-  if (close == std::string_view::npos) return 0;
-  return close + 1;
+  auto position = [](std::size_t at) { return at == std::string_view::npos ? 0 : at + 1; };
+  const std::size_t open = position(comment.find(static_cast<char>(s.counter_start)));
+  const std::size_t from = s.counter_start == s.counter_end ? open : 0;
+  const std::size_t close = open == 0 && from != 0 ? 0 : position(comment.find(static_cast<char>(s.counter_end), from));
+  return open < close ? close : 0;
 }
 
 std::optional<LineKind> FilesBbsItemReader::Next(const LineSource& source) {

@@ -106,12 +106,13 @@ struct WrapCut {
 };
 WrapCut WrapAt(std::string_view text, std::size_t width);
 
-// Where the door indents continuation texts of a comment: when the first
-// counter_start stands before the first counter_end, the 1-based position of
-// that counter_end (the continuation texts are indented by that many blanks
-// and the spacing string); otherwise 0. The closing character is looked for
-// from the second character on, so that equal opening and closing characters
-// still find their counter.
+// Where the door indents continuation texts of a comment: when the 1-based
+// position of the first counter_start (0 when there is none) is smaller than
+// that of the first counter_end (0 when there is none), the position of that
+// counter_end (the continuation texts are indented by that many blanks and
+// the spacing string); otherwise 0. With equal opening and closing
+// characters the closing one is looked for after the opening one, so that
+// such a counter is still found.
 std::size_t CounterEndForIndent(std::string_view comment, const FilesBbsSettings& s);
 
 // Result of reading one line from a text file.

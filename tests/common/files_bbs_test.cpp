@@ -159,8 +159,13 @@ TEST(FilesBbsLines, CounterEndForIndent) {
   EXPECT_EQ(CounterEndForIndent("text without counter", s), 0u);
   EXPECT_EQ(CounterEndForIndent("] before [", s), 0u);
   EXPECT_EQ(CounterEndForIndent("text [12345] later", s), 12u);
+  // A missing opening character stands at position 0, before any closing one.
+  EXPECT_EQ(CounterEndForIndent("smile :] here", s), 8u);
+  EXPECT_EQ(CounterEndForIndent("[ unclosed", s), 0u);
   s.counter_start = s.counter_end = '|';
   EXPECT_EQ(CounterEndForIndent("|03| text", s), 4u);
+  EXPECT_EQ(CounterEndForIndent("one | only", s), 0u);
+  EXPECT_EQ(CounterEndForIndent("no bars", s), 0u);
 }
 
 // Lines served from memory; error_at makes that read fail.
