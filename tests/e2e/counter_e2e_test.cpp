@@ -7,6 +7,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -353,6 +354,49 @@ TEST(CounterRun, SwitchesInstallationAndGenericMode) {
     // No run of these counts anything.
     EXPECT_EQ(b.dir().read("files/a/FILES.BBS"), "A.ZIP [01] untouched\r\n") << c.name;
     EXPECT_FALSE(b.dir().exists("bbs/ZRT.SPT")) << c.name;
+  }
+}
+
+// The area list check: the stamp in ZRM.ARE must still be the date of the
+// area file, or the run ends before any log or listing is touched.
+TEST(CounterRun, AreaListCheckGuardsTheRun) {
+  const std::uint32_t stamp = Packed(2020, 1, 1, 0, 0);
+  const struct Case {
+    const char* name;
+    bool area_file;
+    int are_bytes;  // -1: no ZRM.ARE
+    std::uint32_t are_stamp;
+    int exit_code;
+    const char* message;
+  } cases[] = {
+      {"stamp matches", true, 4, stamp, 0, ""},
+      {"area file changed", true, 4, stamp + 1, 16, "FLSEARCH-alike file changed. Run ZRS(4) first !\n"},
+      {"no area file", false, 4, stamp, 16, "FLSEARCH-alike file not found. Run ZRS(4) first !\n"},
+      {"no ZRM.ARE", true, -1, stamp, 16, "ZRM.ARE not found. Run ZRS(4) first !\n"},
+      {"short ZRM.ARE", true, 3, stamp, 16, "ZRM.ARE in error.  Run ZRS(4) first !\n"},
+  };
+  for (const Case& c : cases) {
+    Board b;
+    b.record().SetNoAreaChangeTest(false);
+    b.AddArea("files/a", "C:\\FILES\\A\\", {"A.ZIP [01] a"});
+    b.dir().write("bbs/SYSTEM.LOG", Lines({"01-Feb-91 10:05  Download-Z A.ZIP"}));
+    if (c.area_file) {
+      b.dir().write("bbs/FLSEARCH.CTL", "C:\\FILES\\A\\\r\n");
+      const timeval times[2] = {{1577836800, 0}, {1577836800, 0}};  // 1 January 2020 00:00 UTC
+      ASSERT_EQ(utimes(b.path("bbs/FLSEARCH.CTL").c_str(), times), 0);
+    }
+    if (c.are_bytes >= 0) {
+      ByteBuilder are;
+      are.le32(c.are_stamp);
+      std::vector<std::uint8_t> bytes = are.bytes();
+      bytes.resize(static_cast<std::size_t>(c.are_bytes));
+      b.dir().write("zr/ZRM.ARE", bytes);
+    }
+    RunResult r = b.Run();
+    EXPECT_EQ(r.exit_code, c.exit_code) << c.name;
+    EXPECT_EQ(r.err, c.message) << c.name;
+    EXPECT_EQ(b.dir().exists("bbs/ZRT.SPT"), c.exit_code == 0) << c.name;
+    EXPECT_EQ(b.dir().exists("files/a/FILES.BAK"), c.exit_code == 0) << c.name;
   }
 }
 
