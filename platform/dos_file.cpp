@@ -96,7 +96,8 @@ std::size_t DosFile::BlockWrite(std::span<const std::uint8_t> buf, std::size_t c
     ssize_t n = ::write(fd_, buf.data() + put, want - put);
     if (n < 0) {
       if (errno == EINTR) continue;
-      if (errno == ENOSPC || errno == EDQUOT) break;  // a short write: disk full
+      // A short write: the disk is full or the file reached its size limit.
+      if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) break;
       SetIoResultFromErrno(errno);
       return put / record_size_;
     }
