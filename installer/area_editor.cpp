@@ -236,7 +236,7 @@ void ShowHelp() {
     std::string_view text;
     std::uint8_t attr;
   };
-  constexpr std::size_t kWidth = 71;
+  constexpr std::size_t kWidth = 70;
   const Line lines[] = {
       {4, "<F3>   Delete record if no entries are left in the ZRM_BASE database, ", kTextAttr},
       {5, "       delete is impossible if database record refer to this path,    ", kTextAttr},
@@ -249,7 +249,8 @@ void ShowHelp() {
       {14, "       have installed in the ZRM program.                             ", kTextAttr},
       {16, "<PGUP> Scroll to the previous record (if any)", kTextAttr},
       {17, "<PGDN> Scroll to the next record (if any)", kTextAttr},
-      {18, "<ESC>  Use this when done with editing of ZRM_PATH.DAT", kTextAttr},
+      // Ctrl-Enter does not end the editing here: it moves on like PgDn.
+      {18, "<ESC>  Use this when done, CTRL-ENTER moves on like <PGDN>", kTextAttr},
       {20, "You can use normal editing keys like CRSR-keys, the ENTER, INS and DEL", kHighAttr},
       {21, "keys. The screen scrolls automaticly up and down when you pass all the", kHighAttr},
       {22, "fields by pressing <ENTER>, you can also use CTRL-PGUP and CTRL-PGDN  ", kHighAttr},

@@ -65,6 +65,7 @@ void EntryScreen::Load(int index) {
   }
   cursor_ = 0;
   scroll_ = 0;
+  untouched_ = true;
 }
 
 bool EntryScreen::Commit() {
@@ -177,6 +178,11 @@ void EntryScreen::TypeChar(std::uint8_t ch) {
     cursor_ = 0;
     return;
   }
+  if (f.kind == Kind::kNumber && untouched_ && Accepts(f, 0, ch)) {
+    buffer_.clear();
+    cursor_ = 0;
+  }
+  untouched_ = false;
   const std::size_t max = f.mask.size();
   const bool overwrite = !insert_ && cursor_ < buffer_.size();
   if ((!overwrite && buffer_.size() >= max) || !Accepts(f, cursor_, ch)) {
@@ -247,6 +253,8 @@ int EntryScreen::Edit(int first) {
       return command;
     }
     const Field& f = fields_[static_cast<std::size_t>(current_)];
+    const bool printable = !k.extended() && k.ch >= 32 && k.ch != 127;
+    if (!printable) untouched_ = false;
     if (k == keys::kEnter || k == keys::kTab || k == keys::kDown) {
       Move(current_ == last ? 0 : current_ + 1);
     } else if (k == keys::kUp || k == keys::kShiftTab) {
@@ -271,7 +279,7 @@ int EntryScreen::Edit(int first) {
       if (f.kind != Kind::kBool && cursor_ < buffer_.size()) buffer_.erase(cursor_, 1);
     } else if (k == Key::Char(kCtrlY)) {
       if (f.kind != Kind::kBool) { buffer_.clear(); cursor_ = 0; }
-    } else if (!k.extended() && k.ch >= 32 && k.ch != 127) {
+    } else if (printable) {
       TypeChar(k.ch);
     }
   }

@@ -7,7 +7,8 @@
 // program which one.
 //
 // Keys inside the screen: characters type into the field (insert mode, Ins
-// toggles overwrite); Left, Right, Home, End, Backspace, Del; Ctrl-Y empties
+// toggles overwrite; the first digit typed into a number field replaces its
+// value); Left, Right, Home, End, Backspace, Del; Ctrl-Y empties
 // the field; Enter, Tab and Down go to the next field (after the last one,
 // back to the first), Up and Shift-Tab to the previous one; Ctrl-PgUp and
 // Ctrl-PgDn to the first and the last field. Leaving a field checks it.
@@ -117,6 +118,9 @@ class EntryScreen {
   std::size_t cursor_ = 0;
   std::size_t scroll_ = 0;
   bool insert_ = true;
+  // No key has edited the current field yet: a digit typed into a number
+  // field then replaces its value instead of joining it.
+  bool untouched_ = true;
 };
 
 }  // namespace zr

@@ -82,6 +82,20 @@ TEST(EntryScreen, NumbersOutsideTheirRangeAreRefusedOnLeaving) {
   EXPECT_EQ(f.refusals, std::vector<std::string>{EntryScreen::RangeText(1, 300)});
 }
 
+TEST(EntryScreen, FirstDigitReplacesANumberAfterAnEditKeyItJoins) {
+  Fixture f;
+  for (int i = 0; i < 3; ++i) f.term.Press(keys::kDown);  // to Number (5)
+  f.term.Type("12");
+  f.term.Press(keys::kDown);  // to Far (7): End first, so the digit joins
+  f.term.Press(keys::kEnd);
+  f.term.Type("3");
+  f.term.Press(keys::kEsc);
+  EXPECT_EQ(f.Edit(), static_cast<int>(EntryCommand::kDone));
+  EXPECT_EQ(f.number, 12);
+  EXPECT_EQ(f.far_number, 73);
+  EXPECT_TRUE(f.refusals.empty());
+}
+
 TEST(EntryScreen, PageScrollsWithTheCurrentField) {
   Fixture f;
   f.term.Press(keys::kCtrlPgDn);
