@@ -4,6 +4,7 @@
 // each run and the terminal's last screen compared.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -108,10 +109,14 @@ class Pane {
  public:
   Pane(std::string tmux, const TempDir& dir, const std::string& exe)
       : tmux_(std::move(tmux)), dir_(dir.path()), socket_((dir_ / "tmux.sock").string()) {
-    // The sleep keeps the pane, and so the program's last screen, until the
+    // The inner shell leaves the program's process id and becomes the
+    // program. The terminal's settings are noted after it has ended, and the
+    // sleep keeps the pane, and so the program's last screen, until the
     // server is killed (or a minute has passed, should the test die).
-    const std::string command =
-        "'" + exe + "'; echo $? > '" + (dir_ / "exit.code").string() + "'; exec sleep 60";
+    const std::string command = "sh -c 'echo $$ > \"$1\"; exec \"$0\"' '" + exe + "' '" +
+                                (dir_ / "program.pid").string() + "'; echo $? > '" +
+                                (dir_ / "exit.code").string() + "'; stty -a > '" +
+                                (dir_ / "stty.txt").string() + "'; exec sleep 60";
     Tmux({"-f", "/dev/null", "new-session", "-d", "-x", "80", "-y", "25", "-c", dir_.string(),
           "-e", "ZR_DRIVE_C=" + dir_.string(), "-e", "TZ=UTC", "-e", "LANG=C.UTF-8", command});
   }
@@ -128,10 +133,32 @@ class Pane {
   bool WaitFor(std::string_view text, int timeout_ms = 5000) {
     return Poll(timeout_ms, [&] { return Screen().find(text) != std::string::npos; });
   }
+  // Types characters as they stand.
+  void Type(const std::string& text) {
+    if (!text.empty()) Tmux({"send-keys", "-t", "0", "-l", text});
+  }
   // Types characters as they stand, then Enter.
   void Answer(const std::string& text) {
-    if (!text.empty()) Tmux({"send-keys", "-t", "0", "-l", text});
+    Type(text);
     Tmux({"send-keys", "-t", "0", "Enter"});
+  }
+  // The program's process id once it runs; 0 after timeout_ms.
+  pid_t ProgramPid(int timeout_ms = 5000) {
+    std::string text;
+    Poll(timeout_ms, [&] {
+      text = test::ReadHostFile(dir_ / "program.pid");
+      return !text.empty() && text.back() == '\n';
+    });
+    return static_cast<pid_t>(std::atol(text.c_str()));
+  }
+  // The terminal's settings (stty -a) after the program has ended.
+  std::string TerminalSettings(int timeout_ms = 5000) {
+    std::string text;
+    Poll(timeout_ms, [&] {
+      text = test::ReadHostFile(dir_ / "stty.txt");
+      return text.find("echo") != std::string::npos;
+    });
+    return text;
   }
   // The program's exit code once it has ended; -1 after timeout_ms.
   int WaitForExit(int timeout_ms = 5000) {
@@ -306,6 +333,24 @@ Converted : C:\FILES\GAMES\
 
 ZRK ended normal !
 )"));
+}
+
+TEST(ZrkProgram, TerminalIsGivenBackAfterSigterm) {
+  REQUIRE_TMUX(tmux);
+  TempDir d;
+  Pane pane(tmux, d, ZRK_EXE);
+  ASSERT_TRUE(pane.WaitFor("Enter the path ZRM stores it databases")) << pane.Screen();
+  pane.Type("C:\\DB");  // half an answer
+  const pid_t pid = pane.ProgramPid();
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(::kill(pid, SIGTERM), 0);
+  EXPECT_EQ(pane.WaitForExit(), 128 + SIGTERM);
+  const std::string settings = pane.TerminalSettings();
+  // Line editing and echo are back on for the shell.
+  EXPECT_NE(settings.find(" icanon"), std::string::npos) << settings;
+  EXPECT_NE(settings.find(" echo "), std::string::npos) << settings;
+  EXPECT_EQ(settings.find("-icanon"), std::string::npos) << settings;
+  EXPECT_FALSE(d.exists("DB/ZRM_PATH.DAT"));
 }
 
 // ---------------------------------------------------------------- zrn
