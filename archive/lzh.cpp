@@ -51,6 +51,7 @@ constexpr unsigned char kDirSeparatorFF = 0xFF;
 
 struct Names {
   std::string stored;     // name from the base header or the file name header
+  bool name_header = false;  // stored came from an extended file name header
   std::string directory;  // directory header, separators as stored
   bool have_directory = false;
   int dos_attribute = -1;
@@ -71,7 +72,10 @@ bool ReadExtHeaders(WalkContext& ctx, std::int64_t pos, std::uint32_t size, std:
       return false;
     std::string data(reinterpret_cast<const char*>(head.data() + 1), head.size() - 1);
     switch (head[0]) {
-      case kExtFileName: names.stored = data; break;
+      case kExtFileName:
+        names.stored = data;
+        names.name_header = true;
+        break;
       case kExtDirectory: names.directory = data; names.have_directory = true; break;
       case kExtDosAttribute:
         if (data.size() >= 1) names.dos_attribute = static_cast<unsigned char>(data[0]);
@@ -97,13 +101,16 @@ std::uint8_t KindOf(char fourth) {
 }
 
 // Splits names into Name and Path: '\', '/' and (in a directory header)
-// 0FFh separate directories; Path ends in '\'.
+// 0FFh separate directories; Path ends in '\'. An extended file name
+// header holds the name alone (its directory has a header of its
+// own), so it is not split: a byte 5Ch there is the second half of a
+// double-byte character, not a separator.
 void SetNames(const Names& names, ArchiveEntry& entry) {
   std::string stored = names.stored;
   for (char& c : stored) {
     if (c == '/') c = '\\';
   }
-  auto cut = stored.find_last_of('\\');
+  auto cut = names.name_header ? std::string::npos : stored.find_last_of('\\');
   std::string path = cut == std::string::npos ? std::string() : stored.substr(0, cut + 1);
   std::string name = cut == std::string::npos ? stored : stored.substr(cut + 1);
   if (names.have_directory) {

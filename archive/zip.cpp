@@ -133,9 +133,11 @@ bool LocalHeader(WalkContext& ctx, ArchiveEntry& entry) {
     unpacked = z.unpacked;
   }
   // Sizes left to a data descriptor, or Zip64 placeholders: the central
-  // directory entry of this member knows them.
+  // directory entry of this member knows them. A streaming archiver may
+  // still fill in some local fields (the unpacked size it knew beforehand),
+  // so with flag bit 3 the local sizes are never trusted over the directory.
   const bool descriptor = (flags & kFlagDataDescriptor) != 0;
-  if ((descriptor && packed32 == 0 && unpacked32 == 0) || packed32 == kPlaceholder || unpacked32 == kPlaceholder) {
+  if (descriptor || packed32 == kPlaceholder || unpacked32 == kPlaceholder) {
     if (!ctx.state.zip_index_tried) {
       ctx.state.zip_index_tried = true;
       ctx.state.zip_index = ZipCentralIndex::Load(ctx.file);
