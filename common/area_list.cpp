@@ -20,7 +20,7 @@ bool StampKept(std::uint16_t bbs_type) { return bbs_type == kQuickBbs || bbs_typ
 
 // The packed date and time the directory search reports for the area file
 // (every attribute matches), or nullopt when it is not found.
-std::optional<std::uint32_t> AreaFileStamp(std::string_view area_file) {
+std::optional<std::uint32_t> SearchAreaFileStamp(std::string_view area_file) {
   DirSearch search;
   if (!search.First(area_file, kAttrAnyFile)) return std::nullopt;
   return search.entry().time;
@@ -76,6 +76,18 @@ AreaEntries ReadFilesRa(const std::string& area_file) {
 
 }  // namespace
 
+std::array<std::uint8_t, kAreaStampSize> AreaFileStamp::Bytes() const {
+  std::array<std::uint8_t, kAreaStampSize> b{};
+  put_le16(b, area_stamp::kTime, time);
+  put_le16(b, area_stamp::kDate, date);
+  return b;
+}
+
+std::optional<AreaFileStamp> AreaFileStamp::FromBytes(std::span<const std::uint8_t> b) {
+  if (b.size() < kAreaStampSize) return std::nullopt;
+  return AreaFileStamp{get_le16(b, area_stamp::kTime), get_le16(b, area_stamp::kDate)};
+}
+
 AreaEntries ReadAreaEntries(const AreaListSettings& s) {
   if (s.bbs_type == 0 || s.bbs_type == kQuickBbs) return ReadTextAreaFile(s.area_file);
   if (s.bbs_type == kRemoteAccess) return ReadFilesRa(s.area_file);
@@ -90,13 +102,12 @@ std::string AreaStampPath(std::string_view database_dir) {
 
 std::string WriteAreaListStamp(const AreaListSettings& s) {
   if (!StampKept(s.bbs_type)) return {};
-  const auto stamp = AreaFileStamp(s.area_file);
+  const auto stamp = SearchAreaFileStamp(s.area_file);
   if (!stamp) return s.bbs_type == kQuickBbs ? "FLSEARCH-alike file not found !" : "FILES.RA file not found !";
   const std::string error = "I/O error on ZRM.ARE";
   RecordStore store;
   if (!store.Open(AreaStampPath(s.database_dir), RecordStore::Mode::Create, kAreaStampSize)) return error;
-  std::array<std::uint8_t, kAreaStampSize> rec{};
-  put_le32(rec, 0, *stamp);  // time in the low word, date in the high word
+  const auto rec = AreaFileStamp::FromPacked(*stamp).Bytes();
   if (!store.Write(0, rec)) {
     store.Close();
     return error;
@@ -109,7 +120,7 @@ AreaListCheck EvaluateAreaList(const AreaListSettings& s) {
   AreaListCheck check;
   if (s.no_area_change_test || !StampKept(s.bbs_type)) return check;
   const bool qbbs = s.bbs_type == kQuickBbs;
-  const auto stamp = AreaFileStamp(s.area_file);
+  const auto stamp = SearchAreaFileStamp(s.area_file);
   if (!stamp) {
     check.verdict = AreaListVerdict::Error;
     check.message = qbbs ? "FLSEARCH-alike file not found. Run ZRS(4) first !" : "FILES.RA not found. Run ZRS(4) first !";
@@ -129,7 +140,7 @@ AreaListCheck EvaluateAreaList(const AreaListSettings& s) {
     check.message = "ZRM.ARE in error.  Run ZRS(4) first !";
     return check;
   }
-  if (get_le32(rec, 0) != *stamp) {
+  if (AreaFileStamp::FromBytes(rec)->Packed() != *stamp) {
     check.verdict = AreaListVerdict::Changed;
     check.message = qbbs ? "FLSEARCH-alike file changed. Run ZRS(4) first !" : "FILES.RA file changed. RUN ZRS(4) first !";
   }

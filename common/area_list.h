@@ -11,6 +11,7 @@
 // file), so it plugs its exits into CheckAreaList or tests the result.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -62,7 +63,33 @@ inline constexpr std::size_t kSecurity = 114;
 
 // ZRM.ARE: one 4-byte record, the packed DOS time (low word) and date (high
 // word) of the area file, little-endian, written and compared as one value.
+//
+//   offset  size  field
+//        0     2  time: bits 15-11 hours, 10-5 minutes, 4-0 seconds / 2
+//        2     2  date: bits 15-9 year - 1980, 8-5 month, 4-0 day
 inline constexpr std::size_t kAreaStampSize = 4;
+namespace area_stamp {
+inline constexpr std::size_t kTime = 0;
+inline constexpr std::size_t kDate = 2;
+}  // namespace area_stamp
+
+// The record of ZRM.ARE.
+struct AreaFileStamp {
+  std::uint16_t time = 0;
+  std::uint16_t date = 0;
+
+  // The 32-bit value the directory search reports: date high, time low.
+  std::uint32_t Packed() const { return (static_cast<std::uint32_t>(date) << 16) | time; }
+  static AreaFileStamp FromPacked(std::uint32_t v) {
+    return {static_cast<std::uint16_t>(v & 0xFFFF), static_cast<std::uint16_t>(v >> 16)};
+  }
+  // The record's bytes, and the record from the first 4 bytes of a span
+  // (nullopt when it is shorter).
+  std::array<std::uint8_t, kAreaStampSize> Bytes() const;
+  static std::optional<AreaFileStamp> FromBytes(std::span<const std::uint8_t> b);
+
+  friend bool operator==(const AreaFileStamp&, const AreaFileStamp&) = default;
+};
 
 // One line of the text area file: word 1 the directory, word 2 the security
 // level, word 3 the name with underscores for blanks; missing words give

@@ -105,7 +105,7 @@ std::size_t CounterEndForIndent(std::string_view comment, const FilesBbsSettings
   return open < close ? close : 0;
 }
 
-std::optional<LineKind> FilesBbsItemReader::Next(const LineSource& source) {
+std::optional<LineKind> FilesBbsItemReader::ReadFilesBbsItem(const LineSource& source) {
   std::string line;
   if (look_ahead_) {
     line = std::move(*look_ahead_);

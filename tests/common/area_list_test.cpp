@@ -164,6 +164,16 @@ TEST_F(AreaListTest, StampWrittenForQuickBbsAndRemoteAccessOnly) {
   EXPECT_FALSE(dir_.exists("ZRSERIES/ZRM.ARE"));
 }
 
+TEST(AreaStamp, RecordBytes) {
+  const AreaFileStamp stamp = AreaFileStamp::FromPacked(0x21A56B4Cu);
+  EXPECT_EQ(stamp.time, 0x6B4C);
+  EXPECT_EQ(stamp.date, 0x21A5);
+  const auto bytes = stamp.Bytes();
+  EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), (std::vector<std::uint8_t>{0x4C, 0x6B, 0xA5, 0x21}));
+  EXPECT_EQ(AreaFileStamp::FromBytes(bytes), stamp);
+  EXPECT_EQ(AreaFileStamp::FromBytes(std::span(bytes).first(3)), std::nullopt);
+}
+
 TEST_F(AreaListTest, StampErrors) {
   Write("ZRSERIES/keep", "");
   EXPECT_EQ(WriteAreaListStamp(Settings(1)), "FLSEARCH-alike file not found !");

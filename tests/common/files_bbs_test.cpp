@@ -189,8 +189,9 @@ TEST(FilesBbsItems, FileLineGathersItsContinuations) {
   FilesBbsItemReader r{FilesBbsSettings{}};
   auto src = f.Source();
 
-  ASSERT_EQ(r.Next(src), LineKind::FileEntry);
-  EXPECT_EQ(r.lines(), (std::vector<std::string>{"FOO.ZIP  [01] first", "second", "third"}));
+  ASSERT_EQ(r.ReadFilesBbsItem(src), LineKind::FileEntry);
+  EXPECT_EQ(r.EntryLines(), (std::vector<std::string>{"FOO.ZIP  [01] first", "second", "third"}));
+  EXPECT_EQ(r.EntryLineCount(), 3);
   ASSERT_EQ(r.Next(src), LineKind::FileEntry);  // from the look-ahead line
   EXPECT_EQ(r.lines(), (std::vector<std::string>{"BAR.ZIP next"}));
   ASSERT_EQ(r.Next(src), LineKind::TextLine);
