@@ -48,7 +48,10 @@ bool TempDir::exists(std::string_view rel) const { return std::filesystem::exist
 std::string ReadHostFile(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
   if (!in) return {};
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::string out;
+  char buf[65536];
+  while (in.read(buf, sizeof buf) || in.gcount() > 0) out.append(buf, static_cast<std::size_t>(in.gcount()));
+  return out;
 }
 
 std::filesystem::path TestDataDir() {
