@@ -19,7 +19,8 @@ struct MessageLineSettings {
 // ZRS: rows 23 and 24, 20 sweeps.
 inline constexpr MessageLineSettings kZrsMessageLine{23, 24, 20};
 // ZRT: rows 18 and 19, ErrorCycles sweeps (0: no message is shown).
-constexpr MessageLineSettings ZrtMessageLine(std::uint8_t error_cycles) {
+// The record's word is taken whole (the installer keeps it within 0..255).
+constexpr MessageLineSettings ZrtMessageLine(std::uint16_t error_cycles) {
   return MessageLineSettings{18, 19, error_cycles};
 }
 

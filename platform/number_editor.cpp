@@ -52,6 +52,11 @@ void Refuse(const EditOptions& opts, const std::string& message) {
     opts.on_refused(message);
   } else if (Display* d = AttachedDisplay()) {
     d->Bell();
+  } else {
+    // Nobody sees the screen: a scripted run learns why its answer was
+    // asked again.
+    const std::string line = message + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
   }
 }
 

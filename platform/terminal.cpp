@@ -9,6 +9,7 @@
 #include <langinfo.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <array>
@@ -74,6 +75,50 @@ void AppendUtf8(std::string& out, char32_t cp) {
 volatile sig_atomic_t g_resized = 0;
 void OnResize(int) { g_resized = 1; }
 
+// What a signal handler needs to give the terminal back without calling
+// anything that is not async-signal-safe: the terminal modes from before
+// curses took over, and the bytes that end colours, show the cursor and
+// leave the alternate screen, put together while curses was starting.
+struct SignalRestore {
+  termios modes{};
+  bool have_modes = false;
+  char bytes[256] = {};
+  std::size_t length = 0;
+};
+SignalRestore g_signal_restore;
+// 1 while curses owns the terminal; the signal path clears it once it has
+// given the terminal back, so the later exit steps leave it alone.
+volatile sig_atomic_t g_terminal_taken = 0;
+
+void AddCapability(const char* name) {
+  std::string cap_name(name);
+  const char* cap = tigetstr(cap_name.data());
+  if (cap == nullptr || cap == reinterpret_cast<char*>(-1)) return;
+  const std::size_t n = std::strlen(cap);
+  SignalRestore& r = g_signal_restore;
+  if (r.length + n > sizeof r.bytes) return;
+  std::memcpy(r.bytes + r.length, cap, n);
+  r.length += n;
+}
+
+// Gives the terminal back from a signal handler: only write() and
+// tcsetattr(), both async-signal-safe.
+volatile sig_atomic_t g_given_back_by_signal = 0;
+
+void RestoreTerminalFromSignal() {
+  if (!g_terminal_taken) return;
+  g_terminal_taken = 0;
+  g_given_back_by_signal = 1;
+  const SignalRestore& r = g_signal_restore;
+  std::size_t done = 0;
+  while (done < r.length) {
+    const ssize_t n = ::write(STDOUT_FILENO, r.bytes + done, r.length - done);
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  if (r.have_modes) ::tcsetattr(STDIN_FILENO, TCSANOW, &r.modes);
+}
+
 class CursesDisplay : public Display {
  public:
   bool Open() {
@@ -81,6 +126,8 @@ class CursesDisplay : public Display {
     // stay those of the C locale.
     std::setlocale(LC_CTYPE, "");
     utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    g_signal_restore = SignalRestore{};
+    g_signal_restore.have_modes = ::tcgetattr(STDIN_FILENO, &g_signal_restore.modes) == 0;
     screen_ = newterm(nullptr, stdout, stdin);
     if (screen_ == nullptr) return false;
     set_term(screen_);
@@ -101,6 +148,10 @@ class CursesDisplay : public Display {
     char rmcup_name[] = "rmcup";
     const char* rmcup = tigetstr(rmcup_name);
     alternate_screen_ = rmcup != nullptr && rmcup != reinterpret_cast<char*>(-1) && rmcup[0] != '\0';
+    AddCapability("sgr0");
+    AddCapability("cnorm");
+    AddCapability("rmcup");
+    g_terminal_taken = 1;
     struct sigaction sa {};
     sa.sa_handler = OnResize;
     sigemptyset(&sa.sa_mask);
@@ -148,18 +199,17 @@ class CursesDisplay : public Display {
   // Ends curses and leaves the last screen on the terminal.
   void Close(const Screen& s) {
     if (screen_ == nullptr) return;
-    Show(s);
-    curs_set(1);
-    endwin();
-    if (alternate_screen_) PrintScreen(s);
-    std::fflush(stdout);
+    if (g_terminal_taken) {
+      g_terminal_taken = 0;
+      Show(s);
+      curs_set(1);
+      endwin();
+      if (alternate_screen_) PrintScreen(s);
+      std::fflush(stdout);
+    }
+    // After a signal gave the terminal back, curses must not touch it again.
     delscreen(screen_);
     screen_ = nullptr;
-  }
-
-  // For the signal path: only what must happen to give the terminal back.
-  void Abandon() {
-    if (screen_ != nullptr) endwin();
   }
 
  private:
@@ -256,17 +306,47 @@ ScreenMode g_mode = ScreenMode::kMemory;
 bool g_started = false;
 CursesDisplay* g_curses = nullptr;
 std::unique_ptr<FdKeySource> g_terminal_keys;
-volatile sig_atomic_t g_in_signal = 0;
 
-constexpr std::array kEndingSignals{SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE};
+constexpr std::array kEndingSignals{SIGTERM, SIGHUP, SIGINT,  SIGQUIT, SIGABRT,
+                                    SIGSEGV, SIGBUS, SIGFPE,  SIGILL};
+// The handlers in force before ours, so a program's own handling (the
+// exit frame's cleanup hooks) still runs after the terminal is back.
+std::array<struct sigaction, kEndingSignals.size()> g_previous{};
 
 void OnEndingSignal(int sig) {
-  if (!g_in_signal) {
-    g_in_signal = 1;
-    if (g_curses != nullptr) g_curses->Abandon();
+  RestoreTerminalFromSignal();
+  for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
+    if (kEndingSignals[i] != sig) continue;
+    const struct sigaction& prev = g_previous[i];
+    if ((prev.sa_flags & SA_SIGINFO) == 0 && prev.sa_handler != SIG_DFL &&
+        prev.sa_handler != SIG_IGN && prev.sa_handler != nullptr) {
+      prev.sa_handler(sig);
+      return;
+    }
   }
   signal(sig, SIG_DFL);
   raise(sig);
+}
+
+// Notes the program's handlers; called before curses starts, because
+// curses puts in handlers of its own that would end the program with
+// exit code 1 instead of the signal.
+void NoteProgramHandlers() {
+  for (std::size_t i = 0; i < kEndingSignals.size(); ++i)
+    sigaction(kEndingSignals[i], nullptr, &g_previous[i]);
+}
+
+void InstallSignalRestore() {
+  for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
+    struct sigaction sa {};
+    sa.sa_handler = OnEndingSignal;
+    sigemptyset(&sa.sa_mask);
+    // A signal the program was started to ignore (nohup, a background
+    // job's SIGINT) stays ignored.
+    if ((g_previous[i].sa_flags & SA_SIGINFO) == 0 && g_previous[i].sa_handler == SIG_IGN)
+      continue;
+    sigaction(kEndingSignals[i], &sa, nullptr);
+  }
 }
 
 void AtExit() { StopScreen(); }
@@ -284,6 +364,7 @@ ScreenMode StartScreen() {
   g_started = true;
   g_mode = ScreenMode::kMemory;
   if (TerminalWanted()) {
+    NoteProgramHandlers();
     auto* d = new CursesDisplay();
     if (d->Open()) {
       g_curses = d;
@@ -292,12 +373,7 @@ ScreenMode StartScreen() {
       SetKeySource(g_terminal_keys.get());
       AttachDisplay(d);
       std::atexit(AtExit);
-      for (int sig : kEndingSignals) {
-        struct sigaction sa {};
-        sa.sa_handler = OnEndingSignal;
-        sigemptyset(&sa.sa_mask);
-        sigaction(sig, &sa, nullptr);
-      }
+      InstallSignalRestore();
       UpdateDisplay();
     } else {
       delete d;
@@ -311,6 +387,10 @@ void StopScreen() {
   CursesDisplay* d = g_curses;
   g_curses = nullptr;
   if (AttachedDisplay() == d) AttachDisplay(nullptr);
+  g_mode = ScreenMode::kMemory;
+  // Called from a signal's cleanup after the terminal was given back: the
+  // process is about to die, and freeing memory inside a handler is unsafe.
+  if (g_given_back_by_signal) return;
   d->Close(TheScreen());
   delete d;
   g_mode = ScreenMode::kMemory;
