@@ -332,24 +332,42 @@ TEST(ZrsEndToEnd, AProgramOnThePathIsPatchedWhereItLies) {
   EXPECT_FALSE(fs::exists(b.path("bin/zrt")));
 }
 
+TEST(ZrsEndToEnd, ACopyFileGivesTheStartValuesButNeverTheMarker) {
+  Board b;
+  // ZRT's copy of a record installed elsewhere, laid over zrl's record.
+  InstallRecord old = FactoryRecord(RecordOwner::kZrt);
+  old.SetSystemDir("C:\\QUICKBBS\\");
+  old.SetMissingText("GONE AWAY");
+  b.dir().write("zrl.cfg", std::vector<std::uint8_t>(old.bytes().begin(), old.bytes().end()));
+  // Choice 3, Enter takes the copy, then every default (its system directory).
+  const RunResult r = b.Zrs("\b3\r" + std::string(120, '\r'));
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const InstallRecord zrl = b.RecordOf("bin/zrl", RecordOwner::kZrl);
+  EXPECT_EQ(zrl.SystemDir(), "C:\\QUICKBBS\\");
+  EXPECT_EQ(zrl.MissingText(), "GONE AWAY");
+}
+
 TEST(ZrsEndToEnd, FailuresEndWithTheirMessageAndLeaveTheExecutable) {
   struct Case {
     const char* what;
     std::string keys;
-    bool markerless;   // bin/zrl replaced by a file without the marker
-    bool remove;       // bin/zrl removed
+    std::string replacement;  // bin/zrl replaced by these bytes, when not empty
+    bool remove;              // bin/zrl removed
     std::string message;
   };
+  // A marker 100 bytes before the end: the record cannot be read whole.
+  const std::string cut = std::string(5000, 'x') + "\x08ZRLPATCH" + std::string(91, 'y');
   const std::vector<Case> cases = {
-      {"no marker", "\b3\r", true, false, "/bin/zrl is not release > 1.54 !"},
-      {"not found", "\b3\r", false, true, "ZRL.EXE not found on DOS path"},
-      {"escape at the BBS type", "\b3\r\x1b", false, false, "Installation terminated"},
-      {"input ends", "\b3\r\r", false, false, "End of input"},
+      {"no marker", "\b3\r", std::string(10000, 'x'), false, "/bin/zrl is not release > 1.54 !"},
+      {"record cut short", "\b3\r", cut, false, "I/O error while reading "},
+      {"not found", "\b3\r", "", true, "ZRL.EXE not found on DOS path"},
+      {"escape at the BBS type", "\b3\r\x1b", "", false, "Installation terminated"},
+      {"input ends", "\b3\r\r", "", false, "End of input"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Board b;
-    if (c.markerless) b.dir().write("bin/zrl", std::string(10000, 'x'));
+    if (!c.replacement.empty()) b.dir().write("bin/zrl", c.replacement);
     if (c.remove) fs::remove(b.path("bin/zrl"));
     const fs::path exe = b.path("bin/zrl");
     const std::string before = c.remove ? "" : b.dir().read("bin/zrl");
