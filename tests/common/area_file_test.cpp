@@ -109,6 +109,23 @@ TEST_F(AreaFileTest, NewAreasFillTheLowestFreeSlotsFirst) {
   EXPECT_EQ(ReadAreaFile()[5].AreaName(), "back");
 }
 
+// Paths that differ only by letter case or a trailing backslash are one
+// area once the area file is read; an area listed twice gets one record.
+TEST_F(AreaFileTest, OneRecordPerDirectoryOfTheAreaFile) {
+  Write("QUICKBBS/FLSEARCH.CTL", "C:\\FILES\\ONE 10 One\r\nc:\\files\\one\\ 20 Again\r\nC:\\FILES\\TWO 5 Two\r\n"
+                                 "C:\\FILES\\TWO 5 Two\r\n");
+  AreaListSettings s;
+  s.bbs_type = 1;
+  s.area_file = "C:\\QUICKBBS\\FLSEARCH.CTL";
+  AreaEntries entries = ReadAreaEntries(s);
+  ASSERT_EQ(entries.error, "");
+  Write("ZRSERIES/keep", "");
+  ImportResult r = Import(entries.entries);
+  ASSERT_EQ(r.error, "");
+  EXPECT_EQ(Paths(), (std::vector<std::string>{"(header)", "C:\\FILES\\ONE\\", "C:\\FILES\\TWO\\"}));
+  EXPECT_EQ(ReadAreaFile()[1].AreaName(), "One");  // the first line names the area
+}
+
 TEST_F(AreaFileTest, ImportWithoutAnyAreaIsAnError) {
   Write("ZRSERIES/keep", "");
   ImportResult r = Import({});
