@@ -4,6 +4,7 @@
 // each run and the terminal's last screen compared.
 #include <gtest/gtest.h>
 
+#include <locale.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -195,9 +196,19 @@ class Pane {
   std::string socket_;
 };
 
-#define REQUIRE_TMUX(var)                                      \
-  const std::string var = FindTmux();                          \
-  if (var.empty()) GTEST_SKIP() << "tmux is not installed"
+// True when the UTF-8 locale the pane runs in exists here (without it the
+// frames would be drawn differently and the screens not compare).
+bool HaveUtf8Locale() {
+  locale_t l = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+  if (l == static_cast<locale_t>(0)) return false;
+  ::freelocale(l);
+  return true;
+}
+
+#define REQUIRE_TMUX(var)                                        \
+  const std::string var = FindTmux();                            \
+  if (var.empty()) GTEST_SKIP() << "tmux is not installed";      \
+  if (!HaveUtf8Locale()) GTEST_SKIP() << "no C.UTF-8 locale here"
 
 // ---------------------------------------------------------------- zrb
 
