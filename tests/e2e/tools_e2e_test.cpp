@@ -266,19 +266,22 @@ ByteBuilder OldAreaFile() {
   return b;
 }
 
+// The new file, byte for byte: each old record's first 985 bytes (the
+// fixture leaves nothing after its strings' lengths), ReturnAction 0,
+// ReturnDownloads 30000 (30 75), then 512 zero bytes.
 void ExpectConverted(const std::string& dat) {
+  const std::string old = OldAreaFile().str_bytes();
+  std::string expected;
+  for (std::size_t rec = 0; rec < 3; ++rec) {
+    expected += old.substr(rec * 1000, 985);
+    expected += std::string("\x00\x30\x75", 3);
+    expected += std::string(512, '\0');
+  }
   ASSERT_EQ(dat.size(), 3u * 1500u);
+  EXPECT_EQ(dat, expected);
   EXPECT_EQ(Le16(dat, 222), 0xFF57);  // the header keeps its security
   EXPECT_EQ(PStr(dat, 1500 + 4), "C:\\FILES\\UPLOAD\\");
   EXPECT_EQ(PStr(dat, 3000 + 141), "Area C:\\FILES\\GAMES\\");
-  EXPECT_EQ(Le16(dat, 3000 + 222), 20);
-  for (std::size_t rec = 0; rec < 3; ++rec) {
-    SCOPED_TRACE(rec);
-    const std::size_t at = rec * 1500;
-    EXPECT_EQ(At(dat, at + 985), 0);         // ReturnAction
-    EXPECT_EQ(Le16(dat, at + 986), 30000);  // ReturnDownloads
-    EXPECT_EQ(dat.substr(at + 988, 512), std::string(512, '\0'));
-  }
 }
 
 TEST(ZrkProgram, ConvertsWithTheAnswerPiped) {
