@@ -2,6 +2,7 @@
 #include "finder/area_scan.h"
 
 #include "finder/date_picture.h"
+#include "finder/in_archive_listing.h"
 #include "finder/mask_match.h"
 #include "platform/cp437.h"
 #include "platform/dos_time.h"
@@ -65,6 +66,7 @@ std::optional<DirEntry> AreaDirectory::Find(std::string_view name) {
       by_name_.emplace(std::move(key), std::move(e));  // the first in byte order wins
     }
     loaded_ = true;
+    ++loads_;
   }
   auto it = by_name_.find(Cp437Upper(name));
   if (it == by_name_.end()) return std::nullopt;
@@ -254,6 +256,7 @@ void AreaScanner::ListArea() {
       ShowFileEntry();
       ShowContinuation();
       // In-archive listing: ShowArchiveMembers is called here.
+      ShowArchiveMembers(door_, area_);
     } else if (*kind == LineKind::TextLine) {
       ShowTextLine();
     }

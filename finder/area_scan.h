@@ -36,8 +36,11 @@ class AreaDirectory {
   // The directory entry of a file (DOS search semantics for a name with
   // wildcards), or nullopt when it does not exist.
   std::optional<DirEntry> Find(std::string_view name);
+  // How often a directory was read whole (once per area).
+  int loads() const { return loads_; }
 
  private:
+  int loads_ = 0;
   std::string path_;
   bool loaded_ = false;
   std::unordered_map<std::string, DirEntry> by_name_;
@@ -62,6 +65,7 @@ class AreaScanner {
   const AreaPathRecord& area() const { return area_; }
   void SetArea(const AreaPathRecord& a) { area_ = a; dir_.Use(a.FilesPath()); }
   void SetEntry(std::vector<std::string> lines) { lines_ = std::move(lines); }
+  const AreaDirectory& directory() const { return dir_; }
 
  private:
   // Writes one counted listing line; N at the More prompt ends the door.

@@ -5,29 +5,42 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <iterator>
 
 #include "platform/clock.h"
 
 namespace zr::test {
 
 void FakeLink::Type(std::string_view keys, std::int64_t at_ms) {
-  scheduled_.emplace_back(at_ms, std::string(keys));
+  Schedule(at_ms, keys);
   Release();
 }
 
-void FakeLink::TypeWhenSent(std::string_view marker, std::string_view keys) {
-  on_sent_.emplace_back(std::string(marker), std::string(keys));
+void FakeLink::Schedule(std::int64_t at_ms, std::string_view keys) {
+  // In time order; keys due at the same time keep the order they were typed.
+  auto it = scheduled_.end();
+  while (it != scheduled_.begin() && std::prev(it)->first > at_ms) --it;
+  scheduled_.insert(it, {at_ms, std::string(keys)});
+}
+
+void FakeLink::TypeWhenSent(std::string_view marker, std::string_view keys, bool at_once) {
+  on_sent_.push_back(OnSent{std::string(marker), std::string(keys), at_once});
 }
 
 void FakeLink::Release() {
+  std::int64_t now = TheClock().MonotonicMs();
   while (!on_sent_.empty()) {
-    std::size_t at = sent_.find(on_sent_.front().first, sent_from_);
+    const OnSent& next = on_sent_.front();
+    std::size_t at = sent_.find(next.marker, sent_from_);
     if (at == std::string::npos) break;
-    sent_from_ = at + on_sent_.front().first.size();
-    for (char c : on_sent_.front().second) input_.push_back(static_cast<std::uint8_t>(c));
+    sent_from_ = at + next.marker.size();
+    if (next.at_once) {
+      for (char c : next.keys) input_.push_back(static_cast<std::uint8_t>(c));
+    } else {
+      Schedule(now + 1, next.keys);
+    }
     on_sent_.pop_front();
   }
-  std::int64_t now = TheClock().MonotonicMs();
   while (!scheduled_.empty() && scheduled_.front().first <= now) {
     for (char c : scheduled_.front().second) input_.push_back(static_cast<std::uint8_t>(c));
     scheduled_.pop_front();
@@ -56,6 +69,7 @@ void FakeLink::Deinit() { Note("deinit"); }
 std::uint16_t FakeLink::Status() {
   Note("status");
   Release();
+  if (drop_at_ms_ && TheClock().MonotonicMs() >= *drop_at_ms_) carrier_ = false;
   std::uint16_t ax = output_stuck_ ? 0 : kFossilOutputEmpty;
   if (!input_.empty()) ax |= kFossilInputReady;
   if (carrier_) ax |= kFossilCarrier;

@@ -32,13 +32,18 @@ class FakeLink : public FossilLink {
   // Input the caller types now, or when the clock reaches at_ms.
   void Type(std::string_view keys, std::int64_t at_ms = 0);
   // Keys typed once the door has sent marker (after the previous marker's
-  // place): the caller answers what it sees, in order.
-  void TypeWhenSent(std::string_view marker, std::string_view keys);
+  // place): the caller answers what it sees, in order. The keys arrive a
+  // moment later (1 ms of the clock), so the key check that follows the
+  // output does not take them as type-ahead; with at_once they arrive with
+  // the output itself (S or P typed while a listing runs).
+  void TypeWhenSent(std::string_view marker, std::string_view keys, bool at_once = false);
   // Output never drains (for the 51 x 100 ms wait at the end).
   void SetOutputStuck(bool stuck) { output_stuck_ = stuck; }
   // The caller hangs up (now, or once the door has sent this many bytes).
   void DropCarrier() { carrier_ = false; }
   void DropCarrierAfter(std::size_t bytes) { drop_after_ = bytes; }
+  // The caller hangs up once the clock reaches at_ms.
+  void DropCarrierAt(std::int64_t at_ms) { drop_at_ms_ = at_ms; }
   // Every answer to InitDriver (0: no FOSSIL).
   void SetRevision(int r) { revision_ = r; }
   void SetStdio(bool s) { stdio_ = s; }
@@ -64,17 +69,24 @@ class FakeLink : public FossilLink {
 
  private:
   void Note(const char* name) { ++calls_[name]; }
+  void Schedule(std::int64_t at_ms, std::string_view keys);
   void Release();
 
   std::map<std::string, int> calls_;
   std::deque<std::pair<std::int64_t, std::string>> scheduled_;
-  std::deque<std::pair<std::string, std::string>> on_sent_;
+  struct OnSent {
+    std::string marker;
+    std::string keys;
+    bool at_once;
+  };
+  std::deque<OnSent> on_sent_;
   std::size_t sent_from_ = 0;
   bool output_stuck_ = false;
   std::deque<std::uint8_t> input_;
   std::string sent_;
   bool carrier_ = true;
   std::optional<std::size_t> drop_after_;
+  std::optional<std::int64_t> drop_at_ms_;
   int revision_ = 5;
   bool stdio_ = false;
   std::uint8_t baud_code_ = 0;

@@ -1,0 +1,497 @@
+// Whole door sessions in process: a temporary board, the caller played on a
+// fake FOSSIL link, the local side faked, time virtual. Each test runs the
+// door from its switches to its exit code and looks at what the caller saw.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/install_record.h"
+#include "finder/area_scan.h"
+#include "finder/door_config.h"
+#include "finder/door_io.h"
+#include "finder/door_main.h"
+#include "platform/clock.h"
+#include "tests/support/door_board.h"
+#include "tests/support/fake_caller.h"
+#include "tests/support/scoped_env.h"
+
+namespace zr::finder {
+namespace {
+
+using test::DoorBoard;
+using test::FakeLink;
+using test::FakeLocal;
+
+constexpr std::string_view kQ7 = "Full Archives listing";
+constexpr std::string_view kQ8 = "List only new files";
+constexpr std::string_view kQ9 = "List long comments";
+constexpr std::string_view kRelist = "to terminate list .... ";
+constexpr std::string_view kBanner = "Terminating ZRL V 1.54 ";
+
+// The utilities area: decoration, a new file, an old one with a
+// continuation line, a missing one.
+constexpr std::string_view kUtilsBbs =
+    " --- Utilities ---\r\n"
+    "PATOOL.ZIP   [03] Two small text files\r\n"
+    "OLD.ARC      [00] An old archive\r\n"
+    "+ second line of OLD\r\n"
+    "GONE.ZIP     [07] Not here any more\r\n";
+
+class DoorSession : public ::testing::Test {
+ protected:
+  DoorSession() : clock_(946684800) {
+    SetClock(&clock_);
+    board.MapDrive();
+    // Remote caller at 2400 baud, More prompt on, no ANSI, level 100.
+    board.ExitInfo(2400, "06-15-94", 0x04, 100, 24);
+    board.DorInfo("COM1");
+  }
+  ~DoorSession() override { SetClock(nullptr); }
+
+  void UtilsArea() {
+    board.Area("Utilities", "UTILS", 10, kUtilsBbs, 2, 1194);
+    board.File("UTILS", "PATOOL.ZIP", 194, 1994, 7, 2);
+    board.File("UTILS", "OLD.ARC", 1000, 1990, 1, 1);
+  }
+
+  int Run(const std::vector<std::string>& params) {
+    test::ScopedCwd cwd(board.dir().path().string());
+    return RunDoor(params, board.rec(), link, local);
+  }
+
+  // What the caller saw, LF CR turned into LF.
+  std::string Seen() const {
+    std::string s = link.sent();
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+      if (s[i] == '\r' && i > 0 && s[i - 1] == '\n') continue;
+      out += s[i];
+    }
+    return out;
+  }
+
+  VirtualClock clock_;
+  DoorBoard board;
+  FakeLink link;
+  FakeLocal local;
+};
+
+TEST_F(DoorSession, AreaListingShowsColumnsContinuationMissingAndArtWork) {
+  UtilsArea();
+  board.WriteAreas();
+  link.TypeWhenSent(kQ7, "n");
+  link.TypeWhenSent(kQ8, "\r");
+  link.TypeWhenSent(kQ9, "\r");
+  link.TypeWhenSent(kRelist, "\r");
+  EXPECT_EQ(Run({"/AC:\\UTILS"}), 0) << local.messages();
+
+  const std::string seen = Seen();
+  EXPECT_NE(seen.find("Number of files in this area : 2\n"), std::string::npos);
+  EXPECT_NE(seen.find("Use [P] to pause listing temporary (any key to continue),  [S] to abort listing\n"),
+            std::string::npos);
+  EXPECT_NE(seen.find(" --- Utilities ---\n"), std::string::npos);
+  EXPECT_NE(seen.find("PATOOL.ZIP        194 07-02-94* [03] Two small text files\n"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("OLD.ARC          1000 01-01-90  [00] An old archive\n"
+                      "                                     second line of OLD\n"),
+            std::string::npos)
+      << seen;
+  EXPECT_NE(seen.find("GONE.ZIP      MISSING\n"), std::string::npos);
+  EXPECT_EQ(seen.find("Not here any more"), std::string::npos);  // a missing file's comment is not shown
+  EXPECT_NE(seen.find(kBanner), std::string::npos);
+  EXPECT_EQ(link.calls("init"), 1);
+  EXPECT_EQ(link.calls("deinit"), 1);
+  EXPECT_EQ(link.baud_code(), 0xA3);
+}
+
+TEST_F(DoorSession, LocalModeMakesNoLinkCallAtAll) {
+  UtilsArea();
+  board.WriteAreas();
+  board.ExitInfo(0, "06-15-94", 0x04, 100, 24);
+  // Local keys: each one typed when the local screen shows the question.
+  local.Type("");
+  EXPECT_EQ(Run({"/AC:\\UTILS", "/F3"}), 16);  // no key ever comes: the prompt times out
+  EXPECT_EQ(link.total_calls(), 0);
+  EXPECT_NE(local.shown().find("Full Archives listing"), std::string::npos);
+  EXPECT_NE(local.messages().find("ZRL ERROR --> Time-out"), std::string::npos);
+}
+
+TEST_F(DoorSession, NewFilesModeListsOnlyNewFilesOfVisibleAreas) {
+  UtilsArea();
+  board.Area("Sysop only", "SYSOP", 200, "SECRET.TXT   [00] Secret\r\n");
+  board.File("SYSOP", "SECRET.TXT", 10, 1995, 1, 1);
+  board.FreeSlot("UTILS");
+  board.WriteAreas();
+  link.TypeWhenSent("Would you like to search from the last time", "n");
+  link.TypeWhenSent("[MMDDYY] : ", "010100\r");  // year 00 is refused
+  link.TypeWhenSent("[MMDDYY] : ", "123189\r");
+  link.TypeWhenSent(kQ7, "\r");
+  link.TypeWhenSent(kQ9, "\r");
+  link.TypeWhenSent(kRelist, "n");
+  EXPECT_EQ(Run({"/N"}), 0) << local.messages();
+
+  const std::string seen = Seen();
+  EXPECT_NE(seen.find("Invalid date format\n\n"), std::string::npos);
+  EXPECT_NE(seen.find("Utilities\n"), std::string::npos);
+  // New since 31 December 1989: both files, without the "*" mark.
+  EXPECT_NE(seen.find("PATOOL.ZIP        194 07-02-94  [03] Two small text files\n"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("OLD.ARC          1000 01-01-90  [00]"), std::string::npos);
+  // No missing files, no art-work, no statistics, no area above the caller.
+  EXPECT_EQ(seen.find("GONE.ZIP"), std::string::npos);
+  EXPECT_EQ(seen.find("--- Utilities ---"), std::string::npos);
+  EXPECT_EQ(seen.find("Statistics for this area"), std::string::npos);
+  EXPECT_EQ(seen.find("Sysop only"), std::string::npos);
+  EXPECT_EQ(seen.find("Deleted area"), std::string::npos);
+  EXPECT_EQ(seen.find(kQ8), std::string::npos);
+}
+
+TEST_F(DoorSession, SearchByMaskWithLowSecurityText) {
+  UtilsArea();
+  board.Area("Sysop only", "SYSOP", 200, "SECRET.ZIP   [00] Secret stuff\r\n");
+  board.File("SYSOP", "SECRET.ZIP", 10, 1995, 1, 1);
+  board.rec().SetMaxSecLevel(500);
+  board.WriteAreas();
+  link.TypeWhenSent("Keywords or Filenames", "\r");
+  link.TypeWhenSent("Enter filemask to search on : ", "*.zip\r");
+  link.TypeWhenSent("Include files in-archives", "\r");
+  link.TypeWhenSent(kRelist, "\r");
+  EXPECT_EQ(Run({"/S"}), 0) << local.messages();
+
+  const std::string seen = Seen();
+  EXPECT_NE(seen.find("*.zip"), std::string::npos);  // the caller's echo
+  EXPECT_NE(seen.find("PATOOL.ZIP        194 07-02-94* [03] Two small text files\n"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("SECRET.ZIP         10 01-01-95* SECURITY DOES NOT ALLOW\n"), std::string::npos) << seen;
+  EXPECT_EQ(seen.find("Secret stuff"), std::string::npos);
+  EXPECT_EQ(seen.find("OLD.ARC"), std::string::npos);
+  EXPECT_EQ(seen.find("GONE.ZIP"), std::string::npos);  // missing files are not reported in a search
+  EXPECT_EQ(seen.find(kQ9), std::string::npos);
+}
+
+TEST_F(DoorSession, SearchByKeywordFindsContinuationLinesAndFileNames) {
+  UtilsArea();
+  board.WriteAreas();
+  link.TypeWhenSent("Enter keyword  to search on : ", "second\r");
+  link.TypeWhenSent(kRelist, "y");  // relist with the same answers
+  link.TypeWhenSent(kRelist, "\r");
+  EXPECT_EQ(Run({"/KW"}), 0) << local.messages();
+
+  const std::string seen = Seen();
+  EXPECT_EQ(seen.find("Keywords or Filenames"), std::string::npos);
+  EXPECT_EQ(seen.find("Include files in-archives"), std::string::npos);
+  std::size_t first = seen.find("OLD.ARC          1000 01-01-90  [00] An old archive\n");
+  ASSERT_NE(first, std::string::npos) << seen;
+  EXPECT_NE(seen.find("OLD.ARC", first + 1), std::string::npos);  // listed again
+  EXPECT_EQ(seen.find("PATOOL.ZIP "), std::string::npos);
+}
+
+TEST_F(DoorSession, KeywordInTheFileNameSelectsTheEntry) {
+  UtilsArea();
+  board.WriteAreas();
+  link.TypeWhenSent("Enter keyword  to search on : ", "patool\r");
+  link.TypeWhenSent(kRelist, "\r");
+  EXPECT_EQ(Run({"/KW"}), 0);
+  EXPECT_NE(Seen().find("PATOOL.ZIP        194"), std::string::npos);
+}
+
+// An area of many files, listed with the More prompt.
+std::string ManyFiles(DoorBoard& board, int n) {
+  std::string bbs;
+  for (int i = 0; i < n; ++i) {
+    std::string name = "F" + std::to_string(1000 + i) + ".TXT";
+    bbs += name + " [00] file number " + std::to_string(i) + "\r\n";
+    board.File("MANY", name, 1, 1994, 1, 1);
+  }
+  return bbs;
+}
+
+TEST_F(DoorSession, MorePromptAfter23LinesAndNEndsTheDoor) {
+  board.rec().SetShowAreaStats(false);
+  board.Area("Many", "MANY", 10, ManyFiles(board, 60));
+  board.WriteAreas();
+  link.TypeWhenSent(kQ7, "\r");
+  link.TypeWhenSent(kQ8, "\r");
+  link.TypeWhenSent(kQ9, "\r");
+  link.TypeWhenSent("More: <Y>es or <N>o? ", "\r");  // Enter is Y
+  link.TypeWhenSent("More: <Y>es or <N>o? ", "n");
+  EXPECT_EQ(Run({"/AC:\\MANY"}), 0) << local.messages();
+
+  const std::string seen = Seen();
+  // Four hint lines, then 19 files make 23 counted lines before the prompt.
+  std::size_t more = seen.find("More: <Y>es or <N>o? ");
+  ASSERT_NE(more, std::string::npos);
+  std::string before = seen.substr(0, more);
+  EXPECT_NE(before.find("F1018.TXT"), std::string::npos);
+  EXPECT_EQ(before.find("F1019.TXT"), std::string::npos);
+  EXPECT_EQ(seen.substr(more, 21 + 21 * 3), "More: <Y>es or <N>o? " + std::string(21, '\b') + std::string(21, ' ') +
+                                                  std::string(21, '\b'));
+  // The second page holds 23 files; N after it ends with the banner, no relist.
+  EXPECT_NE(seen.find("F1041.TXT"), std::string::npos);
+  EXPECT_EQ(seen.find("F1042.TXT"), std::string::npos);
+  EXPECT_EQ(seen.find(kRelist), std::string::npos);
+  EXPECT_NE(seen.find(kBanner), std::string::npos);
+}
+
+TEST_F(DoorSession, MorePromptOffStillListsEverything) {
+  board.ExitInfo(2400, "06-15-94", 0x00, 100, 24);
+  board.Area("Many", "MANY", 10, ManyFiles(board, 60));
+  board.WriteAreas();
+  link.TypeWhenSent(kQ7, "\r");
+  link.TypeWhenSent(kQ8, "\r");
+  link.TypeWhenSent(kQ9, "\r");
+  link.TypeWhenSent(kRelist, "\r");
+  EXPECT_EQ(Run({"/AC:\\MANY"}), 0);
+  EXPECT_EQ(Seen().find("More:"), std::string::npos);
+  EXPECT_NE(Seen().find("F1059.TXT"), std::string::npos);
+  EXPECT_EQ(link.sent().substr(0, 1), "\f");  // no ANSI: the screen is cleared with a form feed
+}
+
+TEST_F(DoorSession, SDuringOutputEndsNormally) {
+  board.ExitInfo(2400, "06-15-94", 0x00, 100, 24);
+  board.Area("Many", "MANY", 10, ManyFiles(board, 60));
+  board.WriteAreas();
+  link.TypeWhenSent(kQ7, "\r");
+  link.TypeWhenSent(kQ8, "\r");
+  link.TypeWhenSent(kQ9, "\r");
+  link.TypeWhenSent("F1005.TXT", "s", true);
+  EXPECT_EQ(Run({"/AC:\\MANY"}), 0);
+  const std::string seen = Seen();
+  EXPECT_NE(seen.find("F1005.TXT"), std::string::npos);
+  EXPECT_EQ(seen.find("F1006.TXT"), std::string::npos);
+  EXPECT_NE(seen.find(kBanner), std::string::npos);
+}
+
+TEST_F(DoorSession, PPausesUntilAnyKeyAndThatKeyAnswersNothing) {
+  board.ExitInfo(2400, "06-15-94", 0x00, 100, 24);
+  board.Area("Many", "MANY", 10, ManyFiles(board, 10));
+  board.WriteAreas();
+  link.TypeWhenSent(kQ7, "\r");
+  link.TypeWhenSent(kQ8, "\r");
+  link.TypeWhenSent(kQ9, "\r");
+  link.TypeWhenSent("F1003.TXT", "p", true);
+  link.Type("y", 60'000);  // a minute later: resumes, and is not the relist answer
+  link.TypeWhenSent(kRelist, "\r");
+  EXPECT_EQ(Run({"/AC:\\MANY"}), 0);
+  const std::string seen = Seen();
+  EXPECT_NE(seen.find("F1009.TXT"), std::string::npos);
+  std::size_t relist = seen.find(kRelist);
+  ASSERT_NE(relist, std::string::npos);
+  EXPECT_EQ(seen.find(kRelist, relist + 1), std::string::npos);  // no second listing
+  EXPECT_GE(clock_.MonotonicMs(), 60'000);
+}
+
+TEST_F(DoorSession, CarrierDroppedMidListing) {
+  board.ExitInfo(2400, "06-15-94", 0x00, 100, 24);
+  board.Area("Many", "MANY", 10, ManyFiles(board, 60));
+  board.WriteAreas();
+  link.TypeWhenSent(kQ7, "\r");
+  link.TypeWhenSent(kQ8, "\r");
+  link.TypeWhenSent(kQ9, "\r");
+  link.DropCarrierAfter(link.sent().size() + 900);
+  EXPECT_EQ(Run({"/AC:\\MANY"}), 16);
+  EXPECT_NE(local.messages().find("ZRL ERROR --> Carrier Lost"), std::string::npos);
+  EXPECT_EQ(Seen().find("F1059.TXT"), std::string::npos);
+  EXPECT_EQ(link.calls("deinit"), 1);
+  EXPECT_LT(clock_.MonotonicMs(), 6000);  // at most the drain, no waiting for a key
+}
+
+TEST_F(DoorSession, CarrierLostWhileWaitingInAPrompt) {
+  UtilsArea();
+  board.WriteAreas();
+  link.DropCarrierAt(10'000);  // the caller hangs up ten seconds into the first question
+  EXPECT_EQ(Run({"/AC:\\UTILS"}), 16);
+  EXPECT_NE(local.messages().find("ZRL ERROR --> Carrier Lost"), std::string::npos);
+  EXPECT_GE(clock_.MonotonicMs(), 10'000);
+  EXPECT_LT(clock_.MonotonicMs(), 10'000 + 200);
+}
+
+TEST_F(DoorSession, PromptTimesOutAfter300SecondsEvenWhileTheCallerTypes) {
+  UtilsArea();
+  board.WriteAreas();
+  // Keys outside the accepted set every 10 seconds do not restart the clock.
+  for (int t = 10; t < 400; t += 10) link.Type("x", t * 1000);
+  EXPECT_EQ(Run({"/AC:\\UTILS"}), 16);
+  EXPECT_NE(Seen().find("\nAborted due to inactivity !"), std::string::npos);
+  EXPECT_NE(local.messages().find("ZRL ERROR --> Time-out"), std::string::npos);
+  // The question started at 0 s; the limit struck at 300 s (then the drain).
+  EXPECT_GE(clock_.MonotonicMs(), 300'000);
+  EXPECT_LT(clock_.MonotonicMs(), 300'000 + 200);
+}
+
+TEST_F(DoorSession, PromptAnsweredIn299SecondsIsNotTimedOut) {
+  UtilsArea();
+  board.WriteAreas();
+  link.Type("n", 299'000);
+  link.TypeWhenSent(kQ8, "\r");
+  link.TypeWhenSent(kQ9, "\r");
+  link.TypeWhenSent(kRelist, "\r");
+  EXPECT_EQ(Run({"/AC:\\UTILS"}), 0);
+}
+
+TEST_F(DoorSession, DrainWaitsAtMost51Times100ms) {
+  UtilsArea();
+  board.WriteAreas();
+  link.SetOutputStuck(true);
+  link.TypeWhenSent(kQ7, "\r");
+  link.TypeWhenSent(kQ8, "\r");
+  link.TypeWhenSent(kQ9, "\r");
+  link.TypeWhenSent(kRelist, "\r");
+  EXPECT_EQ(Run({"/AC:\\UTILS"}), 0);
+  // The prompts took 4 key waits of 1-20 ms each; the drain 5100 ms.
+  EXPECT_GE(clock_.MonotonicMs(), 5100);
+  EXPECT_LT(clock_.MonotonicMs(), 5100 + 200);
+}
+
+TEST_F(DoorSession, DrainStopsAsSoonAsOutputIsEmpty) {
+  UtilsArea();
+  board.WriteAreas();
+  link.TypeWhenSent(kQ7, "\r");
+  link.TypeWhenSent(kQ8, "\r");
+  link.TypeWhenSent(kQ9, "\r");
+  link.TypeWhenSent(kRelist, "\r");
+  EXPECT_EQ(Run({"/AC:\\UTILS"}), 0);
+  EXPECT_LT(clock_.MonotonicMs(), 300);  // one wait of 100 ms
+  EXPECT_GE(clock_.MonotonicMs(), 100);
+}
+
+TEST_F(DoorSession, SysopKeyTerminates) {
+  UtilsArea();
+  board.WriteAreas();
+  local.Type("\x1bh");  // Alt+H on the local keyboard
+  EXPECT_EQ(Run({"/AC:\\UTILS"}), 16);
+  EXPECT_NE(local.messages().find("ZRL ERROR --> Terminated by SysOp"), std::string::npos);
+}
+
+TEST_F(DoorSession, FossilNotInstalled) {
+  UtilsArea();
+  board.WriteAreas();
+  link.SetRevision(0);
+  EXPECT_EQ(Run({"/AC:\\UTILS"}), 16);
+  EXPECT_NE(local.messages().find("ZRL ERROR --> Fossil not installed"), std::string::npos);
+  EXPECT_EQ(link.calls("deinit"), 0);  // a link never opened is not closed
+}
+
+TEST_F(DoorSession, ShowsNoLocalEchoOnceTheLinkIsStdio) {
+  UtilsArea();
+  board.WriteAreas();
+  link.SetStdio(true);
+  link.TypeWhenSent(kQ7, "\r");
+  link.TypeWhenSent(kQ8, "\r");
+  link.TypeWhenSent(kQ9, "\r");
+  link.TypeWhenSent(kRelist, "\r");
+  EXPECT_EQ(Run({"/AC:\\UTILS"}), 0);
+  EXPECT_EQ(local.shown(), "");
+}
+
+TEST_F(DoorSession, CfgWritesTheRecordAndEnds) {
+  board.rec().SetMissingText("GONE AWAY");
+  EXPECT_EQ(Run({"/cfg", "/X"}), 16);
+  EXPECT_EQ(local.messages(), "\aZRL.CFG created !\n\r");
+  std::string cfg = board.dir().read("ZRL.CFG");
+  ASSERT_EQ(cfg.size(), kInstallRecordSize);
+  EXPECT_EQ(cfg.substr(0, 9), std::string("\x08ZRLPATCH"));
+  EXPECT_EQ(cfg, std::string(board.rec().bytes().begin(), board.rec().bytes().end()));
+  EXPECT_EQ(link.total_calls(), 0);
+}
+
+TEST_F(DoorSession, SwitchAndDropFileErrorsEndWithTheirMessage) {
+  struct Case {
+    std::vector<std::string> params;
+    std::string exitinfo;  // empty: the good one
+    std::string dorinfo4;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{}, "", "COM1", "No /A,/S (/Fl/KW),/N switch found"},
+      {{"/X", "/CFG"}, "", "COM1", "Invalid switch found"},
+      {{"/N", "/FL"}, "", "COM1", "Invalid combination /N and /S (/FL/KW)"},
+      {{"/B38400", "/N"}, "", "COM1", "/B invalid baudrate"},
+      {{"/N"}, "short", "COM1", "Read error on EXITINFO.BBS"},
+      {{"/N"}, "", "COM5", "DORINFO1.DEF incorrect/not found"},
+      {{"/N"}, "", "COM1 ", "DORINFO1.DEF incorrect/not found"},
+      {{"/N"}, "", "com1", "DORINFO1.DEF incorrect/not found"},
+  };
+  for (const Case& c : cases) {
+    board.ExitInfo(2400, "06-15-94", 0x04, 100, 24);
+    if (c.exitinfo == "short") board.dir().write("BBS/EXITINFO.BBS", std::string(452, '\0'));
+    board.DorInfo(c.dorinfo4);
+    board.WriteAreas();
+    FakeLink fresh_link;
+    FakeLocal fresh_local;
+    test::ScopedCwd cwd(board.dir().path().string());
+    EXPECT_EQ(RunDoor(c.params, board.rec(), fresh_link, fresh_local), 16) << c.message;
+    EXPECT_EQ(fresh_local.messages(), std::string("\aZRL ERROR --> ") + c.message + "\n\r");
+    EXPECT_EQ(fresh_link.total_calls(), 0) << c.message;
+  }
+  EXPECT_FALSE(board.dir().exists("ZRL.CFG"));
+}
+
+TEST_F(DoorSession, NotInstalledStopsBeforeAnything) {
+  InstallRecord factory = FactoryRecord(RecordOwner::kZrl);
+  test::ScopedCwd cwd(board.dir().path().string());
+  EXPECT_EQ(RunDoor({"/N"}, factory, link, local), 16);
+  EXPECT_EQ(local.messages().substr(0, 1), "\a");
+  EXPECT_NE(local.messages().find("ZRL.EXE not installed. Run ZRS.EXE first !"), std::string::npos);
+  EXPECT_EQ(link.total_calls(), 0);
+}
+
+TEST_F(DoorSession, AreaFileEndingInsideARecord) {
+  UtilsArea();
+  board.WriteAreas();
+  std::string dat = board.dir().read("ZR/ZRM_PATH.DAT");
+  board.dir().write("ZR/ZRM_PATH.DAT", dat.substr(0, dat.size() - 10));
+  link.TypeWhenSent(kQ7, "\r");
+  link.TypeWhenSent(kQ8, "\r");
+  link.TypeWhenSent(kQ9, "\r");
+  EXPECT_EQ(Run({"/AC:\\UTILS"}), 16);
+  EXPECT_NE(local.messages().find("ZRL ERROR --> ZRM_PATH.DAT incorrect/not found"), std::string::npos);
+}
+
+TEST_F(DoorSession, UnreadableFilesBbsDisablesTheAreaOnly) {
+  UtilsArea();
+  board.Area("Broken", "BROKEN", 10, "X.TXT [00] x\r\n");
+  board.WriteAreas();
+  std::filesystem::remove(board.dir().path() / "BROKEN" / "FILES.BBS");
+  link.TypeWhenSent("Would you like to search from the last time", "\r");
+  link.TypeWhenSent(kQ7, "\r");
+  link.TypeWhenSent(kQ9, "\r");
+  link.TypeWhenSent(kRelist, "\r");
+  EXPECT_EQ(Run({"/N"}), 0);
+  EXPECT_NE(Seen().find("Broken\nZRL -> Area disabled, delete, not active or in error !\n"), std::string::npos);
+  EXPECT_NE(Seen().find("PATOOL.ZIP"), std::string::npos);
+}
+
+// The listing of a large area reads its directory once, not per file.
+TEST(AreaDirectoryReads, TenThousandEntriesReadTheDirectoryOnce) {
+  VirtualClock clock(946684800);
+  SetClock(&clock);
+  {
+    DoorBoard board;
+    board.MapDrive();
+    std::string bbs;
+    for (int i = 0; i < 10000; ++i) {
+      std::string name = "F" + std::to_string(10000 + i) + ".TXT";
+      bbs += name + " [00] file\r\n";
+      if (i % 100 == 0) board.dir().write("BIG/" + name, "x");
+    }
+    board.Area("Big", "BIG", 10, bbs);
+    board.WriteAreas();
+    DoorConfig cfg = DoorConfigFrom(board.rec());
+    FakeLink link;
+    FakeLocal local;
+    Door door(cfg, &link, &local);
+    door.st.LocalMode = true;
+    door.st.MorePrompt = false;
+    door.st.AllAreas = false;
+    door.st.AreaPath = "C:\\BIG\\";
+    AreaScanner scanner(door);
+    scanner.ScanOnce();
+    EXPECT_EQ(scanner.directory().loads(), 1);
+    EXPECT_NE(local.shown().find("F19900.TXT          1 "), std::string::npos);
+    EXPECT_NE(local.shown().find("F19999.TXT    MISSING"), std::string::npos);
+  }
+  SetClock(nullptr);
+}
+
+}  // namespace
+}  // namespace zr::finder
