@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/keyboard.h"
 #include "platform/number_editor.h"
+#include "platform/sound.h"
 #include "tests/support/fake_terminal.h"
 
 namespace zr {
@@ -116,6 +118,25 @@ TEST_F(MessageLine, WithoutTerminalTheWholeTextGoesToStderrAndNoTimePasses) {
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), text + "\n");
   EXPECT_EQ(term.clock().slept_ms(), 0);
   EXPECT_EQ(term.keys_left(), 2u);
+}
+
+TEST(Beeps, RingOnceAndTakeTheirTimeOnlyWithAScreen) {
+  {
+    FakeTerminal term;
+    HighBeep();
+    LowBeep();
+    EXPECT_EQ(term.bells(), 2);
+    EXPECT_EQ(term.bell_times(), (std::vector<std::int64_t>{0, kBeepMs}));
+    EXPECT_EQ(term.clock().slept_ms(), 2 * kBeepMs);
+  }
+  {
+    FakeTerminal term(/*attach_display=*/false);
+    HighBeep();
+    LowBeep();
+    Delay(1000);
+    EXPECT_EQ(term.bells(), 0);
+    EXPECT_EQ(term.clock().slept_ms(), 0);
+  }
 }
 
 TEST_F(MessageLine, NumberEditorRefusalsBecomeInputWarnings) {

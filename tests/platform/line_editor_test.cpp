@@ -113,6 +113,39 @@ TEST(LineEditor, CursorStartsAfterTheDefaultInsideTheField) {
   EXPECT_EQ(col, 13);
 }
 
+TEST(LineEditor, LongDefaultStartsScrolledSoTheCursorAfterItIsVisible) {
+  FakeTerminal term;
+  EditOptions o;
+  o.visible_width = 10;
+  std::string field;
+  int col = 0;
+  term.Type("!\r");
+  term.OnShow([&](const Screen& s) {
+    if (field.empty()) {
+      field = term.Text(4, 5, 10);
+      col = s.CursorCol();
+    }
+  });
+  const std::string def = "C:\\BBS\\FILES\\UPLOAD\\";  // 20 characters
+  EditResult r = ReadString("Dir ", 4, 1, 79, 7, 0x70, def, o);
+  // The last nine characters of the default, then the cursor cell.
+  EXPECT_EQ(field, def.substr(11) + " ");
+  EXPECT_EQ(col, 5 + 9);  // the tenth cell, right after the default
+  EXPECT_EQ(r.text, def + "!");
+  // Shown from its start once the edit is over, cut to the visible width.
+  EXPECT_EQ(term.Text(4, 5, 10), def.substr(0, 10));
+}
+
+TEST(LineEditor, UpperCaseForcingIsSetPerCall) {
+  FakeTerminal term;
+  TheEditOptions().force_upper = true;
+  term.Type("abc\r");
+  EXPECT_EQ(ReadString("", 1, 1, 10, 7, 7, "").text, "ABC");
+  TheEditOptions().force_upper = false;
+  term.Type("abc\r");
+  EXPECT_EQ(ReadString("", 1, 1, 10, 7, 7, "").text, "abc");
+}
+
 TEST(NumberEditors, RefuseValuesOutsideTheirRangeUntilOneFits) {
   FakeTerminal term;
   std::vector<std::string> refusals;
