@@ -1,0 +1,144 @@
+// The in-archive listing.
+#include "finder/in_archive_listing.h"
+
+#include <functional>
+#include <utility>
+
+#include "finder/date_picture.h"
+#include "finder/mask_match.h"
+#include "platform/dos_time.h"
+
+namespace zr::finder {
+namespace {
+
+using archive::ArchiveEntry;
+using archive::EntryRecord;
+
+// Blank fill of the member lines: the name to 12, the size right-aligned in 7.
+constexpr std::size_t kNameWidth = 12;
+constexpr std::size_t kSizeWidth = 7;
+
+std::string PadRight(std::string s, std::size_t n) {
+  if (s.size() < n) s.append(n - s.size(), ' ');
+  return s;
+}
+
+std::string PadLeft(std::string s, std::size_t n) {
+  if (s.size() < n) s.insert(0, n - s.size(), ' ');
+  return s;
+}
+
+bool InRange(std::uint8_t k, int lo, int hi) { return k >= lo && k <= hi; }
+
+std::string MemberDate(const Door& door, const ArchiveEntry& e) {
+  DosDateTime dt = UnpackDosDateTime(e.DateTime);
+  return FormatDatePicture(door.cfg.DateFormat, dt.day, dt.month, dt.year);
+}
+
+// Name, size and date: the first three columns of both member lines.
+std::string MemberColumns(const Door& door, const ArchiveEntry& e, bool listing) {
+  std::string s = door.Code(Colour::InArcFiles);
+  if (listing) s += ' ';
+  s += PadRight(HarmlessName(e.Name), kNameWidth);
+  s += listing ? " " : "  ";
+  s += door.Code(Colour::InArcFileSize) + PadLeft(std::to_string(e.UnpackedSize), kSizeWidth) + " ";
+  s += door.Code(Colour::InArcFileDate) + MemberDate(door, e);
+  s += door.Code(Colour::InArcComments) + "  " + door.st.ContinuationIndent;
+  return s;
+}
+
+// Closes the archive whichever way ShowArchiveMembers is left: the door's
+// exit runs the FILES.BBS closer, which now closes the archive first.
+class OpenArchiveGuard {
+ public:
+  OpenArchiveGuard(Door& door, archive::ArchiveReader& reader) : door_(door), reader_(reader) {
+    saved_ = std::move(door_.close_files_bbs);
+    door_.close_files_bbs = [this] {
+      reader_.CloseArchive();
+      if (saved_) saved_();
+    };
+  }
+  ~OpenArchiveGuard() {
+    reader_.CloseArchive();
+    door_.close_files_bbs = std::move(saved_);
+  }
+  OpenArchiveGuard(const OpenArchiveGuard&) = delete;
+  OpenArchiveGuard& operator=(const OpenArchiveGuard&) = delete;
+
+ private:
+  Door& door_;
+  archive::ArchiveReader& reader_;
+  std::function<void()> saved_;
+};
+
+}  // namespace
+
+bool ListedMember(const ArchiveEntry& e) {
+  if (e.IsDirectory || e.Name.empty()) return false;
+  switch (e.Record) {
+    case EntryRecord::kZipLocal:
+      return true;
+    case EntryRecord::kZipCentral:
+    case EntryRecord::kZipEnd:
+      return false;
+    default:
+      return InRange(e.Kind, 1, 11) || InRange(e.Kind, 50, 56) || InRange(e.Kind, 100, 151) ||
+             InRange(e.Kind, 200, 251);
+  }
+}
+
+std::string HarmlessName(std::string_view name) {
+  std::string out(name);
+  for (char& c : out) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 32 || u == 127) c = '_';
+  }
+  return out;
+}
+
+std::string SearchMemberLine(const Door& door, const AreaPathRecord& area, const ArchiveEntry& e) {
+  std::string s = MemberColumns(door, e, false);
+  if (door.cfg.MaxSecLevel > 0 && area.AreaSecurity() > door.st.CallerLevel) {
+    return s + door.Code(Colour::Error) + door.cfg.LowSecText + std::string(kLfCr);
+  }
+  return s + door.Code(Colour::NormalComments) + std::string(kContainedIn) + door.Code(Colour::NormalFiles) +
+         door.st.CurrentFileName + std::string(kLfCr);
+}
+
+std::string ListingMemberLine(const Door& door, const ArchiveEntry& e) {
+  return MemberColumns(door, e, true) + door.cfg.InArcCommentText + std::string(kLfCr);
+}
+
+void ShowArchiveMembers(Door& door, const AreaPathRecord& area, archive::ArchiveReader& reader) {
+  DoorState& st = door.st;
+  if (!st.IncludeInArc) return;
+  if (!st.SearchMode && !st.EntryShown) return;
+  reader.options.ScanSelfExtract = true;
+  reader.options.AnyExtension = door.cfg.AlienExtensions;
+  if (!reader.OpenArchive(area.FilesPath() + st.CurrentFileName)) return;
+  OpenArchiveGuard guard(door, reader);
+  ArchiveEntry e;
+  while (reader.NextArchiveEntry(e)) {
+    if (!ListedMember(e)) continue;
+    std::string line;
+    if (st.SearchMode) {
+      if (!MaskMatch(st.SearchText, e.Name)) continue;
+      line = SearchMemberLine(door, area, e);
+    } else {
+      line = ListingMemberLine(door, e);
+    }
+    if (!door.SendLine(std::move(line), true)) {
+      reader.CloseArchive();
+      door.EndNormally();
+    }
+  }
+}
+
+archive::ArchiveReader& DoorArchiveReader() {
+  static archive::ArchiveReader reader;
+  return reader;
+}
+
+void ShowArchiveMembers(Door& door, const AreaPathRecord& area) { ShowArchiveMembers(door, area, DoorArchiveReader()); }
+
+}  // namespace zr::finder
