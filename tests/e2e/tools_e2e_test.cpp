@@ -386,25 +386,29 @@ std::string OtherMenu() {
   return b.str_bytes();
 }
 
-// MAIN.MNU after the answers Y, Y, Y, S with C:\ZRSERIES\.
+// MAIN.MNU after the answers Y, Y, Y, S with C:\ZRSERIES\, byte for byte:
+// a changed record gets type 7 and the new data's length and characters;
+// every other byte, those after the new data included, stays as it was.
 void ExpectMainChanged(const std::string& now) {
   const std::string before = MainMenu();
-  ASSERT_EQ(now.size(), before.size());
   const struct {
     std::uint8_t type;
-    const char* data;
+    std::string data;
   } expected[] = {{1, "MAIN"},
                   {7, "C:\\ZRSERIES\\ZRL.EXE /AC:\\FILES\\UPLOAD\\"},
                   {7, "C:\\ZRSERIES\\ZRL.EXE /N"},
                   {7, "C:\\ZRSERIES\\ZRL.EXE /KW"},
                   {7, "C:\\ZRSERIES\\ZRL.EXE /FL"}};
+  std::string want = before;
   for (std::size_t k = 0; k < std::size(expected); ++k) {
-    SCOPED_TRACE(k);
-    EXPECT_EQ(At(now, k * 167), expected[k].type);
-    EXPECT_EQ(PStr(now, k * 167 + 84), expected[k].data);
-    EXPECT_EQ(now.substr(k * 167 + 1, 83), before.substr(k * 167 + 1, 83));  // the board's bytes
-    EXPECT_EQ(now.substr(k * 167 + 165, 2), before.substr(k * 167 + 165, 2));
+    if (expected[k].type != 7) continue;
+    want[k * 167] = 7;
+    want[k * 167 + 84] = static_cast<char>(expected[k].data.size());
+    want.replace(k * 167 + 85, expected[k].data.size(), expected[k].data);
   }
+  ASSERT_EQ(now.size(), before.size());
+  EXPECT_EQ(now, want);
+  for (std::size_t k = 0; k < std::size(expected); ++k) EXPECT_EQ(PStr(now, k * 167 + 84), expected[k].data);
 }
 
 TEST(ZrnProgram, ChangesMenusWithTheAnswersPiped) {
