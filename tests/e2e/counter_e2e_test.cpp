@@ -249,9 +249,11 @@ TEST(CounterRun, CdromAreaDropsMissingFilesOnlyWhenAsked) {
     Board b;
     b.record().SetRemoveCdromMissing(remove);
     b.dir().write("cd/HERE.ZIP", "x");
+    b.dir().write("cd/low.zip", "x");  // a copied disc often has lower-case names
     b.AddArea("lists/cd", "C:\\LISTS\\CD\\",
-              {"HERE.ZIP [01] on the disk", "+ more", "GONE.ZIP [02] not on the disk", "+ more of gone"}, 0,
-              /*update=*/false, "C:\\CD\\");
+              {"HERE.ZIP [01] on the disk", "+ more", "GONE.ZIP [02] not on the disk", "+ more of gone",
+               "LOW.ZIP [03] on the disk in lower case"},
+              0, /*update=*/false, "C:\\CD\\");
     b.dir().write("bbs/SYSTEM.LOG", Lines({"01-Feb-91 10:05  Download-Z C:\\CD\\GONE.ZIP"}));
     RunResult r = b.Run();
     ASSERT_EQ(r.exit_code, 0) << r.err;
@@ -260,6 +262,7 @@ TEST(CounterRun, CdromAreaDropsMissingFilesOnlyWhenAsked) {
       want.push_back("GONE.ZIP     [03] not on the disk");
       want.push_back("+more of gone");
     }
+    want.push_back("LOW.ZIP      [03] on the disk in lower case");
     EXPECT_EQ(b.Listing("lists/cd/FILES.BBS"), want) << "RemoveCdromMissing " << remove;
   }
 }
