@@ -435,6 +435,11 @@ TEST(CounterRun, FullDiskOrReadOnlyAreaLeavesFilesBbsUntouched) {
       std::printf("skipped the full disk: mounting a small tmpfs needs root\n");
       continue;
     }
+    if (!full && !fs_.mounted() && geteuid() == 0) {
+      // Root writes into a directory without write permission anyway.
+      std::printf("skipped the read-only area: root without mount rights\n");
+      continue;
+    }
     // A listing of 40 KB whose new form does not fit beside it in 64 KB.
     std::vector<std::string> listing;
     while (listing.size() * 60 < 40 * 1024) {
