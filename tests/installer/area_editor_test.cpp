@@ -15,10 +15,12 @@
 #include "common/file_base.h"
 #include "common/install_record.h"
 #include "common/program_exit.h"
+#include "installer/zrs_exit.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "tests/support/byte_builder.h"
 #include "tests/support/fake_terminal.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
 namespace zr::installer {
@@ -90,6 +92,22 @@ class Board {
     const int code = RunProgramFrame([&] { err = RunAreaEditor(zrm_); });
     if (code != 0) return "exit " + std::to_string(code);
     return err;
+  }
+
+  // The whole of choice 4 from the board's root, where ZRM.EXE (carrying
+  // zrm()) lies: the exit code of the installer, 0 after a normal end.
+  int RunChoice4() {
+    test::ByteBuilder exe;
+    exe.str("MZ").fill(5000, 0x90);
+    exe.append(std::vector<std::uint8_t>(zrm_.bytes().begin(), zrm_.bytes().end())).fill(100);
+    dir_.write("ZRM.EXE", exe.bytes());
+    test::ScopedCwd cwd(dir_.path().string());
+    test::ScopedEnv path("PATH", (dir_.path() / "nowhere").string());
+    SetStartDir(dir_.path().string());
+    return RunProgramFrame([] {
+      EditAreaRecords();
+      ErrorExit("");
+    });
   }
 
   std::vector<AreaPathRecord> Records() const {
@@ -315,6 +333,47 @@ TEST(AreaEditor, HelpScreenThenTheSameRecord) {
   EXPECT_TRUE(b.Row4Showed("<F3>   Delete record if no entries are l"));
   // Ctrl-Enter goes on to the next record.
   EXPECT_EQ(b.Shown(), (std::vector<int>{1, 2}));
+}
+
+// What the installer showed before choice 4, to see it restored.
+void DrawInstallerScreen() {
+  TheScreen().Reset();
+  TheScreen().FastWrite("Install 1=ZRM, 2=ZRT, 3=ZRL, 4=Areas   [1/2/3/4] : 4", 6, 3, 7);
+  TheScreen().FastWrite("Related message : ", 23, 3, 3);
+}
+
+TEST(AreaEditor, TheEndRestoresTheScreenAndNotesTheAreaFile) {
+  Board b(2);
+  DrawInstallerScreen();
+  b.Keys({keys::kEsc});
+  EXPECT_EQ(b.RunChoice4(), 0);
+  EXPECT_EQ(b.term().Text(6, 3, 13), "Install 1=ZRM");
+  EXPECT_EQ(b.dir().read("DB/ZRM.ARE").size(), 4u);
+  EXPECT_EQ(b.Records().size(), 3u);
+}
+
+TEST(AreaEditor, ErrorsComeAfterTheScreenIsRestored) {
+  struct Case {
+    const char* what;
+    std::string message;
+  };
+  for (const Case& c : {Case{"ZRM not installed", std::string(kInstallZrmFirst)},
+                        Case{"only a deleted area", std::string(kAllDeleted)}}) {
+    SCOPED_TRACE(c.what);
+    Board b(1);
+    if (c.message == kInstallZrmFirst) b.zrm().SetSystemDir("_NOT_INSTALLED");
+    else b.Keys({keys::kF3, Key::Char(' ')});
+    DrawInstallerScreen();
+    bool restored_at_message = false;
+    const std::string shown = c.message.substr(0, 50);  // the message line's limit
+    b.term().OnShow([&](const Screen&) {
+      if (b.term().Text(23, 21, static_cast<int>(shown.size())) == shown)
+        restored_at_message |= b.term().Text(6, 3, 13) == "Install 1=ZRM";
+    });
+    EXPECT_EQ(b.RunChoice4(), 16);
+    EXPECT_TRUE(restored_at_message);
+    EXPECT_FALSE(b.dir().exists("DB/ZRM.ARE"));
+  }
 }
 
 TEST(AreaEditor, FailuresToStart) {
