@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -104,6 +105,35 @@ TEST_F(ScreenPty, LoneEscFromTheTerminalEndsTheEditAsEsc) {
   pty.Send("\r");
   EXPECT_EQ(pty.WaitExit(), 0);
   EXPECT_EQ(ReadFile(Answers()), "name=sysop (Esc)\nnumber=1\n");
+  EXPECT_TRUE(SameTerminalModes(pty.Modes(), pty.modes_at_start()));
+}
+
+TEST_F(ScreenPty, WithoutUtf8TheFramesUseTheTerminalsLineDrawingSet) {
+  PtySession pty;
+  PtyOptions o = Options(false);
+  o.env = {{"LC_ALL", "C"}};
+  ASSERT_TRUE(pty.Start(SCREEN_DEMO_EXE, o));
+  ASSERT_TRUE(pty.WaitFor("Your name")) << pty.output();
+  EXPECT_NE(pty.output().find("\x1b(0"), std::string::npos);  // line drawing on
+  EXPECT_EQ(std::count_if(pty.output().begin(), pty.output().end(),
+                          [](char c) { return static_cast<unsigned char>(c) >= 0x80; }),
+            0);
+  pty.Send("\r\r");
+  EXPECT_EQ(pty.WaitExit(), 0);
+  EXPECT_EQ(ReadFile(Answers()), "name=sysop\nnumber=1\n");
+}
+
+TEST_F(ScreenPty, DumbTerminalRunsWithTheScreenInMemory) {
+  PtySession pty;
+  PtyOptions o = Options(false);
+  o.env = {{"TERM", "dumb"}};
+  ASSERT_TRUE(pty.Start(SCREEN_DEMO_EXE, o));
+  // The terminal stays as it is (cooked, echoing); answers are lines.
+  pty.Send("ab\n\x08" "7\n\x08" "2\n");
+  EXPECT_EQ(pty.WaitExit(), 0) << pty.output();
+  EXPECT_EQ(pty.output().find('\x1b'), std::string::npos) << pty.output();
+  EXPECT_EQ(ReadFile(Answers()), "name=sysopAB\nnumber=2\n");
+  EXPECT_EQ(ReadFile(Errors()), "Enter a number from 1 to 4\n");
   EXPECT_TRUE(SameTerminalModes(pty.Modes(), pty.modes_at_start()));
 }
 
