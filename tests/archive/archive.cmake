@@ -11,3 +11,6 @@ target_link_libraries(archive_reader_tests PRIVATE zr_archive)
 zr_test(archive_real_tests ${CMAKE_CURRENT_LIST_DIR}/real_archives_test.cpp)
 target_link_libraries(archive_real_tests PRIVATE zr_archive)
 target_compile_definitions(archive_real_tests PRIVATE ZR_ARCHIVE_TEST_DATA="${CMAKE_CURRENT_LIST_DIR}/data")
+
+zr_test(archive_listing_tests ${CMAKE_CURRENT_LIST_DIR}/in_archive_listing_test.cpp)
+target_link_libraries(archive_listing_tests PRIVATE zr_finder)

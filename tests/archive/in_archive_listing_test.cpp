@@ -1,0 +1,364 @@
+// The door's in-archive listing: the member lines, the listed kinds, and
+// whole door sessions over an area that holds archives.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "finder/door_config.h"
+#include "finder/door_io.h"
+#include "finder/door_main.h"
+#include "finder/in_archive_listing.h"
+#include "platform/clock.h"
+#include "tests/archive/archive_fixtures.h"
+#include "tests/support/door_board.h"
+#include "tests/support/fake_caller.h"
+#include "tests/support/scoped_env.h"
+
+namespace zr::finder {
+namespace {
+
+using archive::ArchiveEntry;
+using archive::ArchiveReader;
+using archive::EntryRecord;
+using namespace archive::test;
+
+// LF CR line ends as LF, so that expected screens read naturally.
+std::string Lf(const std::string& s) {
+  std::string out;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\r' && i > 0 && s[i - 1] == '\n') continue;
+    out += s[i];
+  }
+  return out;
+}
+
+std::size_t Count(const std::string& s, std::string_view what) {
+  std::size_t n = 0;
+  for (std::size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;
+  return n;
+}
+
+// TOOLS.ZIP: two documents, a deflated source in a directory, a directory
+// entry, a member over 2 GiB packed with a modern method, and a member
+// whose name carries a terminal escape sequence.
+Bytes ToolsZip() {
+  return ZipArchive({
+      {.name = "readme.doc", .method = 0, .packed = 5, .unpacked = 5},
+      {.name = "src/main.c", .method = 8, .packed = 3, .unpacked = 120},
+      {.name = "src/", .packed = 0, .unpacked = 0},
+      {.name = "guide.doc", .method = 14, .packed = 4, .unpacked = 0xC0000000u},
+      {.name = "ev\x1b[2Jl.doc", .method = 93, .packed = 1, .unpacked = 1},
+  });
+}
+
+// --- The member lines, with a door on the local side only --------------
+
+class MemberLines : public ::testing::Test {
+ protected:
+  MemberLines() {
+    door.st.LocalMode = true;
+    door.st.MorePrompt = false;
+    door.st.IncludeInArc = true;
+    door.st.EntryShown = true;
+    door.st.CurrentFileName = "TOOLS.ZIP";
+    door.st.ContinuationIndent = "     ";
+    area.SetFilesPath("C:\\FILES\\");
+    area.SetAreaSecurity(10);
+    reader.SetOpener([this](std::string_view path) {
+      ++opens;
+      opened_path = std::string(path);
+      return archive::MemorySource(bytes);
+    });
+  }
+
+  std::string Shown() const { return Lf(local.shown()); }
+
+  DoorConfig cfg;
+  test::FakeLocal local;
+  Door door{cfg, nullptr, &local};
+  AreaPathRecord area;
+  ArchiveReader reader;
+  Bytes bytes = ToolsZip();
+  int opens = 0;
+  std::string opened_path;
+};
+
+TEST_F(MemberLines, FullListingWritesEveryMemberUnderTheEntry) {
+  ShowArchiveMembers(door, area, reader);
+  EXPECT_EQ(opened_path, "C:\\FILES\\TOOLS.ZIP");
+  EXPECT_EQ(Shown(),
+            " README.DOC         5 03-15-94       \xF7\xF7\n"
+            " MAIN.C           120 03-15-94       \xF7\xF7\n"
+            " GUIDE.DOC    3221225472 03-15-94       \xF7\xF7\n"
+            " EV_[2JL.DOC        1 03-15-94       \xF7\xF7\n");
+  EXPECT_EQ(reader.Type(), archive::ArchiveType::kNone);  // closed again
+}
+
+TEST_F(MemberLines, ColourCodesTakeNoColumns) {
+  door.st.AnsiEnabled = true;
+  ShowArchiveMembers(door, area, reader);
+  const std::string seen = test::StripAnsi(Shown());
+  EXPECT_NE(seen.find(" README.DOC         5 03-15-94       \xF7\xF7\n"), std::string::npos) << seen;
+  // The only escapes are the door's own colour codes.
+  EXPECT_EQ(Count(local.shown(), "\x1b[2J"), 0u);
+}
+
+TEST_F(MemberLines, ArchiveIsExaminedOnlyWhenAsked) {
+  door.st.IncludeInArc = false;
+  ShowArchiveMembers(door, area, reader);
+  door.st.IncludeInArc = true;
+  door.st.EntryShown = false;  // a missing file or one hidden as not new
+  ShowArchiveMembers(door, area, reader);
+  EXPECT_EQ(opens, 0);
+  EXPECT_EQ(Shown(), "");
+}
+
+TEST_F(MemberLines, NotAnArchiveGivesNoLine) {
+  bytes = Bytes(400, 'x');
+  ShowArchiveMembers(door, area, reader);
+  EXPECT_EQ(opens, 1);
+  EXPECT_EQ(Shown(), "");
+}
+
+TEST_F(MemberLines, SearchModeMatchesMembersAndPointsAtTheArchive) {
+  door.st.SearchMode = true;
+  door.st.SearchText = "*.DOC";
+  door.st.EntryShown = false;  // the archive's own name did not match
+  ShowArchiveMembers(door, area, reader);
+  EXPECT_EQ(Shown(),
+            "README.DOC          5 03-15-94       CONTAINED IN --> TOOLS.ZIP\n"
+            "GUIDE.DOC     3221225472 03-15-94       CONTAINED IN --> TOOLS.ZIP\n"
+            "EV_[2JL.DOC         1 03-15-94       CONTAINED IN --> TOOLS.ZIP\n");
+}
+
+TEST_F(MemberLines, SearchModeInAnAreaAboveTheCallerShowsLowSecText) {
+  cfg.MaxSecLevel = 500;
+  area.SetAreaSecurity(200);
+  door.st.CallerLevel = 100;
+  door.st.SearchMode = true;
+  door.st.SearchText = "README.*";
+  ShowArchiveMembers(door, area, reader);
+  EXPECT_EQ(Shown(), "README.DOC          5 03-15-94       SECURITY DOES NOT ALLOW\n");
+}
+
+TEST_F(MemberLines, DatePictureAndCommentText) {
+  cfg.DateFormat = "dd/mm/yyyy";
+  cfg.InArcCommentText = "(in archive)";
+  door.st.ContinuationIndent = "";
+  bytes = ZipArchive({{.name = "a.txt", .packed = 1, .unpacked = 1}});
+  ShowArchiveMembers(door, area, reader);
+  EXPECT_EQ(Shown(), " A.TXT              1 15/03/1994  (in archive)\n");
+}
+
+TEST(ListedMembers, KindsAndRecords) {
+  struct Case {
+    EntryRecord record;
+    int kind;
+    const char* name;
+    bool directory;
+    bool listed;
+  };
+  const Case cases[] = {
+      {EntryRecord::kArcMember, 2, "A.TXT", false, true},
+      {EntryRecord::kArcMember, 11, "A.TXT", false, true},
+      {EntryRecord::kArcMember, 20, "A.TXT", false, false},
+      {EntryRecord::kPakExtended, 45, "", false, false},
+      {EntryRecord::kPakExtended, 44, "", false, false},
+      {EntryRecord::kZipLocal, 50, "A.TXT", false, true},
+      {EntryRecord::kZipLocal, 58, "A.TXT", false, true},   // deflated
+      {EntryRecord::kZipLocal, 149, "A.TXT", false, true},  // method 99 (AES)
+      {EntryRecord::kZipLocal, 143, "A.TXT", false, true},  // method 93
+      {EntryRecord::kZipLocal, 50, "", true, false},        // directory entry
+      {EntryRecord::kZipCentral, 80, "A.TXT", false, false},
+      {EntryRecord::kZipEnd, 99, "", false, false},
+      {EntryRecord::kZooEntry, 101, "A.TXT", false, true},
+      {EntryRecord::kZooEntry, 150, "A.TXT", false, true},  // deleted, method 0
+      {EntryRecord::kZooEntry, 151, "A.TXT", false, true},
+      {EntryRecord::kZooEntry, 152, "A.TXT", false, false},
+      {EntryRecord::kLzhMember, 203, "A.TXT", false, true},
+      {EntryRecord::kLzhMember, 249, "A.TXT", false, true},
+      {EntryRecord::kLzhMember, 249, "", true, false},      // -lhd-
+      {EntryRecord::kDwcMember, 250, "A.TXT", false, true},
+      {EntryRecord::kMdMember, 171, "A.TXT", false, false},
+      {EntryRecord::kLbrDirectory, 180, "", true, false},
+      {EntryRecord::kLbrMember, 181, "A.TXT", false, false},
+      {EntryRecord::kArcMember, 8, "", false, false},       // nothing to show
+  };
+  for (const Case& c : cases) {
+    ArchiveEntry e;
+    e.Record = c.record;
+    e.Kind = static_cast<std::uint8_t>(c.kind);
+    e.Name = c.name;
+    e.IsDirectory = c.directory;
+    EXPECT_EQ(ListedMember(e), c.listed) << static_cast<int>(c.record) << " kind " << c.kind;
+  }
+}
+
+TEST(ListedMembers, HarmlessName) {
+  EXPECT_EQ(HarmlessName("PLAIN.TXT"), "PLAIN.TXT");
+  EXPECT_EQ(HarmlessName("\x1b]0;X\x07.TXT"), "_]0;X_.TXT");
+  EXPECT_EQ(HarmlessName(std::string("A\0B\x7F\x9A", 5)), "A_B_\x9A");  // CP437 letters stay
+}
+
+// --- Whole door sessions on a board that holds archives ---------------
+
+constexpr std::string_view kQ7 = "Full Archives listing";
+constexpr std::string_view kQ8 = "List only new files";
+constexpr std::string_view kQ9 = "List long comments";
+constexpr std::string_view kRelist = "to terminate list .... ";
+constexpr std::string_view kBanner = "Terminating ZRL V 1.54 ";
+
+class ArchiveSession : public ::testing::Test {
+ protected:
+  ArchiveSession() : clock_(946684800) {
+    SetClock(&clock_);
+    board.MapDrive();
+    board.ExitInfo(2400, "06-15-94", 0x04, 100, 24);
+    board.DorInfo("COM1");
+  }
+  ~ArchiveSession() override {
+    SetClock(nullptr);
+    DoorArchiveReader().CloseArchive();
+  }
+
+  void Put(std::string_view name, const Bytes& content) {
+    auto p = board.dir().write("ARCS/" + std::string(name), content);
+    std::tm tm{};
+    tm.tm_year = 94;
+    tm.tm_mon = 6;
+    tm.tm_mday = 2;
+    tm.tm_hour = 12;
+    tm.tm_isdst = -1;
+    utimbuf t{};
+    t.actime = t.modtime = std::mktime(&tm);
+    utime(p.c_str(), &t);
+  }
+
+  void ArchiveArea() {
+    board.Area("Archives", "ARCS", 10,
+               "TOOLS.ZIP    [01] Tools for the sysop\r\n"
+               "OLD.ARC      [00] An old archive\r\n"
+               "PACK.LZH     [00] Sources\r\n"
+               "NOTES.TXT    [00] Plain text\r\n"
+               "GONE.ZIP     [00] Not here\r\n");
+    Put("TOOLS.ZIP", ToolsZip());
+    ByteBuilder arc;
+    AddArcMember(arc, {.type = 8, .name = "OLDREAD.DOC", .packed = 10, .unpacked = 33});
+    AddArcEnd(arc);
+    AddPakRecord(arc, 1, 0, "remark");
+    Put("OLD.ARC", arc.bytes());
+    ByteBuilder lzh;
+    AddLzh0(lzh, "-lhd-", "src\\", 0, 0);
+    AddLzh0(lzh, "-lh5-", "src\\main.pas", 9, 77);
+    lzh.u8(0);
+    Put("PACK.LZH", lzh.bytes());
+    Put("NOTES.TXT", Bytes(50, 'n'));
+    board.WriteAreas();
+  }
+
+  int Run(const std::vector<std::string>& params) {
+    test::ScopedCwd cwd(board.dir().path().string());
+    return RunDoor(params, board.rec(), link, local);
+  }
+
+  std::string Seen() const { return Lf(link.sent()); }
+
+  VirtualClock clock_;
+  test::DoorBoard board;
+  test::FakeLink link;
+  test::FakeLocal local;
+};
+
+TEST_F(ArchiveSession, AreaListingWithFullArchiveListing) {
+  ArchiveArea();
+  link.TypeWhenSent(kQ7, "y");
+  link.TypeWhenSent(kQ8, "\r");
+  link.TypeWhenSent(kQ9, "\r");
+  link.TypeWhenSent("More: <Y>es or <N>o? ", "\r");  // the page fills up with the closing line
+  link.TypeWhenSent(kRelist, "\r");
+  EXPECT_EQ(Run({"/AC:\\ARCS"}), 0) << local.messages();
+  const std::string seen = Seen();
+  EXPECT_NE(seen.find("TOOLS.ZIP         " + std::to_string(ToolsZip().size()) +
+                      " 07-02-94* [01] Tools for the sysop\n"
+                      " README.DOC         5 03-15-94       \xF7\xF7\n"
+                      " MAIN.C           120 03-15-94       \xF7\xF7\n"
+                      " GUIDE.DOC    3221225472 03-15-94       \xF7\xF7\n"
+                      " EV_[2JL.DOC        1 03-15-94       \xF7\xF7\n"
+                      "OLD.ARC "),
+            std::string::npos)
+      << seen;
+  EXPECT_NE(seen.find(" OLDREAD.DOC       33 03-15-94       \xF7\xF7\nPACK.LZH "), std::string::npos) << seen;
+  EXPECT_NE(seen.find(" MAIN.PAS          77 03-15-94       \xF7\xF7\nNOTES.TXT "), std::string::npos) << seen;
+  EXPECT_NE(seen.find("[00] Plain text\nGONE.ZIP      MISSING\n"), std::string::npos) << seen;
+  EXPECT_EQ(Count(seen, "\xF7\xF7"), 6u);
+  EXPECT_EQ(link.sent().find("\x1b[2J" "l"), std::string::npos);
+  EXPECT_EQ(DoorArchiveReader().Type(), archive::ArchiveType::kNone);
+}
+
+TEST_F(ArchiveSession, AreaListingWithoutArchivesAsked) {
+  ArchiveArea();
+  link.TypeWhenSent(kQ7, "n");
+  link.TypeWhenSent(kQ8, "\r");
+  link.TypeWhenSent(kQ9, "\r");
+  link.TypeWhenSent(kRelist, "\r");
+  EXPECT_EQ(Run({"/AC:\\ARCS"}), 0) << local.messages();
+  EXPECT_EQ(Count(Seen(), "\xF7\xF7"), 0u);
+}
+
+TEST_F(ArchiveSession, SearchModeFindsMembersInsideArchives) {
+  ArchiveArea();
+  link.TypeWhenSent("Keywords or Filenames", "\r");
+  link.TypeWhenSent("Enter filemask to search on : ", "*.doc\r");
+  link.TypeWhenSent("Include files in-archives", "y");
+  link.TypeWhenSent(kRelist, "\r");
+  EXPECT_EQ(Run({"/S"}), 0) << local.messages();
+  const std::string seen = Seen();
+  EXPECT_NE(seen.find("README.DOC          5 03-15-94  CONTAINED IN --> TOOLS.ZIP\n"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("GUIDE.DOC     3221225472 03-15-94  CONTAINED IN --> TOOLS.ZIP\n"), std::string::npos);
+  EXPECT_NE(seen.find("OLDREAD.DOC        33 03-15-94  CONTAINED IN --> OLD.ARC\n"), std::string::npos);
+  EXPECT_EQ(seen.find("MAIN.C "), std::string::npos);
+  EXPECT_EQ(seen.find("TOOLS.ZIP    "), std::string::npos);  // the archive's own entry did not match
+}
+
+TEST_F(ArchiveSession, NoAtTheMorePromptInsideAnArchiveEndsTheDoorWithTheArchiveClosed) {
+  std::vector<ZipMember> many;
+  for (int i = 0; i < 60; ++i) many.push_back({.name = "file" + std::to_string(i) + ".txt"});
+  board.Area("Archives", "ARCS", 10, "BIG.ZIP      [00] Many files\r\n");
+  Put("BIG.ZIP", ZipArchive(many));
+  board.WriteAreas();
+  link.TypeWhenSent(kQ7, "y");
+  link.TypeWhenSent(kQ8, "\r");
+  link.TypeWhenSent(kQ9, "\r");
+  link.TypeWhenSent("More: <Y>es or <N>o? ", "n");
+  EXPECT_EQ(Run({"/AC:\\ARCS"}), 0) << local.messages();
+  const std::string seen = Seen();
+  EXPECT_NE(seen.find(" FILE5.TXT"), std::string::npos);
+  EXPECT_EQ(seen.find(" FILE59.TXT"), std::string::npos);
+  EXPECT_NE(seen.find(kBanner), std::string::npos);
+  EXPECT_EQ(seen.find(kRelist), std::string::npos);
+  EXPECT_EQ(DoorArchiveReader().Type(), archive::ArchiveType::kNone);
+}
+
+TEST_F(ArchiveSession, CarrierLostInsideAnArchiveClosesIt) {
+  std::vector<ZipMember> many;
+  for (int i = 0; i < 200; ++i) many.push_back({.name = "file" + std::to_string(i) + ".txt"});
+  board.Area("Archives", "ARCS", 10, "BIG.ZIP      [00] Many files\r\n");
+  Put("BIG.ZIP", ZipArchive(many));
+  board.ExitInfo(2400, "06-15-94", 0x00, 100, 24);  // no More prompt
+  board.WriteAreas();
+  link.TypeWhenSent(kQ7, "y");
+  link.TypeWhenSent(kQ8, "\r");
+  link.TypeWhenSent(kQ9, "\r");
+  link.DropCarrierAfter(3000);
+  EXPECT_EQ(Run({"/AC:\\ARCS"}), 16);
+  EXPECT_NE(local.messages().find("Carrier Lost"), std::string::npos);
+  EXPECT_EQ(DoorArchiveReader().Type(), archive::ArchiveType::kNone);
+}
+
+}  // namespace
+}  // namespace zr::finder
