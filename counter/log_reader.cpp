@@ -46,30 +46,30 @@ bool WriteSavePoint(const std::string& path, std::uint32_t value) {
 
 }  // namespace
 
-bool ReadOneLog(const LogSpec& spec, DownloadTable& table, WorkArea& screen, std::uint8_t& date_colour) {
-  std::string title = spec.kind == LogKind::SystemLog
+bool ReadOneLog(const LogSpec& item, DownloadTable& table, WorkArea& screen, std::uint8_t& date_colour) {
+  std::string title = item.kind == LogKind::SystemLog
                           ? std::string(kSystemLogTitle)
-                          : std::string(kRaLogTitleHead) + std::to_string(spec.line) + std::string(kRaLogTitleTail);
-  screen.Put(spec.row, kLogTitleCol, title, kFrameColour);
-  screen.Put(spec.row, kRecordCol, "     0", kValueColour);
-  screen.Put(spec.row, kDateCol, "N/A", kValueColour);
+                          : std::string(kRaLogTitleHead) + std::to_string(item.line) + std::string(kRaLogTitleTail);
+  screen.Put(item.row, kLogTitleCol, title, kFrameColour);
+  screen.Put(item.row, kRecordCol, "     0", kValueColour);
+  screen.Put(item.row, kDateCol, "N/A", kValueColour);
 
   TextReader log;
   IoStatus();
-  log.Open(spec.log_path);
+  log.Open(item.log_path);
   if (IoStatus() != 0) return true;  // no log: its save point stays as it is
 
-  std::uint32_t save_point = ReadSavePoint(spec.save_path);
+  std::uint32_t save_point = ReadSavePoint(item.save_path);
   LineSource source = LinesOf(log);
   std::time_t now = TheClock().Now();
   std::tm today{};
   localtime_r(&now, &today);
-  LogPass pass = ReadLogLines(source, spec.kind, save_point, table, screen, spec.row, today.tm_year + 1900,
+  LogPass pass = ReadLogLines(source, item.kind, save_point, table, screen, item.row, today.tm_year + 1900,
                               today.tm_mon + 1, date_colour);
   log.Close();
   IoStatus();
   if (pass.read_error) return true;  // the log is counted again from its old save point
-  return WriteSavePoint(spec.save_path, pass.save_point);
+  return WriteSavePoint(item.save_path, pass.save_point);
 }
 
 std::optional<std::string> ReadLogs(const LogSettings& s, DownloadTable& table, WorkArea& screen) {
@@ -84,10 +84,10 @@ std::optional<std::string> ReadLogs(const LogSettings& s, DownloadTable& table, 
                              s.system_dir + SavePointName(LogKind::RemoteAccess, n), 5 + n});
     }
   }
-  for (const LogSpec& spec : logs) {
+  for (const LogSpec& item : logs) {
     // Once downloads stop being taken, the later logs wait for the next run.
     if (table.stopped()) break;
-    if (!ReadOneLog(spec, table, screen, date_colour)) return std::string(kSavePointWriteError);
+    if (!ReadOneLog(item, table, screen, date_colour)) return std::string(kSavePointWriteError);
   }
   return std::nullopt;
 }

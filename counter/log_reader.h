@@ -65,7 +65,7 @@ struct LogSpec {
 // (a log that cannot be opened is left, its save point untouched), reads
 // its save point, takes its lines and writes the new save point. Returns
 // false only when the save point file could not be written.
-bool ReadOneLog(const LogSpec& spec, DownloadTable& table, WorkArea& screen, std::uint8_t& date_colour);
+bool ReadOneLog(const LogSpec& item, DownloadTable& table, WorkArea& screen, std::uint8_t& date_colour);
 
 // The logs of a board: SYSTEM.LOG in the system directory for QuickBBS,
 // LogFile[1..LineCount] for Remote Access, in that order.

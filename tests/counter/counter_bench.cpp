@@ -226,9 +226,9 @@ void BM_ReadLogFromDisk(benchmark::State& state) {
   }
   setenv("ZR_DRIVE_C", dir.path().c_str(), 1);
   ForgetDirectoryCache();
-  LogSpec spec;
-  spec.log_path = "C:\\SYSTEM.LOG";
-  spec.save_path = "C:\\ZRT.SPT";
+  LogSpec item;
+  item.log_path = "C:\\SYSTEM.LOG";
+  item.save_path = "C:\\ZRT.SPT";
   ScreenWorkArea screen(TheScreen());
   std::size_t taken = 0;
   for (auto _ : state) {
@@ -236,7 +236,7 @@ void BM_ReadLogFromDisk(benchmark::State& state) {
     ForgetDirectoryCache();
     DownloadTable table([] { return std::int64_t{1} << 30; });
     std::uint8_t colour = kDateColour;
-    if (!ReadOneLog(spec, table, screen, colour)) state.SkipWithError("save point not written");
+    if (!ReadOneLog(item, table, screen, colour)) state.SkipWithError("save point not written");
     taken = table.size();
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(count));
