@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -109,6 +111,42 @@ TEST(FilesRewrite, RealListingsSettleAfterOnePassUnderEverySetting) {
       // once; after that nothing changes.
       EXPECT_EQ(third, second);
       EXPECT_EQ(Words(second, s), Words(first, s));
+    }
+  }
+}
+
+// Listings of random words, blanks, counters and continuation marks settle
+// after one pass as the real ones do.
+TEST(FilesRewrite, RandomListingsSettleAfterOnePass) {
+  static const char* const kPieces[] = {"FOO.ZIP", "[05]", "[", "]", "+", " +", "  ", " ", "word", "longerword",
+                                        "[ab]", "|07|", "\t", "-", "_", "[123456]", "x", "<", ">"};
+  std::mt19937 rng(2024);
+  std::vector<FilesBbsSettings> settings(5);
+  settings[1].zrl_lists = false;
+  settings[2].max_comment_len = 20;
+  settings[2].counter_spaces = 15;
+  settings[3].counter_start = settings[3].counter_end = '|';
+  settings[3].counter_format = "|@@| dl";
+  settings[4].max_comment_len = 25;
+  settings[4].fido_fam_comment = true;
+  for (int round = 0; round < 300; ++round) {
+    std::vector<std::string> listing;
+    const int lines = 1 + static_cast<int>(rng() % 8);
+    for (int l = 0; l < lines; ++l) {
+      std::string line;
+      const int pieces = static_cast<int>(rng() % 14);
+      for (int p = 0; p < pieces; ++p) {
+        line += kPieces[rng() % std::size(kPieces)];
+        if (rng() % 2) line += ' ';
+      }
+      listing.push_back(line.substr(0, kMaxLineLength));
+    }
+    for (std::size_t i = 0; i < settings.size(); ++i) {
+      const auto first = Rewrite(listing, settings[i]);
+      const auto second = Rewrite(first, settings[i]);
+      const auto third = Rewrite(second, settings[i]);
+      ASSERT_EQ(third, second) << "round " << round << " setting " << i;
+      ASSERT_EQ(Words(second, settings[i]), Words(first, settings[i])) << "round " << round << " setting " << i;
     }
   }
 }
