@@ -23,6 +23,13 @@ std::optional<std::string> KitQuestionScreen::EditText(int row, int col, std::st
                                                        std::string_view def, int max_len, bool upper) {
   EditOptions opts = TheEditOptions();
   opts.force_upper = upper;
+  // A one-character answer (Y/N, an action, a counter character) is typed
+  // over its default: in insert mode after the default the field is full
+  // and the key would only be refused.
+  if (max_len == 1) {
+    opts.insert_mode = false;
+    opts.cursor_after_default = false;
+  }
   EditResult r = ReadString(prompt, row, col, max_len, kPromptAttr, kFieldAttr, def, opts);
   if (r.escaped) return std::nullopt;
   return TrimBlanks(r.text);
