@@ -3,7 +3,9 @@
 // the line and number editors, writes the answers to the file named by its
 // first argument and ends through the full-screen exit (rows 22 to 25 are
 // its message box, as in ZRS). With "wait" as second argument it then
-// waits for keys until 'q', so a test can signal it while the screen is up.
+// waits for keys until 'q', so a test can signal it while the screen is up;
+// with "abort" it aborts after the questions, as a failing program would.
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <string_view>
@@ -71,6 +73,7 @@ int Body(const std::vector<std::string>& args) {
     out << "name=" << name.text << (name.escaped ? " (Esc)" : "") << "\n";
     out << "number=" << number.value << "\n";
   }
+  if (args.size() > 1 && args[1] == "abort") std::abort();  // a run-time failure
   if (args.size() > 1 && args[1] == "wait") {
     zr::TheScreen().FastWrite("Waiting, q ends", 14, 3, 0x0B);
     while (zr::ReadKey() != zr::Key::Char('q')) {

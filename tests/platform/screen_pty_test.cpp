@@ -3,7 +3,9 @@
 // as a terminal sends them reach the editors, and the terminal is given
 // back in its old modes on a normal end, at the end of input and when a
 // signal ends the program.
+#include <fcntl.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,6 +36,11 @@ std::string ReadFile(const std::filesystem::path& p) {
 
 class ScreenPty : public ::testing::Test {
  protected:
+  void SetUp() override {
+    const int fd = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (fd < 0) GTEST_SKIP() << "no pseudo-terminals here";
+    ::close(fd);
+  }
   std::filesystem::path Answers() const { return dir_.path() / "answers.txt"; }
   std::filesystem::path Errors() const { return dir_.path() / "stderr.txt"; }
   PtyOptions Options(bool wait) const {
@@ -94,6 +101,17 @@ TEST_F(ScreenPty, SignalEndingTheProgramGivesTheTerminalBack) {
     EXPECT_NE(tail.find("\x1b[?25h"), std::string::npos) << sig;
     EXPECT_NE(tail.find("\x1b[?1049l"), std::string::npos) << sig;
   }
+}
+
+TEST_F(ScreenPty, AbortGivesTheTerminalBackToo) {
+  PtySession pty;
+  PtyOptions o = Options(false);
+  o.args.push_back("abort");
+  ASSERT_TRUE(pty.Start(SCREEN_DEMO_EXE, o));
+  ASSERT_TRUE(pty.WaitFor("Your name"));
+  pty.Send("\r\r");
+  EXPECT_EQ(pty.WaitExit(), -SIGABRT);
+  EXPECT_TRUE(SameTerminalModes(pty.Modes(), pty.modes_at_start()));
 }
 
 TEST_F(ScreenPty, LoneEscFromTheTerminalEndsTheEditAsEsc) {
@@ -162,6 +180,8 @@ TEST_F(ScreenPty, WithoutTerminalKeysComeFromThePipeAndMessagesGoToStderr) {
 class ScreenTmux : public ScreenPty {
  protected:
   void SetUp() override {
+    ScreenPty::SetUp();
+    if (IsSkipped()) return;
     if (std::system("tmux -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
     socket_ = (dir_.path() / "tmux.sock").string();
     config_ = (dir_.path() / "tmux.conf").string();
