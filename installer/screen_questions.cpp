@@ -35,8 +35,28 @@ std::optional<std::string> KitQuestionScreen::EditText(int row, int col, std::st
   return TrimBlanks(r.text);
 }
 
+namespace {
+// While it lives, a one-place number is typed over its default (the number
+// editors take their options from the shared ones).
+class TypeOverOnePlace {
+ public:
+  explicit TypeOverOnePlace(int width) : saved_(TheEditOptions()) {
+    if (width != 1) return;
+    TheEditOptions().insert_mode = false;
+    TheEditOptions().cursor_after_default = false;
+  }
+  ~TypeOverOnePlace() { TheEditOptions() = saved_; }
+  TypeOverOnePlace(const TypeOverOnePlace&) = delete;
+  TypeOverOnePlace& operator=(const TypeOverOnePlace&) = delete;
+
+ private:
+  EditOptions saved_;
+};
+}  // namespace
+
 std::optional<long> KitQuestionScreen::EditNumber(int row, int col, std::string_view prompt, long def,
                                                   int width, long lo, long hi) {
+  const TypeOverOnePlace type_over(width);
   // Ranges that reach beyond a signed word take the unsigned editor.
   if (lo >= 0 && hi > 32767) {
     auto r = ReadWord(prompt, row, col, width, kPromptAttr, kFieldAttr, static_cast<std::uint16_t>(lo),

@@ -52,5 +52,26 @@ TEST(KitQuestionScreen, TypedAnswersAgainstTheirDefaults) {
   }
 }
 
+TEST(KitQuestionScreen, AOnePlaceNumberIsTypedOverItsDefault) {
+  test::FakeTerminal term(false);
+  TheScreen().Reset();
+  EditOptions& opts = TheEditOptions();
+  const EditOptions saved = opts;
+  opts.insert_mode = true;
+  opts.cursor_after_default = true;
+  term.Type("3\r" "5\r");
+  KitQuestionScreen screen("C:\\");
+  std::optional<long> choice, spaces;
+  EXPECT_EQ(RunProgramFrame([&] {
+              choice = screen.EditNumber(6, 3, "Install : ", 1, 1, 1, 4);
+              spaces = screen.EditNumber(7, 3, "Spaces : ", 1, 2, 0, 20);  // wider: after the default
+            }),
+            0);
+  EXPECT_EQ(choice, 3);
+  EXPECT_EQ(spaces, 15);
+  EXPECT_TRUE(opts.insert_mode);  // the shared options are back as they were
+  opts = saved;
+}
+
 }  // namespace
 }  // namespace zr::installer
