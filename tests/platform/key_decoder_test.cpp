@@ -100,6 +100,30 @@ TEST(KeyDecoder, OverlongGarbageAfterEscIsBounded) {
   EXPECT_FALSE(d.Pending());
 }
 
+TEST(KeyDecoder, RandomBytesDecodeSafelyAndLeaveNothingHeldAfterFlush) {
+  // Bytes weighted towards ESC, '[', 'O', digits and UTF-8 lead bytes, so
+  // that half-sequences of every kind occur.
+  const std::string alphabet = "\x1b\x1b[O;~0156AZ\xc3\xe2\xf0\x80\x96\r\nab";
+  std::uint32_t seed = 12345;
+  for (Src src : {Src::kTerminal, Src::kPipe}) {
+    KeyDecoder d(src);
+    std::size_t keys = 0;
+    for (int i = 0; i < 100000; ++i) {
+      seed = seed * 1664525u + 1013904223u;
+      const std::uint8_t b = (seed >> 24) % 4 == 0
+                                 ? static_cast<std::uint8_t>(seed >> 16)
+                                 : static_cast<std::uint8_t>(alphabet[(seed >> 16) % alphabet.size()]);
+      d.Feed(b);
+      if ((seed & 0xFF) == 0) d.Flush();
+      while (d.Next()) ++keys;
+    }
+    d.Flush();
+    while (d.Next()) ++keys;
+    EXPECT_FALSE(d.Pending());
+    EXPECT_GT(keys, 0u);
+  }
+}
+
 TEST(FdKeySource, SequenceSplitOverTwoPipeWritesDecodesAsOneKey) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
