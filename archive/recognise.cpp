@@ -194,7 +194,12 @@ std::optional<Recognised> RecogniseArchive(ArchiveFile& file, int windows) {
     auto got = file.Read(buf);
     if (!got || *got == 0) return std::nullopt;
     for (std::size_t p = 0; p <= static_cast<std::size_t>(kWindowStep); ++p) {
-      Probe pr{std::span<const std::uint8_t>(buf).subspan(p), size, w == 0 && p == 0};
+      const bool file_start = w == 0 && p == 0;
+      // Every recogniser away from the file start needs one of these bytes
+      // (ZIP's 'P', ARC's 1A, LZH's '-' at 2), so other positions are passed
+      // over at once; the buffer holds 50 bytes past the last position.
+      if (!file_start && buf[p] != 'P' && buf[p] != kArcMarker && buf[p + 2] != '-') continue;
+      Probe pr{std::span<const std::uint8_t>(buf).subspan(p), size, file_start};
       for (const Recogniser& rec : kRecognisers) {
         if (rec.test(pr)) return Recognised{rec.type, rec.at_start ? 0 : w * kWindowStep + static_cast<std::int64_t>(p)};
       }

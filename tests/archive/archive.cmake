@@ -14,3 +14,9 @@ target_compile_definitions(archive_real_tests PRIVATE ZR_ARCHIVE_TEST_DATA="${CM
 
 zr_test(archive_listing_tests ${CMAKE_CURRENT_LIST_DIR}/in_archive_listing_test.cpp)
 target_link_libraries(archive_listing_tests PRIVATE zr_finder)
+
+zr_test(archive_hostile_tests
+  ${CMAKE_CURRENT_LIST_DIR}/robustness_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/read_count_test.cpp
+)
+target_link_libraries(archive_hostile_tests PRIVATE zr_archive)
