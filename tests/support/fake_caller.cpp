@@ -149,6 +149,9 @@ void ScriptedCaller::Run(std::vector<Step> steps, bool drop) {
       if (at != std::string::npos) {
         seen_from = at + steps[step].wait_for.size();
         const std::string& keys = steps[step].keys;
+        // A caller reads the prompt before typing: keys that arrive while the
+        // door is still writing are type-ahead, which the door drops.
+        if (!keys.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(kThinkMs));
         if (!keys.empty() && write(fd_out_, keys.data(), keys.size()) < 0) open = false;
         ++step;
         steps_done_ = static_cast<int>(step);

@@ -119,6 +119,8 @@ std::string StripAnsi(std::string_view s);
 
 class ScriptedCaller {
  public:
+  // How long the caller looks at what appeared before typing.
+  static constexpr int kThinkMs = 40;
   struct Step {
     std::string wait_for;  // in what the door sent since the previous step
     std::string keys;      // typed once it appeared

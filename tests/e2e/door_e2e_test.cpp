@@ -1,0 +1,380 @@
+// Runs of the built zrl on temporary boards: the record patched into a copy
+// of the program, the caller played on a pseudo-terminal, pipes or a socket,
+// the exit code, what the caller received and what the board's sysop saw.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <iomanip>
+#include <span>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/install_record.h"
+#include "common/patch_file.h"
+#include "tests/support/door_board.h"
+#include "tests/support/fake_caller.h"
+#include "tests/support/run_program.h"
+
+namespace zr {
+namespace {
+
+namespace fs = std::filesystem;
+using test::DoorBoard;
+using test::ScriptedCaller;
+
+// The file line of the listing both sessions look for.
+constexpr std::string_view kPatoolLine = "PATOOL.ZIP        194 07-02-94* [03] Two small text files\n\r";
+
+// A board with one area and a copy of zrl carrying the board's record.
+class DoorRun : public ::testing::Test {
+ protected:
+  DoorRun() {
+    board.ExitInfo(9600, "06-15-94", 0x0C, 100, 24);
+    board.DorInfo("COM1");
+    board.Area("Utilities", "UTILS", 10,
+               " --- Utilities ---\r\n"
+               "PATOOL.ZIP   [03] Two small text files\r\n"
+               "OLD.ARC      [00] An old archive\r\n"
+               "+ second line of OLD\r\n");
+    board.File("UTILS", "PATOOL.ZIP", 194, 1994, 7, 2);
+    board.File("UTILS", "OLD.ARC", 1000, 1990, 1, 1);
+  }
+
+  // Copies zrl into the board and patches the record in.
+  std::string Installed(const InstallRecord& rec) {
+    std::string exe = (board.dir().path() / "zrl").string();
+    fs::copy_file(ZRL_EXE, exe, fs::copy_options::overwrite_existing);
+    PatchFile pf;
+    std::int32_t pos = LocateRecord(exe, pf, MarkerFor(RecordOwner::kZrl));
+    EXPECT_GT(pos, 0);
+    WritePatch(pf, pos, rec.bytes());
+    ClosePatchFile(pf);
+    EXPECT_EQ(PatchStatus(), 0);
+    return exe;
+  }
+  std::string Installed() {
+    board.WriteAreas();
+    return Installed(board.rec());
+  }
+
+  struct Ended {
+    int code = -1;
+    bool finished = false;  // ended by itself, not killed at the safety limit
+    std::string err;
+  };
+
+  // Starts exe with the descriptors as its 0, 1 and 2 (and 3 when given),
+  // in a session of its own, the board as drive C: and current directory.
+  pid_t Start(const std::string& exe, const std::vector<std::string>& args, int in, int out, int err,
+              int fd3 = -1, bool controlling_tty = false,
+              const std::vector<std::pair<std::string, std::string>>& env = {}) {
+    pid_t pid = fork();
+    if (pid != 0) return pid;
+    setsid();
+    if (controlling_tty) ioctl(in, TIOCSCTTY, 0);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    if (fd3 >= 0) dup2(fd3, 3);
+    for (int fd = fd3 >= 0 ? 4 : 3; fd < 1024; ++fd) close(fd);
+    if (chdir(board.dir().path().c_str()) != 0) _exit(127);
+    setenv("ZR_DRIVE_C", board.dir().path().c_str(), 1);
+    setenv("TZ", "UTC", 1);
+    unsetenv("ZR_PORT0");
+    for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(exe.c_str()));
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(exe.c_str(), argv.data());
+    _exit(127);
+  }
+
+  // Waits for the program (killing its group after limit_ms) and takes
+  // what it wrote on the error pipe.
+  static Ended Wait(pid_t pid, int err_read, int limit_ms = 20000) {
+    Ended e;
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
+    int status = 0;
+    while (true) {
+      pid_t r = waitpid(pid, &status, WNOHANG);
+      if (r == pid) {
+        e.finished = true;
+        break;
+      }
+      if (std::chrono::steady_clock::now() > until) {
+        kill(-pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (WIFEXITED(status)) e.code = WEXITSTATUS(status);
+    if (err_read >= 0) {
+      fcntl(err_read, F_SETFL, O_NONBLOCK);
+      char buf[4096];
+      ssize_t n;
+      while ((n = read(err_read, buf, sizeof buf)) > 0) e.err.append(buf, static_cast<std::size_t>(n));
+      close(err_read);
+    }
+    return e;
+  }
+
+  DoorBoard board;
+};
+
+// Shows what the caller received when ZR_SHOW_CALLER is set (for the notes).
+void Show(const std::string& what, const std::string& received) {
+  if (std::getenv("ZR_SHOW_CALLER") == nullptr) return;
+  std::string text;
+  for (char c : test::StripAnsi(received)) if (c != '\r') text += c;
+  std::printf("---- %s ----\n%s\n---- end ----\n", what.c_str(), text.c_str());
+}
+
+TEST_F(DoorRun, SearchByACallerOnAPseudoTerminal) {
+  std::string exe = Installed();
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  int errp[2];
+  ASSERT_EQ(pipe(errp), 0);
+  ScriptedCaller caller(master, master,
+                        {{"Keywords or Filenames  [k/", "\r"},
+                         {"Enter filemask to search on : ", "*.zip\r"},
+                         {"Include files in-archives in the search", "n"},
+                         {"to terminate list .... ", "\r"}},
+                        false);
+  pid_t pid = Start(exe, {"/S"}, slave, slave, errp[1], -1, true);
+  close(slave);
+  close(errp[1]);
+  Ended e = Wait(pid, errp[0]);
+  std::string got = caller.Finish();
+  Show("caller on a pseudo-terminal, search *.zip", got);
+  EXPECT_TRUE(e.finished);
+  EXPECT_EQ(e.code, 0) << e.err;
+  EXPECT_EQ(e.err, "");  // stdio is the link: no local screen, nothing to report
+  std::string seen = test::StripAnsi(got);
+  EXPECT_NE(seen.find("*.zip"), std::string::npos);
+  EXPECT_NE(seen.find(kPatoolLine), std::string::npos) << seen;
+  EXPECT_EQ(seen.find("OLD.ARC"), std::string::npos);
+  EXPECT_NE(seen.find("Terminating ZRL V 1.54 "), std::string::npos);
+  EXPECT_EQ(caller.steps_done(), 4);
+}
+
+TEST_F(DoorRun, CarrierDroppedMidListingOnAPseudoTerminal) {
+  std::string bbs;
+  for (int i = 0; i < 400; ++i) {
+    std::string name = "F" + std::to_string(1000 + i) + ".TXT";
+    bbs += name + " [00] file number " + std::to_string(i) + "\r\n";
+    board.File("MANY", name, 1, 1994, 1, 1);
+  }
+  board.Area("Many", "MANY", 10, bbs);
+  board.ExitInfo(9600, "06-15-94", 0x08, 100, 24);  // ANSI, no More prompt
+  std::string exe = Installed();
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  int errp[2];
+  ASSERT_EQ(pipe(errp), 0);
+  // The caller answers the questions, sees the listing start, and hangs up.
+  ScriptedCaller caller(master, master,
+                        {{"Full Archives listing", "n"},
+                         {"List only new files", "n"},
+                         {"List long comments", "y"},
+                         {"F1010.TXT", ""}},
+                        true);
+  pid_t pid = Start(exe, {"/AC:\\MANY"}, slave, slave, errp[1], -1, true);
+  close(slave);
+  close(errp[1]);
+  Ended e = Wait(pid, errp[0]);
+  std::string got = caller.Finish();
+  EXPECT_TRUE(e.finished) << "the door hung after the hang-up";
+  EXPECT_EQ(e.code, 16);
+  EXPECT_NE(e.err.find("ZRL ERROR --> Carrier Lost"), std::string::npos) << e.err;
+  EXPECT_EQ(test::StripAnsi(got).find("F1399.TXT"), std::string::npos);
+  // Nothing of the door is left behind in its process group.
+  EXPECT_EQ(kill(-pid, 0), -1);
+}
+
+TEST_F(DoorRun, TelnetCallerOnPipes) {
+  std::string exe = Installed();
+  int inp[2], outp[2], errp[2];
+  ASSERT_EQ(pipe(inp), 0);
+  ASSERT_EQ(pipe(outp), 0);
+  ASSERT_EQ(pipe(errp), 0);
+  // The board bridges a telnet client as it is: negotiation, CR LF and CR NUL.
+  const std::string iac = "\xff";
+  ScriptedCaller caller(outp[0], inp[1],
+                        {{"", iac + "\xfb\x18" + iac + "\xfa\x18\x00" "ANSI" + iac + "\xf0"},
+                         {"Enter keyword  to search on : ", "sm" + iac + "\xf1" "all\r\n"},
+                         {"to terminate list .... ", std::string("\r\0", 2)}},
+                        false);
+  pid_t pid = Start(exe, {"/KW"}, inp[0], outp[1], errp[1]);
+  close(inp[0]);
+  close(outp[1]);
+  close(errp[1]);
+  Ended e = Wait(pid, errp[0]);
+  std::string seen = test::StripAnsi(caller.Finish());
+  EXPECT_TRUE(e.finished);
+  EXPECT_EQ(e.code, 0) << e.err;
+  EXPECT_NE(seen.find("Enter keyword  to search on : small\n\r"), std::string::npos) << seen;
+  EXPECT_NE(seen.find(kPatoolLine), std::string::npos) << seen;
+  EXPECT_NE(seen.find("Terminating ZRL V 1.54 "), std::string::npos);
+}
+
+TEST_F(DoorRun, CallerOnAnInheritedSocketAndTheSysopWatching) {
+  std::string exe = Installed();
+  int sv[2], outp[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+  ASSERT_EQ(pipe(outp), 0);
+  int devnull = open("/dev/null", O_RDWR);
+  ScriptedCaller caller(sv[1], sv[1],
+                        {{"Would you like to search from the last time", "n"},
+                         {"[MMDDYY] : ", "123189\r"},
+                         {"Full Archives listing", "\r"},
+                         {"List long comments", "\r"},
+                         {"to terminate list .... ", "n"}},
+                        false);
+  pid_t pid = Start(exe, {"/N"}, devnull, outp[1], outp[1], sv[0], false, {{"ZR_PORT0", "fd:3"}});
+  close(sv[0]);
+  close(outp[1]);
+  close(devnull);
+  Ended e = Wait(pid, outp[0]);
+  std::string seen = test::StripAnsi(caller.Finish());
+  EXPECT_TRUE(e.finished);
+  EXPECT_EQ(e.code, 0) << e.err;
+  EXPECT_NE(seen.find("OLD.ARC          1000 01-01-90  [00] An old archive\n\r"), std::string::npos) << seen;
+  // The local screen shows the same listing.
+  EXPECT_NE(test::StripAnsi(e.err).find("OLD.ARC          1000 01-01-90  [00] An old archive"), std::string::npos)
+      << e.err;
+}
+
+TEST_F(DoorRun, SigtermEndsTheDoorLikeACarrierLoss) {
+  std::string exe = Installed();
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  int errp[2];
+  ASSERT_EQ(pipe(errp), 0);
+  pid_t pid = 0;
+  ScriptedCaller caller(master, master, {{"Full Archives listing", ""}}, false);
+  pid = Start(exe, {"/AC:\\UTILS"}, slave, slave, errp[1], -1, true);
+  close(slave);
+  close(errp[1]);
+  while (caller.steps_done() < 1) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  kill(pid, SIGTERM);
+  Ended e = Wait(pid, errp[0]);
+  caller.Finish();
+  EXPECT_TRUE(e.finished);
+  EXPECT_EQ(e.code, 16);
+  EXPECT_NE(e.err.find("ZRL ERROR --> Carrier Lost"), std::string::npos) << e.err;
+}
+
+TEST_F(DoorRun, CfgSwitchErrorsAndTheInstallationCheck) {
+  std::string exe = Installed();
+  test::RunOptions o;
+  o.cwd = board.dir().path().string();
+  o.env = {{"ZR_DRIVE_C", board.dir().path().string()}};
+  o.stdin_null = true;
+
+  o.args = {"/CFG"};
+  test::RunResult r = test::RunProgram(exe, o);
+  EXPECT_EQ(r.exit_code, 16);
+  EXPECT_NE(r.out.find("\aZRL.CFG created !\n\r"), std::string::npos) << r.out;
+  std::string cfg = board.dir().read("ZRL.CFG");
+  EXPECT_EQ(cfg, std::string(board.rec().bytes().begin(), board.rec().bytes().end()));
+
+  o.args = {"/N", "/S"};
+  r = test::RunProgram(exe, o);
+  EXPECT_EQ(r.exit_code, 16);
+  EXPECT_NE(r.out.find("ZRL ERROR --> Invalid combination /N and /S (/FL/KW)\n\r"), std::string::npos) << r.out;
+
+  o.args = {};
+  r = test::RunProgram(ZRL_EXE, o);  // the factory record: not installed
+  EXPECT_EQ(r.exit_code, 16);
+  EXPECT_NE(r.out.find("ZRL.EXE not installed. Run ZRS.EXE first !"), std::string::npos) << r.out;
+
+  // With standard input and output closed the door cannot talk at all.
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(0);
+    close(1);
+    if (chdir(board.dir().path().c_str()) != 0) _exit(127);
+    setenv("ZR_DRIVE_C", board.dir().path().c_str(), 1);
+    execl(exe.c_str(), exe.c_str(), "/N", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  Ended e = Wait(pid, -1);
+  EXPECT_EQ(e.code, 36);
+}
+
+// The sample board of the repository, as scripts/run-door.sh runs it: local
+// mode, the sysop's keyboard and screen on a pseudo-terminal.
+TEST_F(DoorRun, SampleBoardInLocalMode) {
+  const fs::path sample = SAMPLE_DIR;
+  fs::copy(sample, board.dir().path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  std::ifstream dates(sample / "file-dates.txt");
+  std::string line;
+  while (std::getline(dates, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream in(line);
+    std::string path, day, time;
+    in >> path >> day >> time;
+    std::tm tm{};
+    std::istringstream(day + " " + time) >> std::get_time(&tm, "%Y-%m-%d %H:%M");
+    tm.tm_isdst = -1;
+    std::time_t t = timegm(&tm);
+    fs::last_write_time(board.dir().path() / path,
+                        fs::file_time_type::clock::from_sys(std::chrono::system_clock::from_time_t(t)));
+  }
+  std::string cfg = board.dir().read("ZRL.CFG");
+  ASSERT_EQ(cfg.size(), kInstallRecordSize);
+  InstallRecord rec(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(cfg.data()), cfg.size()));
+  std::string exe = Installed(rec);
+  // ZRM.ARE: the area file's stamp, as the installer writes it.
+  {
+    test::RunOptions o;
+    o.args = {"install", "C:\\ZRL", (board.dir().path() / "ZRL.CFG").string()};
+    o.env = {{"ZR_DRIVE_C", board.dir().path().string()}};
+    test::RunResult r = test::RunProgram(ZRL_SAMPLE_EXE, o);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+  }
+  int master = -1, slave = -1;
+  winsize ws{25, 80, 0, 0};
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &ws), 0);
+  ScriptedCaller sysop(master, master,
+                       {{"Full Archives listing", "n"},
+                        {"List only new files", "n"},
+                        {"List long comments", "\r"},
+                        {">es or <N>o? ", "\r"},
+                        {"to terminate list .... ", "\r"}},
+                       false);
+  pid_t pid = Start(exe, {"/AC:\\FILES\\UTILS\\"}, slave, slave, slave, -1, true, {{"LANG", "C.UTF-8"}, {"LC_ALL", "C.UTF-8"}});
+  close(slave);
+  Ended e = Wait(pid, -1);
+  std::string shown = sysop.Finish();
+  Show("sample board, local mode", shown);
+  EXPECT_TRUE(e.finished);
+  EXPECT_EQ(e.code, 0) << shown;
+  std::string seen = test::StripAnsi(shown);
+  EXPECT_NE(seen.find("PATOOL.ZIP        194 07-02-94* [03] Two small text files packed with a zip"), std::string::npos)
+      << seen;
+  EXPECT_NE(seen.find("PKLITE.ZIP    MISSING"), std::string::npos);
+  EXPECT_NE(seen.find("NODESC.TXT         37 01-10-94  No comment available"), std::string::npos);
+  EXPECT_NE(seen.find("\xe2\x95\x94\xe2\x95\x90"), std::string::npos);  // CP437 frame shown as UTF-8
+}
+
+}  // namespace
+}  // namespace zr
