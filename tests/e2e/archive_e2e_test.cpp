@@ -1,0 +1,212 @@
+// Runs of the built zrl on a temporary board whose area holds real archives
+// (a ZIP made by Info-ZIP's zip, an ARC, an LZH and a ZOO of the shared test
+// data): the caller on a pseudo-terminal answers the questions, and the
+// members show under their archives in the listing, and with a pointer to
+// their archive in a search.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utime.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/install_record.h"
+#include "common/patch_file.h"
+#include "tests/support/door_board.h"
+#include "tests/support/fake_caller.h"
+#include "tests/support/temp_dir.h"
+
+namespace zr {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ArchiveDoorRun : public ::testing::Test {
+ protected:
+  ArchiveDoorRun() {
+    board.ExitInfo(9600, "06-15-94", 0x0C, 100, 24);
+    board.DorInfo("COM1");
+    board.Area("Archives", "ARCS", 10,
+               "TOOLS.ZIP    [02] Tools, made by zip\r\n"
+               "OLD.ARC      [00] An old archive\r\n"
+               "SUBDIR.LZH   [00] Sources in a directory\r\n"
+               "T.ZOO        [00] Two text files\r\n"
+               "README.TXT   [00] Not an archive\r\n");
+  }
+
+  // Puts a copy of a host file into the area, dated 2 July 1994 at noon.
+  bool Put(const fs::path& from, std::string_view name) {
+    std::string content = test::ReadHostFile(from);
+    if (content.empty()) return false;
+    fs::path p = board.dir().write("ARCS/" + std::string(name), content);
+    std::tm tm{};
+    tm.tm_year = 94;
+    tm.tm_mon = 6;
+    tm.tm_mday = 2;
+    tm.tm_hour = 12;
+    tm.tm_isdst = -1;
+    utimbuf t{};
+    t.actime = t.modtime = std::mktime(&tm);
+    utime(p.c_str(), &t);
+    return true;
+  }
+
+  bool Archives() {
+    const fs::path shared = test::TestDataDir() / "archives";
+    return Put(fs::path(ARCHIVE_TEST_DATA) / "made_by_zip.zip", "TOOLS.ZIP") &&
+           Put(shared / "ARC/80un_method2.arc", "OLD.ARC") && Put(shared / "LZH/lha213_subdir.lzh", "SUBDIR.LZH") &&
+           Put(shared / "ZOO/patool_t.zoo", "T.ZOO") && Put(shared / "DOC/regression_README.txt", "README.TXT");
+  }
+
+  // Copies zrl into the board and patches the board's record in.
+  std::string Installed() {
+    board.WriteAreas();
+    std::string exe = (board.dir().path() / "zrl").string();
+    fs::copy_file(ZRL_EXE, exe, fs::copy_options::overwrite_existing);
+    PatchFile pf;
+    std::int32_t pos = LocateRecord(exe, pf, MarkerFor(RecordOwner::kZrl));
+    EXPECT_GT(pos, 0);
+    WritePatch(pf, pos, board.rec().bytes());
+    ClosePatchFile(pf);
+    EXPECT_EQ(PatchStatus(), 0);
+    return exe;
+  }
+
+  struct Ended {
+    int code = -1;
+    bool finished = false;
+    std::string caller;  // what the caller received
+  };
+
+  // Runs exe on a pseudo-terminal (its controlling terminal and its stdio,
+  // so the terminal is the caller's line) with the scripted caller.
+  Ended RunOnTerminal(const std::string& exe, const std::vector<std::string>& args,
+                      std::vector<test::ScriptedCaller::Step> steps) {
+    Ended e;
+    int master = -1, slave = -1;
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return e;
+    test::ScriptedCaller caller(master, master, std::move(steps), false);
+    pid_t pid = fork();
+    if (pid == 0) {
+      setsid();
+      ioctl(slave, TIOCSCTTY, 0);
+      dup2(slave, 0);
+      dup2(slave, 1);
+      int null = open("/dev/null", O_WRONLY);
+      dup2(null, 2);
+      for (int fd = 3; fd < 1024; ++fd) close(fd);
+      if (chdir(board.dir().path().c_str()) != 0) _exit(127);
+      setenv("ZR_DRIVE_C", board.dir().path().c_str(), 1);
+      setenv("TZ", "UTC", 1);
+      unsetenv("ZR_PORT0");
+      std::vector<char*> argv;
+      argv.push_back(const_cast<char*>(exe.c_str()));
+      for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(exe.c_str(), argv.data());
+      _exit(127);
+    }
+    close(slave);
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    int status = 0;
+    while (true) {
+      if (waitpid(pid, &status, WNOHANG) == pid) {
+        e.finished = true;
+        break;
+      }
+      if (std::chrono::steady_clock::now() > until) {
+        kill(-pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (WIFEXITED(status)) e.code = WEXITSTATUS(status);
+    e.caller = caller.Finish();
+    return e;
+  }
+
+  // The caller's screen as text: colour codes gone, LF CR as LF.
+  static std::string Text(const std::string& received) {
+    std::string out;
+    for (char c : test::StripAnsi(received)) {
+      if (c != '\r') out += c;
+    }
+    return out;
+  }
+
+  // Prints what the caller received when ZR_SHOW_CALLER is set.
+  static void Show(const std::string& what, const std::string& text) {
+    if (std::getenv("ZR_SHOW_CALLER") != nullptr) std::printf("---- %s ----\n%s\n---- end ----\n", what.c_str(), text.c_str());
+  }
+
+  test::DoorBoard board;
+};
+
+TEST_F(ArchiveDoorRun, AreaListingWithTheFullArchiveListing) {
+  if (!Archives()) GTEST_SKIP() << "test data not found";
+  std::string exe = Installed();
+  Ended e = RunOnTerminal(exe, {"/AC:\\ARCS"},
+                          {{"Full Archives listing", "y"},
+                           {"List only new files", "n"},
+                           {"List long comments", "y"},
+                           {"More: ", "\r"},
+                           {"to terminate list .... ", "\r"}});
+  const std::string seen = Text(e.caller);
+  Show("area listing with the full archive listing", seen);
+  EXPECT_TRUE(e.finished);
+  EXPECT_EQ(e.code, 0);
+  // Directory entries (docs/, docs/sub/) give no line; deflated members do.
+  EXPECT_NE(seen.find("TOOLS.ZIP        4723 07-02-94* [02] Tools, made by zip\n"
+                      " README.TXT        12 03-15-94       \xF7\xF7\n"
+                      " ONE.C              1 03-15-94       \xF7\xF7\n"
+                      " NUMBERS.TXT     8893 03-15-94       \xF7\xF7\n"
+                      "OLD.ARC "),
+            std::string::npos)
+      << seen;
+  EXPECT_NE(seen.find(" MAP104.ARC     11776 "), std::string::npos) << seen;
+  EXPECT_NE(seen.find(" PICS-QL.DOC     3584 "), std::string::npos);
+  EXPECT_NE(seen.find(" HELLO.TXT         12 "), std::string::npos);
+  EXPECT_NE(seen.find(" T2.TXT             2 "), std::string::npos);
+  EXPECT_NE(seen.find("[00] Not an archive\n\n"), std::string::npos) << seen;  // no member lines
+  EXPECT_NE(seen.find("Terminating ZRL V 1.54 "), std::string::npos);
+}
+
+TEST_F(ArchiveDoorRun, SearchFindsMembersInsideArchives) {
+  if (!Archives()) GTEST_SKIP() << "test data not found";
+  std::string exe = Installed();
+  Ended e = RunOnTerminal(exe, {"/S"},
+                          {{"Keywords or Filenames  [k/", "\r"},
+                           {"Enter filemask to search on : ", "*.txt\r"},
+                           {"Include files in-archives in the search", "y"},
+                           {"to terminate list .... ", "\r"}});
+  const std::string seen = Text(e.caller);
+  Show("search *.txt in archives", seen);
+  EXPECT_TRUE(e.finished);
+  EXPECT_EQ(e.code, 0);
+  EXPECT_NE(seen.find("README.TXT         12 03-15-94  CONTAINED IN --> TOOLS.ZIP\n"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("NUMBERS.TXT      8893 03-15-94  CONTAINED IN --> TOOLS.ZIP\n"), std::string::npos);
+  EXPECT_NE(seen.find("HELLO.TXT          12 "), std::string::npos);
+  EXPECT_NE(seen.find("CONTAINED IN --> SUBDIR.LZH\n"), std::string::npos);
+  EXPECT_NE(seen.find("T.TXT               2 "), std::string::npos);
+  EXPECT_NE(seen.find("CONTAINED IN --> T.ZOO\n"), std::string::npos);
+  EXPECT_EQ(seen.find("ONE.C"), std::string::npos);
+  EXPECT_EQ(seen.find("CONTAINED IN --> OLD.ARC"), std::string::npos);
+  // The area's own README.TXT matches too, as a file entry.
+  EXPECT_NE(seen.find("README.TXT   "), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zr
