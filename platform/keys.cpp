@@ -47,6 +47,8 @@ constexpr std::array kSequences{
     SequenceKey{"[1;5D", keys::kCtrlLeft}, SequenceKey{"[1;5C", keys::kCtrlRight},
     SequenceKey{"[1;5H", keys::kCtrlHome}, SequenceKey{"[1;5F", keys::kCtrlEnd},
     SequenceKey{"Od", keys::kCtrlLeft},    SequenceKey{"Oc", keys::kCtrlRight},
+    SequenceKey{"[23~", Key::Ext(133)},    SequenceKey{"[24~", Key::Ext(134)},  // F11, F12
+    SequenceKey{"OM", keys::kEnter},  // the keypad's Enter in application mode
 };
 
 // Scan codes of the letter keys A..Z and the digit keys 1..9, 0 as Alt
