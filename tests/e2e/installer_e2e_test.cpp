@@ -71,6 +71,9 @@ class PtyRun {
       _exit(127);
     }
   }
+  // False when the host gives no pseudo-terminal (the test then skips).
+  bool started() const { return pid_ > 0; }
+
   ~PtyRun() {
     if (pid_ > 0 && !reaped_) {
       kill(pid_, SIGKILL);
@@ -256,6 +259,7 @@ TEST(ZrsEndToEnd, InstallsZrlAndZrtImportsTheAreasAndBothProgramsWork) {
   // ZRL through the pseudo-terminal, the keys typed as the questions come.
   {
     PtyRun zrs(b.path("bin/zrs").string(), {}, b.Environment("xterm"), b.path("").string());
+    if (!zrs.started()) GTEST_SKIP() << "no pseudo-terminals on this host";
     ASSERT_TRUE(zrs.WaitFor("Install 1=ZRM, 2=ZRT, 3=ZRL, 4=Areas")) << zrs.output();
     zrs.Send("\b3\r");
     ASSERT_TRUE(zrs.WaitFor("Type of BBS the installed program is used on")) << zrs.output();
@@ -319,6 +323,52 @@ TEST(ZrsEndToEnd, InstallsZrlAndZrtImportsTheAreasAndBothProgramsWork) {
   EXPECT_EQ(count.exit_code, 0) << count.err;
   EXPECT_EQ(b.dir().read("FILES/GAMES/FILES.BBS"),
             "DOOM.ZIP     [02] The first episode of a famous shooter\r\nTETRIS.ARC   [00] Falling blocks\r\n");
+}
+
+// The sample board of the repository, installed the way a sysop would: its
+// ZRL.CFG taken as the start values of zrl, a ZRM installed from the same
+// copy, choice 4 run once; then the door lists an area of it.
+TEST(ZrsEndToEnd, TheSampleBoardIsInstalledWithTheInstaller) {
+  const fs::path sample = ZR_SAMPLE_DIR;
+  if (!fs::exists(sample / "ZRL.CFG")) GTEST_SKIP() << "no sample board";
+  TempDir dir;
+  fs::copy(sample, dir.path(), fs::copy_options::recursive);
+  // The installer checks what a board has: the QuickBBS configuration file
+  // in the system directory and an existing temporary directory.
+  if (!fs::exists(dir.path() / "BBS/CONFIG.BBS")) dir.write("BBS/CONFIG.BBS", "config");
+  fs::create_directories(dir.path() / "TEMPPATH");
+  fs::create_directories(dir.path() / "bin");
+  fs::copy_file(ZRS_EXE, dir.path() / "bin/zrs");
+  fs::copy_file(ZRL_EXE, dir.path() / "bin/zrl");
+  std::string zrm = dir.read("ZRL.CFG");
+  ASSERT_EQ(zrm.size(), kInstallRecordSize);
+  zrm.replace(1, 8, "ZRMPATCH");
+  dir.write("bin/ZRM.EXE", "MZ" + std::string(6000, '\x90') + zrm + std::string(300, '\0'));
+
+  RunOptions o;
+  o.env = {{"ZR_DRIVE_C", dir.path().string()}, {"TZ", "UTC"}, {"TERM", "dumb"},
+           {"PATH", (dir.path() / "nowhere").string()}};
+  o.cwd = dir.path().string();
+  o.stdin_bytes = "3\r" + std::string(120, '\r');  // Enter takes ZRL.CFG, then its values
+  RunResult r = test::RunProgram((dir.path() / "bin/zrs").string(), o);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  o.stdin_bytes = "4\r\x1b";
+  r = test::RunProgram((dir.path() / "bin/zrs").string(), o);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(dir.exists("ZRSERIES/ZRM.ARE"));
+
+  Env env = o.env;
+  env[2].second = "xterm";
+  PtyRun door((dir.path() / "bin/zrl").string(), {"/AC:\\FILES\\UTILS\\"}, env, dir.path().string());
+  if (!door.started()) GTEST_SKIP() << "no pseudo-terminals on this host";
+  for (const char* question : {"Full Archives listing", "List only new files", "List long comments"}) {
+    ASSERT_TRUE(door.WaitFor(question)) << door.output();
+    door.Send("\r");
+  }
+  ASSERT_TRUE(door.WaitFor("PATOOL.ZIP")) << door.output();
+  ASSERT_TRUE(door.WaitFor("<N>o?")) << door.output();
+  door.Send("N");
+  EXPECT_EQ(door.Wait(), 0) << door.output();
 }
 
 TEST(ZrsEndToEnd, AProgramOnThePathIsPatchedWhereItLies) {
