@@ -80,6 +80,12 @@ void RestoreOne(int fd) {
   for (auto& s : g_saved) if (s.fd == fd) RestoreFd(s);
 }
 
+// Latest saved first: standard input and output are often one terminal (and
+// one open file), so the second save holds the first one's changes.
+void RestoreAllSaved() {
+  for (auto it = g_saved.rbegin(); it != g_saved.rend(); ++it) RestoreFd(*it);
+}
+
 speed_t SpeedOfCode(std::uint8_t code) {
   switch (code) {
     case 0x43: return B300;
@@ -188,9 +194,7 @@ void InstallLinkSignals() {
 bool HangupSignalled() { return g_hangup != 0; }
 void ClearHangupSignal() { g_hangup = 0; }
 
-void RestoreAllLinks() {
-  for (auto& s : g_saved) RestoreFd(s);
-}
+void RestoreAllLinks() { RestoreAllSaved(); }
 
 HostLink::HostLink() = default;
 
@@ -286,8 +290,8 @@ void HostLink::Watchdog(bool) {
 void HostLink::Deinit() {
   if (!IsOpen()) return;
   if (carrier_) WritePending(true);
+  if (out_fd_ != in_fd_) RestoreOne(out_fd_);  // saved after in_fd_: put back first
   RestoreOne(in_fd_);
-  if (out_fd_ != in_fd_) RestoreOne(out_fd_);
   if (owns_fd_) close(in_fd_);
   in_fd_ = out_fd_ = -1;
   owns_fd_ = false;

@@ -10,6 +10,7 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -158,10 +159,19 @@ TEST_F(DoorRun, SearchByACallerOnAPseudoTerminal) {
                          {"Include files in-archives in the search", "n"},
                          {"to terminate list .... ", "\r"}},
                         false);
+  termios before{};
+  tcgetattr(slave, &before);
   pid_t pid = Start(exe, {"/S"}, slave, slave, errp[1], -1, true);
-  close(slave);
   close(errp[1]);
   Ended e = Wait(pid, errp[0]);
+  // The caller's terminal is back as the door found it.
+  termios after{};
+  tcgetattr(slave, &after);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  EXPECT_EQ(after.c_oflag, before.c_oflag);
+  EXPECT_EQ(fcntl(slave, F_GETFL) & O_NONBLOCK, 0);
+  close(slave);
   std::string got = caller.Finish();
   Show("caller on a pseudo-terminal, search *.zip", got);
   EXPECT_TRUE(e.finished);
