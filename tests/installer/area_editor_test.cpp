@@ -335,6 +335,26 @@ TEST(AreaEditor, HelpScreenThenTheSameRecord) {
   EXPECT_EQ(b.Shown(), (std::vector<int>{1, 2}));
 }
 
+// A record that can no longer be read (the file was cut inside it while
+// the editor ran) ends the editor with the file error: the record shown
+// before is written back where it belongs and nothing lands in the cut one.
+TEST(AreaEditor, ARecordThatCannotBeReadEndsTheEditor) {
+  Board b(3);
+  constexpr std::size_t kCut = 2 * area_path::kRecordSize + 100;
+  bool cut = false;
+  b.term().OnShow([&](const Screen&) {
+    if (cut || b.term().Text(2, 3, 11) != "BBS Path : ") return;
+    std::filesystem::resize_file(b.dir().path() / "DB/ZRM_PATH.DAT", kCut);
+    cut = true;
+  });
+  b.Keys({keys::kPgDn, keys::kEsc});
+  EXPECT_EQ(b.Run(), kAreaFileError);
+  EXPECT_EQ(std::filesystem::file_size(b.dir().path() / "DB/ZRM_PATH.DAT"), kCut);
+  const auto recs = b.Records();
+  ASSERT_EQ(recs.size(), 2u);
+  EXPECT_EQ(recs[1].BbsPath(), "C:\\FILES\\A1\\");
+}
+
 // What the installer showed before choice 4, to see it restored.
 void DrawInstallerScreen() {
   TheScreen().Reset();
