@@ -71,9 +71,12 @@ NumberResult<T> EditNumber(std::string_view prompt, int row, int col, int width,
   opts.force_upper = false;
   opts.trim_blanks = true;
   opts.visible_width = width;
+  // A default wider than the field (a record patched by hand) is kept whole
+  // and scrolls, rather than being cut into another number.
+  const int max_len = std::max(width, static_cast<int>(default_text.size()));
   std::string text = default_text;
   for (;;) {
-    EditResult r = ReadString(prompt, row, col, width, prompt_attr, field_attr, text, opts);
+    EditResult r = ReadString(prompt, row, col, max_len, prompt_attr, field_attr, text, opts);
     if (r.escaped) return NumberResult<T>{default_value, true};
     if (std::optional<T> v = parse(r.text)) return NumberResult<T>{*v, false};
     Refuse(opts, refusal);

@@ -196,6 +196,14 @@ TEST(NumberEditors, UnsignedWordTakesTheWholeRange) {
   EXPECT_EQ(refusals, 1);  // 65536 does not fit in 16 bits
 }
 
+TEST(NumberEditors, DefaultWiderThanTheFieldIsNotCutIntoAnotherNumber) {
+  FakeTerminal term;
+  term.Type("\r\r");
+  EXPECT_EQ(ReadWord("", 1, 1, 2, 7, 0x70, 0, 65535, 300).value, 300);
+  EXPECT_DOUBLE_EQ(ReadReal("", 2, 1, 5, 2, 7, 0x70, 0, 9999, 1234.5).value, 1234.5);
+  EXPECT_EQ(term.Text(1, 1, 3), "30 ");  // the field keeps its width on the screen
+}
+
 TEST(NumberEditors, RealIsShownWithItsDecimalsAndRoundedToThem) {
   FakeTerminal term;
   std::vector<std::string> refusals;
