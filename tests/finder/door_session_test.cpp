@@ -461,6 +461,37 @@ TEST_F(DoorSession, UnreadableFilesBbsDisablesTheAreaOnly) {
   EXPECT_NE(Seen().find("PATOOL.ZIP"), std::string::npos);
 }
 
+TEST_F(DoorSession, AtMost49ContinuationLinesAndTheLastCallDayIsNew) {
+  board.ExitInfo(2400, "06-15-94", 0x00, 100, 24);
+  std::string bbs = "SAMEDAY.TXT  [00] dated on the last call\r\n";
+  for (int i = 1; i <= 60; ++i) bbs += "+ more " + std::to_string(i) + "\r\n";
+  board.Area("Long", "LONG", 10, bbs);
+  board.File("LONG", "SAMEDAY.TXT", 5, 1994, 6, 15);
+  board.WriteAreas();
+  link.TypeWhenSent(kQ7, "\r");
+  link.TypeWhenSent(kQ8, "\r");
+  link.TypeWhenSent(kQ9, "\r");
+  link.TypeWhenSent(kRelist, "\r");
+  EXPECT_EQ(Run({"/AC:\\LONG\\"}), 0);
+  const std::string seen = Seen();
+  EXPECT_NE(seen.find("SAMEDAY.TXT         5 06-15-94* [00]"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("     more 49\n"), std::string::npos);
+  EXPECT_EQ(seen.find("more 50"), std::string::npos);
+}
+
+TEST_F(DoorSession, AreaPathMatchingNoAreaGoesStraightToTheRelistPrompt) {
+  UtilsArea();
+  board.WriteAreas();
+  link.TypeWhenSent(kQ7, "\r");
+  link.TypeWhenSent(kQ8, "\r");
+  link.TypeWhenSent(kQ9, "\r");
+  link.TypeWhenSent(kRelist, "\r");
+  EXPECT_EQ(Run({"/AC:\\NOWHERE"}), 0);
+  EXPECT_EQ(Seen().find("Statistics"), std::string::npos);
+  EXPECT_EQ(Seen().find("PATOOL"), std::string::npos);
+  EXPECT_NE(Seen().find(kRelist), std::string::npos);
+}
+
 // The listing of a large area reads its directory once, not per file.
 TEST(AreaDirectoryReads, TenThousandEntriesReadTheDirectoryOnce) {
   VirtualClock clock(946684800);
