@@ -44,6 +44,14 @@ void DrawScreen() {
 }
 
 int Body(const std::vector<std::string>& args) {
+  // The exit frame's own signal handling is in place before the screen
+  // starts, as a program may have it; its hooks must still run after the
+  // terminal is given back. The hook leaves a note beside the answers.
+  zr::InstallFatalSignalCleanup();
+  if (!args.empty()) {
+    const std::string note = args[0] + ".cleanup";
+    zr::AddCleanup([note] { std::ofstream(note) << "cleanup ran\n"; });
+  }
   zr::BeginFullScreen([](std::string_view text) { DemoExit(text); });
   g_start_dir = zr::GetCurrentDir();
   zr::SaveCursor();

@@ -80,6 +80,7 @@ TEST_F(ScreenPty, DrawsGlyphsAsUnicodeTakesKeysAndGivesTheTerminalBack) {
   pty.Send("\x7f" "3\r");
   EXPECT_EQ(pty.WaitExit(), 0) << pty.output();
   EXPECT_EQ(ReadFile(Answers()), "name=XZR\nnumber=3\n");
+  EXPECT_EQ(ReadFile(Answers().string() + ".cleanup"), "cleanup ran\n");
   EXPECT_TRUE(SameTerminalModes(pty.Modes(), pty.modes_at_start()));
   // On a terminal the messages are on the screen, not in standard error.
   EXPECT_EQ(ReadFile(Errors()), "");
@@ -96,6 +97,9 @@ TEST_F(ScreenPty, SignalEndingTheProgramGivesTheTerminalBack) {
     pty.Signal(sig);
     EXPECT_EQ(pty.WaitExit(), -sig) << sig;
     EXPECT_TRUE(SameTerminalModes(pty.Modes(), pty.modes_at_start())) << sig;
+    // The program's own cleanup hooks ran after the terminal was back.
+    EXPECT_EQ(ReadFile(Answers().string() + ".cleanup"), "cleanup ran\n") << sig;
+    std::filesystem::remove(Answers().string() + ".cleanup");
     // The cursor is shown again and the alternate screen left.
     const std::string tail = pty.output().substr(before);
     EXPECT_NE(tail.find("\x1b[?25h"), std::string::npos) << sig;
