@@ -407,6 +407,7 @@ TEST_F(DoorSession, SwitchAndDropFileErrorsEndWithTheirMessage) {
       {{"/N", "/FL"}, "", "COM1", "Invalid combination /N and /S (/FL/KW)"},
       {{"/B38400", "/N"}, "", "COM1", "/B invalid baudrate"},
       {{"/N"}, "short", "COM1", "Read error on EXITINFO.BBS"},
+      {{"/N"}, "missing", "COM1", "Open error on EXITINFO.BBS"},
       {{"/N"}, "", "COM5", "DORINFO1.DEF incorrect/not found"},
       {{"/N"}, "", "COM1 ", "DORINFO1.DEF incorrect/not found"},
       {{"/N"}, "", "com1", "DORINFO1.DEF incorrect/not found"},
@@ -414,6 +415,7 @@ TEST_F(DoorSession, SwitchAndDropFileErrorsEndWithTheirMessage) {
   for (const Case& c : cases) {
     board.ExitInfo(2400, "06-15-94", 0x04, 100, 24);
     if (c.exitinfo == "short") board.dir().write("BBS/EXITINFO.BBS", std::string(452, '\0'));
+    if (c.exitinfo == "missing") std::filesystem::remove(board.dir().path() / "BBS" / "EXITINFO.BBS");
     board.DorInfo(c.dorinfo4);
     board.WriteAreas();
     FakeLink fresh_link;
@@ -490,6 +492,49 @@ TEST_F(DoorSession, AreaPathMatchingNoAreaGoesStraightToTheRelistPrompt) {
   EXPECT_EQ(Seen().find("Statistics"), std::string::npos);
   EXPECT_EQ(Seen().find("PATOOL"), std::string::npos);
   EXPECT_NE(Seen().find(kRelist), std::string::npos);
+}
+
+TEST_F(DoorSession, OtherBoardsReadTheDropFilesFromTheCurrentDirectory) {
+  UtilsArea();
+  board.rec().SetBbsType(2);
+  board.WriteAreas();
+  // EXITINFO.BBS and DORINFO2.DEF in the current directory win; the broken
+  // DORINFO1.DEF beside them and the files in SystemDir are not read.
+  board.dir().write("EXITINFO.BBS", test::ExitInfoRecord(2400, "06-15-94", 0x04, 100, 24));
+  board.dir().write("DORINFO2.DEF", "B\r\nS\r\nN\r\nCOM2\r\n");
+  board.dir().write("DORINFO1.DEF", "B\r\nS\r\nN\r\nCOM9\r\n");
+  board.dir().write("BBS/DORINFO1.DEF", "broken");
+  link.TypeWhenSent(kQ7, "\r");
+  link.TypeWhenSent(kQ8, "\r");
+  link.TypeWhenSent(kQ9, "\r");
+  link.TypeWhenSent(kRelist, "\r");
+  EXPECT_EQ(Run({"/AC:\\UTILS"}), 0) << local.messages();
+  std::filesystem::remove(board.dir().path() / "DORINFO2.DEF");
+  FakeLink again;
+  FakeLocal again_local;
+  test::ScopedCwd cwd(board.dir().path().string());
+  EXPECT_EQ(RunDoor({"/AC:\\UTILS"}, board.rec(), again, again_local), 16);
+  EXPECT_NE(again_local.messages().find("DORINFO1.DEF incorrect/not found"), std::string::npos);
+}
+
+TEST_F(DoorSession, AreaFileChangedSinceTheInstaller) {
+  UtilsArea();
+  board.WriteAreas();
+  board.rec().SetNoAreaChangeTest(false);
+  board.rec().SetAreaFile("C:\\BBS\\FLSEARCH.CTL");
+  board.dir().write("BBS/FLSEARCH.CTL", "C:\\UTILS\\ 10 Utilities\r\n");
+  board.dir().write("ZR/ZRM.ARE", std::string("\x01\x02\x03\x04", 4));  // a stamp of another day
+  EXPECT_EQ(Run({"/AC:\\UTILS"}), 16);
+  EXPECT_EQ(local.messages().substr(0, 1), "\a");
+  EXPECT_NE(local.messages().find("FLSEARCH-alike file changed. Run ZRS(4) first !"), std::string::npos);
+  EXPECT_EQ(local.messages().find("ZRL ERROR"), std::string::npos);
+  EXPECT_EQ(link.total_calls(), 0);
+
+  std::filesystem::remove(board.dir().path() / "ZR" / "ZRM.ARE");
+  FakeLocal again;
+  test::ScopedCwd cwd(board.dir().path().string());
+  EXPECT_EQ(RunDoor({"/AC:\\UTILS"}, board.rec(), link, again), 16);
+  EXPECT_NE(again.messages().find("ZRL ERROR --> ZRM.ARE not found. Run ZRS(4) first !"), std::string::npos);
 }
 
 // The listing of a large area reads its directory once, not per file.
