@@ -5,7 +5,13 @@
 // (standard input or output not one, or TERM unset or "dumb") the screen
 // lives in memory only and keys are read from standard input as bytes.
 // The terminal is restored at every exit: a normal end, std::exit, and the
-// signals that end a program.
+// signals that end a program (SIGTERM, SIGHUP, SIGINT, SIGQUIT and the
+// fatal ones). On a signal the terminal modes and the reset bytes are put
+// back with async-signal-safe calls only; then the handler that was in
+// force when the screen started runs (so a program that wants its cleanup
+// hooks run on a signal installs that handling before StartScreen), or the
+// signal ends the program as it would have. Signals the program was started
+// to ignore stay ignored.
 #pragma once
 
 namespace zr {
