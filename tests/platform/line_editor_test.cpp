@@ -196,6 +196,18 @@ TEST(NumberEditors, UnsignedWordTakesTheWholeRange) {
   EXPECT_EQ(refusals, 1);  // 65536 does not fit in 16 bits
 }
 
+TEST(NumberEditors, SignedWordTakesItsWholeRangeAndNoMore) {
+  FakeTerminal term;
+  int refusals = 0;
+  TheEditOptions().on_refused = [&](std::string_view) { ++refusals; };
+  // 32768 and -32769 do not fit; a long run of digits does not wrap round.
+  term.Type("\x19" "32768\r\x19" "-32769\r\x19" "-99999999999\r\x19" "-32768\r");
+  EXPECT_EQ(ReadInteger("", 1, 1, 12, 7, 0x70, -32768, 32767, 0).value, -32768);
+  EXPECT_EQ(refusals, 3);
+  term.Type("\x19" "32767\r");
+  EXPECT_EQ(ReadInteger("", 1, 1, 6, 7, 0x70, -32768, 32767, 0).value, 32767);
+}
+
 TEST(NumberEditors, DefaultWiderThanTheFieldIsNotCutIntoAnotherNumber) {
   FakeTerminal term;
   term.Type("\r\r");
