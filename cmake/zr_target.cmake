@@ -11,12 +11,32 @@ function(zr_target target)
   endif()
 endfunction()
 
+# The folder of real archives and board files the tests read: -DZR_TESTDATA_DIR,
+# else $ZR_TESTDATA at configure time, else testdata/ in the tree, else the
+# shared folder beside the tree.
+if(NOT DEFINED ZR_TESTDATA_DIR)
+  if(DEFINED ENV{ZR_TESTDATA} AND NOT "$ENV{ZR_TESTDATA}" STREQUAL "")
+    set(zr_testdata_default "$ENV{ZR_TESTDATA}")
+  elseif(EXISTS "${PROJECT_SOURCE_DIR}/testdata")
+    set(zr_testdata_default "${PROJECT_SOURCE_DIR}/testdata")
+  else()
+    set(zr_testdata_default "${PROJECT_SOURCE_DIR}/../shared/testdata")
+  endif()
+  set(ZR_TESTDATA_DIR "${zr_testdata_default}" CACHE PATH "Real archives and board files for the tests")
+endif()
+
 # A test executable of the suite, registered with CTest.
 function(zr_test target)
   add_executable(${target} ${ARGN})
   zr_target(${target})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${target} PRIVATE zr_test_support GTest::gtest GTest::gtest_main GTest::gmock)
+  # GCC 12 at -O2 reports out-of-bounds copies inside std::string for plain
+  # concatenations of test strings (a known false positive of that release);
+  # the library code keeps these warnings.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE -Wno-restrict -Wno-array-bounds -Wno-stringop-overflow)
+  endif()
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "TZ=UTC;ZR_TESTDATA=${PROJECT_SOURCE_DIR}/../shared/testdata")
+    PROPERTIES ENVIRONMENT "TZ=UTC;ZR_TESTDATA=${ZR_TESTDATA_DIR}")
 endfunction()

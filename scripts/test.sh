@@ -1,20 +1,36 @@
 #!/usr/bin/env bash
-# Configures, builds and runs the whole test suite twice: a normal build,
-# then a build under AddressSanitizer and UndefinedBehaviorSanitizer.
+# The whole test suite in one command: configure, build and run every test,
+# first in an optimised build, then in a debug build under AddressSanitizer
+# and UndefinedBehaviorSanitizer. Stops at the first failing pass.
+#
+# Optional settings: ZR_JOBS (parallel jobs, default all cores), ZR_TESTDATA
+# (the real archives and board files), ZR_PASSES ("release asan" by default).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${ZR_JOBS:-$(nproc 2>/dev/null || echo 2)}
+passes=${ZR_PASSES:-release asan}
 export TZ=UTC
 
-for kind in release asan; do
+extra=()
+if [ -n "${ZR_TESTDATA:-}" ]; then
+  extra+=("-DZR_TESTDATA_DIR=$ZR_TESTDATA")
+fi
+
+start=$(date +%s)
+for kind in $passes; do
   dir=build/test-$kind
-  if [ "$kind" = release ]; then
-    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZR_SANITIZE=OFF >/dev/null
-  else
-    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Debug -DZR_SANITIZE=ON >/dev/null
-  fi
+  case "$kind" in
+    release) flags=(-DCMAKE_BUILD_TYPE=Release -DZR_SANITIZE=OFF) ;;
+    asan) flags=(-DCMAKE_BUILD_TYPE=Debug -DZR_SANITIZE=ON) ;;
+    *) echo "unknown pass '$kind' (release or asan)" >&2; exit 2 ;;
+  esac
+  echo "== configure ($kind) =="
+  cmake -S . -B "$dir" "${flags[@]}" "${extra[@]}" >/dev/null
+  echo "== build ($kind) =="
   cmake --build "$dir" -j "$jobs"
   echo "== tests ($kind) =="
-  ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 300
+  ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 120
 done
+echo "== all passes ok ($passes) in $(( $(date +%s) - start )) s =="

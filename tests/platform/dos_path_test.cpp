@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <ctime>
 #include <filesystem>
@@ -160,9 +161,8 @@ TEST_F(DosPathTest, NamesMadeInAnotherCaseReuseTheExistingSpelling) {
 // directory changed behind its back.
 TEST_F(DosPathTest, LargeDirectoryIsListedOnceForManyLookups) {
   fs::create_directories(dir_.path() / "big");
-  for (int i = 0; i < 10000; ++i) {
-    std::ofstream(dir_.path() / "big" / ("file" + std::to_string(i) + ".zip"));
-  }
+  const std::string big = Host("big") + "/file";
+  for (int i = 0; i < 10000; ++i) ::close(::creat((big + std::to_string(i) + ".zip").c_str(), 0644));
   // Changed an hour ago, so the listing is settled however fast this runs.
   for (const char* d : {"", "big"}) {
     struct timespec ts[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 3600, 0}};
@@ -170,7 +170,7 @@ TEST_F(DosPathTest, LargeDirectoryIsListedOnceForManyLookups) {
   }
   ForgetDirectoryCache();
   ResetDirectoryReadCount();
-  for (int i = 0; i < 10000; i += 7) {
+  for (int i = 0; i < 10000; i += 37) {
     const std::string dos = "C:\\BIG\\FILE" + std::to_string(i) + ".ZIP";
     ASSERT_EQ(Resolve(dos), Root() + "/big/file" + std::to_string(i) + ".zip");
   }

@@ -15,7 +15,10 @@ class ByteBuilder {
   ByteBuilder& le32(std::uint32_t v) { le16(v & 0xFFFF); return le16(v >> 16); }
   ByteBuilder& le64(std::uint64_t v) { le32(static_cast<std::uint32_t>(v)); return le32(static_cast<std::uint32_t>(v >> 32)); }
   // Raw characters, no terminator.
-  ByteBuilder& str(std::string_view s) { bytes_.insert(bytes_.end(), s.begin(), s.end()); return *this; }
+  ByteBuilder& str(std::string_view s) {
+    for (char c : s) bytes_.push_back(static_cast<std::uint8_t>(c));
+    return *this;
+  }
   // s in a fixed field of n bytes, zero padded (cut when longer).
   ByteBuilder& fixed(std::string_view s, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) u8(i < s.size() ? static_cast<std::uint8_t>(s[i]) : 0);
