@@ -2,6 +2,7 @@
 #include "finder/door_main.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <functional>
@@ -93,6 +94,9 @@ int RunDoor(const std::vector<std::string>& params, const InstallRecord& rec, Fo
 
 int Run(const std::vector<std::string>& params, const InstallRecord& rec) {
   InstallFatalSignalCleanup();
+  // A screen or caller that went away is noticed by the write, not by a
+  // signal that would end the door without its exit.
+  signal(SIGPIPE, SIG_IGN);
   HostLink link;
   LocalConsole local;
   local.Open();
