@@ -1,9 +1,6 @@
 // Start-up and choice of the installer.
 #include "installer/zrs.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "common/message_line.h"
 #include "common/program_exit.h"
 #include "installer/area_editor.h"
@@ -37,8 +34,8 @@ int Run(const std::vector<std::string>& /*args*/) {
     opts.visible_width = kVisibleWidth;
     opts.trim_blanks = true;
 
-    std::error_code ec;
-    SetStartDir(std::filesystem::current_path(ec).string());
+    // ErrorExit changes back to it as a DOS path, like the directory tests.
+    SetStartDir(GetCurrentDir());
     SaveCursor();
     TheScreen().SetTextAttr(kNormalAttr);
     DrawInstallerFrame();

@@ -9,7 +9,8 @@
 
 namespace zr::installer {
 
-// Remembers the host directory that was current at start-up.
+// Remembers the directory that was current at start-up (a DOS path, as
+// GetCurrentDir gives it).
 void SetStartDir(std::string host_dir);
 const std::string& StartDir();
 

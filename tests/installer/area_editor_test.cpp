@@ -16,6 +16,7 @@
 #include "common/install_record.h"
 #include "common/program_exit.h"
 #include "installer/zrs_exit.h"
+#include "platform/file_ops.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "tests/support/byte_builder.h"
@@ -103,7 +104,7 @@ class Board {
     dir_.write("ZRM.EXE", exe.bytes());
     test::ScopedCwd cwd(dir_.path().string());
     test::ScopedEnv path("PATH", (dir_.path() / "nowhere").string());
-    SetStartDir(dir_.path().string());
+    SetStartDir(GetCurrentDir());
     return RunProgramFrame([] {
       EditAreaRecords();
       ErrorExit("");
