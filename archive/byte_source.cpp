@@ -50,7 +50,7 @@ class MemSource final : public ByteSource {
   std::int64_t Size() const override { return static_cast<std::int64_t>(bytes_.size()); }
   std::optional<std::size_t> ReadAt(std::int64_t pos, std::span<std::uint8_t> out) override {
     if (pos < 0) return std::nullopt;
-    if (static_cast<std::uint64_t>(pos) >= bytes_.size()) return 0;
+    if (out.empty() || static_cast<std::uint64_t>(pos) >= bytes_.size()) return 0;
     std::size_t at = static_cast<std::size_t>(pos);
     std::size_t n = std::min(out.size(), bytes_.size() - at);
     std::memcpy(out.data(), bytes_.data() + at, n);

@@ -5,6 +5,7 @@
 #include "archive/recognise.h"
 
 #include <array>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -189,7 +190,7 @@ std::optional<Recognised> RecogniseArchive(ArchiveFile& file, int windows) {
   std::vector<std::uint8_t> buf(kWindowBytes);
   const std::int64_t size = file.Size();
   for (int w = 0; w < windows; ++w) {
-    std::fill(buf.begin(), buf.end(), 0);
+    std::memset(buf.data(), 0, buf.size());
     if (!file.Seek(w * kWindowStep)) return std::nullopt;
     auto got = file.Read(buf);
     if (!got || *got == 0) return std::nullopt;

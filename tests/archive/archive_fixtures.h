@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "archive/archive_reader.h"
 #include "archive/byte_source.h"
 #include "tests/support/byte_builder.h"
+#include "tests/support/temp_dir.h"
 
 namespace zr::archive::test {
 
@@ -434,6 +436,18 @@ inline void AddLbrSlot(ByteBuilder& b, const LbrSlot& s) {
       .le16(s.change_time)
       .u8(s.pad)          // pad count
       .fill(5);           // filler
+}
+
+// --- The shared test data ----------------------------------------------
+
+// The folder of real archives: ZR_TESTDATA's archives/, else the folder the
+// build was configured with; empty when neither exists.
+inline std::filesystem::path SharedArchivesDir() {
+  std::filesystem::path dir = zr::test::TestDataDir();
+#ifdef ZR_TESTDATA_DEFAULT
+  if (dir.empty() && std::filesystem::is_directory(ZR_TESTDATA_DEFAULT)) dir = ZR_TESTDATA_DEFAULT;
+#endif
+  return dir.empty() ? dir : dir / "archives";
 }
 
 // --- Walking -----------------------------------------------------------

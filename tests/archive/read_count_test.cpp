@@ -28,7 +28,7 @@ class CountingSource final : public ByteSource {
   std::optional<std::size_t> ReadAt(std::int64_t pos, std::span<std::uint8_t> out) override {
     log_.reads.emplace_back(pos, out.size());
     if (pos < 0) return std::nullopt;
-    if (static_cast<std::uint64_t>(pos) >= bytes_.size()) return 0;
+    if (out.empty() || static_cast<std::uint64_t>(pos) >= bytes_.size()) return 0;
     std::size_t n = std::min(out.size(), bytes_.size() - static_cast<std::size_t>(pos));
     std::memcpy(out.data(), bytes_.data() + pos, n);
     log_.bytes_read += n;

@@ -195,19 +195,15 @@ void CheckCase(const RealCase& c, const std::filesystem::path& host) {
   }
 }
 
-std::filesystem::path SharedArchives() {
-  std::filesystem::path dir = zr::test::TestDataDir();
-  return dir.empty() ? dir : dir / "archives";
-}
 
 TEST(RealArchives, SharedTestDataWalksToItsEnd) {
-  const std::filesystem::path root = SharedArchives();
+  const std::filesystem::path root = SharedArchivesDir();
   if (root.empty()) GTEST_SKIP() << "ZR_TESTDATA not set";
   for (const RealCase& c : SharedCases()) CheckCase(c, root / c.file);
 }
 
 TEST(RealArchives, EveryFileOfTheSharedTestDataIsInTheTable) {
-  const std::filesystem::path root = SharedArchives();
+  const std::filesystem::path root = SharedArchivesDir();
   if (root.empty()) GTEST_SKIP() << "ZR_TESTDATA not set";
   std::set<std::string> known;
   for (const RealCase& c : SharedCases()) known.insert(c.file);
@@ -220,7 +216,7 @@ TEST(RealArchives, EveryFileOfTheSharedTestDataIsInTheTable) {
 }
 
 TEST(RealArchives, NotArchivesAreRefused) {
-  const std::filesystem::path root = SharedArchives();
+  const std::filesystem::path root = SharedArchivesDir();
   if (root.empty()) GTEST_SKIP() << "ZR_TESTDATA not set";
   int seen = 0;
   for (const auto& f : std::filesystem::directory_iterator(root / "NOT_ARC")) {

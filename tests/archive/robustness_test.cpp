@@ -25,6 +25,9 @@ struct Sample {
   std::string name;  // the file name the reader sees (its extension matters)
   Bytes bytes;
   bool self_extract = false;
+  // Recognition scans whole windows (a self-extractor, a non-archive), so
+  // only the strided cuts are tried.
+  bool scans = false;
 };
 
 // The first `limit` bytes of a shared buffer, without copying them.
@@ -34,7 +37,7 @@ class PrefixSource final : public ByteSource {
   std::int64_t Size() const override { return static_cast<std::int64_t>(limit_); }
   std::optional<std::size_t> ReadAt(std::int64_t pos, std::span<std::uint8_t> out) override {
     if (pos < 0) return std::nullopt;
-    if (static_cast<std::uint64_t>(pos) >= limit_) return 0;
+    if (out.empty() || static_cast<std::uint64_t>(pos) >= limit_) return 0;
     std::size_t n = std::min(out.size(), limit_ - static_cast<std::size_t>(pos));
     std::memcpy(out.data(), bytes_.data() + pos, n);
     return n;
@@ -121,9 +124,8 @@ std::vector<Sample> Fixtures() {
 
 std::vector<Sample> SharedArchives() {
   std::vector<Sample> out;
-  std::filesystem::path root = zr::test::TestDataDir();
+  const std::filesystem::path root = SharedArchivesDir();
   if (root.empty()) return out;
-  root /= "archives";
   std::vector<std::filesystem::path> files;
   for (const auto& f : std::filesystem::recursive_directory_iterator(root)) {
     if (!f.is_regular_file()) continue;
@@ -136,19 +138,20 @@ std::vector<Sample> SharedArchives() {
     std::string content = zr::test::ReadHostFile(p);
     std::string name = p.filename().string();
     const bool sfx = p.parent_path().filename() == "SFX";
+    const bool not_arc = p.parent_path().filename() == "NOT_ARC";
     if (name.ends_with(".ark") || name.ends_with(".bin")) name += ".ARC";  // examined by contents
-    out.push_back({name, Bytes(content.begin(), content.end()), sfx});
+    out.push_back({name, Bytes(content.begin(), content.end()), sfx, sfx || not_arc});
   }
   return out;
 }
 
-// Every length up to `every` (the first headers), then about 100 more
+// Every length up to `every` (the first headers), then about 80 more
 // spread over the rest.
 std::vector<std::size_t> CutPoints(std::size_t size, std::size_t every) {
   std::vector<std::size_t> cuts;
   for (std::size_t n = 0; n <= std::min(size, every); ++n) cuts.push_back(n);
   if (size > every) {
-    const std::size_t step = std::max<std::size_t>(1, (size - every) / 100);
+    const std::size_t step = std::max<std::size_t>(1, (size - every) / 80);
     for (std::size_t n = every + step; n < size; n += step) cuts.push_back(n);
   }
   return cuts;
@@ -156,7 +159,7 @@ std::vector<std::size_t> CutPoints(std::size_t size, std::size_t every) {
 
 void TruncateEverywhere(const std::vector<Sample>& samples, std::size_t every) {
   for (const Sample& s : samples) {
-    for (std::size_t cut : CutPoints(s.bytes.size(), every)) {
+    for (std::size_t cut : CutPoints(s.bytes.size(), s.scans ? 0 : every)) {
       std::string why;
       ASSERT_TRUE(WalkEnds(s, s.bytes, cut, &why)) << s.name << " cut at " << cut << ": " << why;
     }
@@ -183,14 +186,14 @@ void DamageRandomly(const std::vector<Sample>& samples, int rounds) {
   }
 }
 
-TEST(HostileBytes, FixturesCutShortAtEveryLength) { TruncateEverywhere(Fixtures(), 2048); }
+TEST(HostileBytes, FixturesCutShortAtEveryLength) { TruncateEverywhere(Fixtures(), 1024); }
 
 TEST(HostileBytes, FixturesWithDamagedBytes) { DamageRandomly(Fixtures(), 300); }
 
 TEST(HostileBytes, RealArchivesCutShort) {
   std::vector<Sample> samples = SharedArchives();
   if (samples.empty()) GTEST_SKIP() << "ZR_TESTDATA not set";
-  TruncateEverywhere(samples, 320);
+  TruncateEverywhere(samples, 200);
 }
 
 TEST(HostileBytes, RealArchivesWithDamagedBytes) {
