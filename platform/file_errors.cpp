@@ -30,7 +30,9 @@ int OpenHostFile(const std::string& host_path, OpenMode mode) {
     SetIoResultForPath(e, host_path);
     return -1;
   }
-  int flags = O_CLOEXEC;
+  // Non-blocking for the open only: a FIFO or a serial line among board
+  // files must not hang the program waiting for its other side.
+  int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   switch (mode) {
     case OpenMode::kReadOnly: flags |= O_RDONLY; break;
     case OpenMode::kReadWrite: flags |= O_RDWR; break;
@@ -54,6 +56,8 @@ int OpenHostFile(const std::string& host_path, OpenMode mode) {
     SetIoResult(kIoAccessDenied);
     return -1;
   }
+  int fl = ::fcntl(fd, F_GETFL);
+  if (fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
   if (mode == OpenMode::kCreate && !existed) NoteHostNameCreated(host_path);
   return fd;
 }

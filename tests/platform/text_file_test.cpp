@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <string>
 #include <vector>
 
@@ -108,6 +110,18 @@ TEST_F(TextFileTest, MissingFileAndClosedReader) {
   EXPECT_FALSE(in.ReadLine(line));
   EXPECT_EQ(line, "");
   EXPECT_EQ(IoStatus(), kIoFileNotOpen);
+}
+
+// A FIFO in place of a listing (nobody writing to it) reads as empty
+// instead of hanging the program at the open.
+TEST_F(TextFileTest, FifoWithoutWriterDoesNotHang) {
+  ASSERT_EQ(::mkfifo(Host("FILES.BBS").c_str(), 0644), 0);
+  TextReader in;
+  ASSERT_TRUE(in.Open("C:\\FILES.BBS"));
+  std::string line;
+  EXPECT_FALSE(in.ReadLine(line));
+  in.Close();
+  EXPECT_EQ(IoStatus(), 0);
 }
 
 }  // namespace
