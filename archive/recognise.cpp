@@ -199,7 +199,7 @@ std::optional<Recognised> RecogniseArchive(ArchiveFile& file, int windows) {
       // Every recogniser away from the file start needs one of these bytes
       // (ZIP's 'P', ARC's 1A, LZH's '-' at 2), so other positions are passed
       // over at once; the buffer holds 50 bytes past the last position.
-      if (!file_start && buf[p] != 'P' && buf[p] != kArcMarker && buf[p + 2] != '-') continue;
+      if (!file_start && buf[p] != 'P' && buf[p] != kArcMarker && buf[p + kLzhMethodAt] != '-') continue;
       Probe pr{std::span<const std::uint8_t>(buf).subspan(p), size, file_start};
       for (const Recogniser& rec : kRecognisers) {
         if (rec.test(pr)) return Recognised{rec.type, rec.at_start ? 0 : w * kWindowStep + static_cast<std::int64_t>(p)};

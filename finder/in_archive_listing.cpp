@@ -82,8 +82,8 @@ bool ListedMember(const ArchiveEntry& e) {
     case EntryRecord::kZipEnd:
       return false;
     default:
-      return InRange(e.Kind, 1, 11) || InRange(e.Kind, 50, 56) || InRange(e.Kind, 100, 151) ||
-             InRange(e.Kind, 200, 251);
+      // Kinds 50 to 56 come only from ZIP local headers, taken above.
+      return InRange(e.Kind, 1, 11) || InRange(e.Kind, 100, 151) || InRange(e.Kind, 200, 251);
   }
 }
 
