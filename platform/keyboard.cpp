@@ -18,6 +18,8 @@ namespace {
 
 // How long a terminal may take to send the rest of an escape sequence.
 constexpr int kSequenceWaitMs = 50;
+// How often a wait for a key with a screen shown looks for a resize.
+constexpr int kIdleRedrawMs = 250;
 // Upper bound on keys discarded in one DrainKeys (a pipe could be endless).
 constexpr int kMaxDrain = 100000;
 
@@ -35,7 +37,9 @@ bool FdKeySource::Fill(int timeout_ms) {
     pollfd p{fd_, POLLIN, 0};
     const int r = ::poll(&p, 1, timeout_ms);
     if (r < 0) {
-      if (errno == EINTR) continue;
+      // A signal such as a resize of the terminal: back to the caller, who
+      // shows the screen again before waiting on.
+      if (errno == EINTR) return true;
       ended_ = true;
       decoder_.Flush();
       return false;
@@ -77,7 +81,10 @@ std::optional<Key> FdKeySource::Wait() {
       if (!decoder_.HasKey() && decoder_.Pending()) decoder_.Flush();
       continue;
     }
-    Fill(-1);
+    // With a screen shown, wake up now and then: a resize signal that came
+    // just before the wait began is then drawn without waiting for a key.
+    Fill(HaveDisplay() ? kIdleRedrawMs : -1);
+    if (!decoder_.HasKey() && !ended_) UpdateDisplay();
   }
 }
 

@@ -107,6 +107,19 @@ TEST_F(ScreenPty, SignalEndingTheProgramGivesTheTerminalBack) {
   }
 }
 
+TEST_F(ScreenPty, ResizedTerminalIsDrawnAgainWhileAKeyIsAwaited) {
+  PtySession pty;
+  ASSERT_TRUE(pty.Start(SCREEN_DEMO_EXE, Options(false)));
+  ASSERT_TRUE(pty.WaitFor("Related message")) << pty.output();
+  const std::size_t before = pty.output().size();
+  pty.Resize(30, 100);
+  // The whole screen comes again without a key being pressed.
+  ASSERT_TRUE(pty.WaitFor("Screen check", 3000, before)) << pty.output().substr(before);
+  pty.Send("\r\r");
+  EXPECT_EQ(pty.WaitExit(), 0);
+  EXPECT_EQ(ReadFile(Answers()), "name=sysop\nnumber=1\n");
+}
+
 TEST_F(ScreenPty, AbortGivesTheTerminalBackToo) {
   PtySession pty;
   PtyOptions o = Options(false);

@@ -132,14 +132,15 @@ void PtySession::ReadAvailable(int timeout_ms) {
   }
 }
 
-bool PtySession::WaitFor(std::string_view text, int timeout_ms) {
+bool PtySession::WaitFor(std::string_view text, int timeout_ms, std::size_t from) {
   const auto end = Steady::now() + std::chrono::milliseconds(timeout_ms);
+  const auto seen = [&] { return from <= output_.size() && output_.find(text, from) != std::string::npos; };
   for (;;) {
-    if (output_.find(text) != std::string::npos) return true;
+    if (seen()) return true;
     if (!exited_ && ::waitpid(pid_, &status_, WNOHANG) == pid_) exited_ = true;
     if (exited_) {
       ReadAvailable(0);
-      return output_.find(text) != std::string::npos;
+      return seen();
     }
     const int left = MsLeft(end);
     if (left == 0) return false;
@@ -149,6 +150,13 @@ bool PtySession::WaitFor(std::string_view text, int timeout_ms) {
 
 void PtySession::Signal(int sig) {
   if (pid_ > 0 && !exited_) ::kill(pid_, sig);
+}
+
+void PtySession::Resize(int rows, int cols) {
+  winsize ws{};
+  ws.ws_row = static_cast<unsigned short>(rows);
+  ws.ws_col = static_cast<unsigned short>(cols);
+  ::ioctl(master_, TIOCSWINSZ, &ws);
 }
 
 int PtySession::WaitExit(int timeout_ms) {

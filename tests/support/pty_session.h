@@ -46,13 +46,16 @@ class PtySession {
   bool Start(const std::string& exe, const PtyOptions& options = {});
   // Types bytes into the terminal.
   void Send(std::string_view bytes);
-  // Reads output until it contains text (anywhere since the start); false
-  // at the time-out or when the program ended without showing it.
-  bool WaitFor(std::string_view text, int timeout_ms = 5000);
+  // Reads output until it contains text (anywhere from byte from of the
+  // output on); false at the time-out or when the program ended without
+  // showing it.
+  bool WaitFor(std::string_view text, int timeout_ms = 5000, std::size_t from = 0);
   // Everything the program wrote to the terminal so far.
   const std::string& output() const { return output_; }
   // Sends a signal to the program.
   void Signal(int sig);
+  // Gives the terminal a new size (the program gets SIGWINCH).
+  void Resize(int rows, int cols);
   // Waits for the end: the exit code, or -signal when a signal ended it,
   // or -1000 after the time-out (the program is then killed).
   int WaitExit(int timeout_ms = 5000);
