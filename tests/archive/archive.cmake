@@ -30,3 +30,12 @@ zr_test(archive_hostile_tests
 )
 target_compile_definitions(archive_hostile_tests PRIVATE ZR_TESTDATA_DEFAULT="${zr_archive_testdata}")
 target_link_libraries(archive_hostile_tests PRIVATE zr_archive)
+
+# Benchmarks (when Google Benchmark is installed): not part of the test run.
+find_package(benchmark QUIET)
+if(benchmark_FOUND)
+  add_executable(archive_bench ${CMAKE_CURRENT_LIST_DIR}/archive_bench.cpp)
+  zr_target(archive_bench)
+  target_include_directories(archive_bench PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(archive_bench PRIVATE zr_archive zr_test_support benchmark::benchmark)
+endif()
