@@ -46,7 +46,7 @@ void SplitHost(const std::string& path, std::string& dir, std::string& name) {
   while (p.size() > 1 && p.back() == '/') p.pop_back();
   auto slash = p.rfind('/');
   if (slash == std::string::npos) {
-    dir = ".";
+    dir.assign(1, '.');
     name = p;
   } else {
     dir = slash == 0 ? "/" : p.substr(0, slash);
@@ -281,7 +281,7 @@ ResolvedPath ResolveDosPath(std::string_view dos_path) {
         // The current directory lies outside every mapped drive (C: is then
         // the current drive): a relative name still means the current
         // directory, as it does for the program's own files (ZRL.CFG).
-        base = "/";
+        base.assign(1, '/');
         fixed = SplitComponents(cwd, '/', '/');
       }
     }
