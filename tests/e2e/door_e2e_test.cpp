@@ -379,7 +379,7 @@ TEST_F(DoorRun, SampleBoardInLocalMode) {
   EXPECT_TRUE(e.finished);
   EXPECT_EQ(e.code, 0) << shown;
   std::string seen = test::StripAnsi(shown);
-  EXPECT_NE(seen.find("PATOOL.ZIP        194 07-02-94* [03] Two small text files packed with a zip"), std::string::npos)
+  EXPECT_NE(seen.find("PATOOL.ZIP        194 07-02-94* [03] A small text file packed with a zip"), std::string::npos)
       << seen;
   EXPECT_NE(seen.find("PKLITE.ZIP    MISSING"), std::string::npos);
   EXPECT_NE(seen.find("NODESC.TXT         37 01-10-94  No comment available"), std::string::npos);
