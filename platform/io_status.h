@@ -51,9 +51,10 @@ void CaptureDeviceError(std::uint8_t code);
 void SetIoResultFromErrno(int err, bool missing_dir_on_way = false);
 
 // Test seam: the next host file call of the layer that would change the
-// disk (create, write, truncate, erase, rename, set time, make dir) fails
-// with this errno, as if the medium answered it (EROFS: a write-protected
-// disk). count calls fail, then the seam disarms. 0 disarms it at once.
+// disk (an open for writing or creating, write, truncate, erase, rename, set
+// time, make dir) fails with this errno, as if the medium answered it (EROFS:
+// a read-only mount, which refuses the open for writing already). count calls
+// fail, then the seam disarms. 0 disarms it at once.
 void InjectWriteErrno(int err, int count = 1);
 // Test seam: the next count opens (any mode) fail with this errno.
 void InjectOpenErrno(int err, int count = 1);
