@@ -34,12 +34,23 @@ std::string ReadFile(const std::filesystem::path& p) {
   return ss.str();
 }
 
+// True when the terminal description is installed where curses looks.
+bool TerminfoKnown(const std::string& name) {
+  for (const char* dir : {"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo",
+                          "/usr/lib/terminfo"}) {
+    const std::filesystem::path p = std::filesystem::path(dir) / name.substr(0, 1) / name;
+    if (std::filesystem::exists(p)) return true;
+  }
+  return false;
+}
+
 class ScreenPty : public ::testing::Test {
  protected:
   void SetUp() override {
     const int fd = ::posix_openpt(O_RDWR | O_NOCTTY);
     if (fd < 0) GTEST_SKIP() << "no pseudo-terminals here";
     ::close(fd);
+    if (!TerminfoKnown("xterm-256color")) GTEST_SKIP() << "no xterm-256color terminfo";
   }
   std::filesystem::path Answers() const { return dir_.path() / "answers.txt"; }
   std::filesystem::path Errors() const { return dir_.path() / "stderr.txt"; }
@@ -200,6 +211,7 @@ class ScreenTmux : public ScreenPty {
     ScreenPty::SetUp();
     if (IsSkipped()) return;
     if (std::system("tmux -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+    if (!TerminfoKnown("screen-256color")) GTEST_SKIP() << "no screen-256color terminfo";
     socket_ = (dir_.path() / "tmux.sock").string();
     config_ = (dir_.path() / "tmux.conf").string();
     // The pane stays after the program has ended, so its last screen and
