@@ -64,9 +64,9 @@ bool ReadStoredName(WalkContext& ctx, std::uint16_t n, ArchiveEntry& entry) {
     if (c == '/') c = '\\';
   }
   auto cut = stored.find_last_of("\\:");
-  std::string dir = cut == std::string::npos ? std::string() : stored.substr(0, cut + 1);
+  // A name without a directory has the root as its path.
+  std::string dir = cut == std::string::npos ? std::string(1, '\\') : stored.substr(0, cut + 1);
   std::string name = cut == std::string::npos ? stored : stored.substr(cut + 1);
-  if (dir.empty()) dir = "\\";
   entry.Name = UpperCut(name, kMaxEntryName);
   entry.Path = UpperCut(dir, kMaxEntryPath);
   // A name that ends in a separator is a directory entry, not a member.
