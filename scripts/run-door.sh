@@ -37,6 +37,10 @@ cp "$build/finder/zrl" "$board/zrl"
 "$build/finder/zrl-sample" install 'C:\ZRL' "$board/ZRL.CFG"
 
 [ $# -gt 0 ] || set -- '/AC:\FILES\UTILS\'
+if [ ! -t 0 ] || [ ! -t 1 ]; then
+  echo "run-door.sh: the door wants a terminal for its local keyboard and screen;" \
+       "without one it waits 300 s at its first question" >&2
+fi
 cd "$board"
 status=0
 "$board/zrl" "$@" || status=$?

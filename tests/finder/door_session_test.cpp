@@ -280,6 +280,20 @@ TEST_F(DoorSession, PPausesUntilAnyKeyAndThatKeyAnswersNothing) {
   EXPECT_GE(clock_.MonotonicMs(), 60'000);
 }
 
+TEST_F(DoorSession, APauseNobodyEndsTimesOutLikeAPrompt) {
+  board.ExitInfo(2400, "06-15-94", 0x00, 100, 24);
+  board.Area("Many", "MANY", 10, ManyFiles(board, 10));
+  board.WriteAreas();
+  link.TypeWhenSent(kQ7, "\r");
+  link.TypeWhenSent(kQ8, "\r");
+  link.TypeWhenSent(kQ9, "\r");
+  link.TypeWhenSent("F1003.TXT", "p", true);
+  EXPECT_EQ(Run({"/AC:\\MANY"}), 16);
+  EXPECT_NE(Seen().find("\nAborted due to inactivity !"), std::string::npos);
+  EXPECT_EQ(Seen().find("F1004.TXT"), std::string::npos);
+  EXPECT_GE(clock_.MonotonicMs(), 300'000);
+}
+
 TEST_F(DoorSession, CarrierDroppedMidListing) {
   board.ExitInfo(2400, "06-15-94", 0x00, 100, 24);
   board.Area("Many", "MANY", 10, ManyFiles(board, 60));
