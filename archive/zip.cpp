@@ -52,6 +52,10 @@ constexpr std::int64_t kZip64LocatorSize = 20;
 // Data descriptor after the packed data (flag bit 3): optional signature
 // 50 4B 07 08, CRC-32, then both sizes in 32 bits (64 in a Zip64 member).
 constexpr std::uint16_t kFlagDataDescriptor = 0x0008;
+constexpr std::int64_t kDescSignature = 4;
+constexpr std::int64_t kDescCrc = 4;
+constexpr std::int64_t kDescSizes32 = 8;
+constexpr std::int64_t kDescSizes64 = 16;
 constexpr std::uint32_t kPlaceholder = 0xFFFFFFFF;
 
 // Reads the stored name (n bytes, the first 255 kept) and splits it into
@@ -87,8 +91,12 @@ std::int64_t AfterDataDescriptor(WalkContext& ctx, std::int64_t data_end, bool z
   std::array<std::uint8_t, kSignatureSize> sig{};
   bool signed_descriptor = ctx.file.Seek(data_end) && ctx.file.ReadExact(sig) && sig[0] == 'P' && sig[1] == 'K' &&
                            sig[2] == 7 && sig[3] == 8;
-  std::int64_t preferred = (signed_descriptor ? 4 : 0) + 4 + (zip64 ? 16 : 8);
-  const std::int64_t lengths[] = {preferred, 16, 12, 24, 20};
+  const std::int64_t preferred = (signed_descriptor ? kDescSignature : 0) + kDescCrc + (zip64 ? kDescSizes64 : kDescSizes32);
+  const std::int64_t lengths[] = {
+      preferred,
+      kDescSignature + kDescCrc + kDescSizes32, kDescCrc + kDescSizes32,
+      kDescSignature + kDescCrc + kDescSizes64, kDescCrc + kDescSizes64,
+  };
   for (std::int64_t len : lengths) {
     if (pk_at(data_end + len)) return data_end + len;
   }
