@@ -425,11 +425,13 @@ TEST_F(DoorSession, SwitchAndDropFileErrorsEndWithTheirMessage) {
       {{"/N"}, "", "COM5", "DORINFO1.DEF incorrect/not found"},
       {{"/N"}, "", "COM1 ", "DORINFO1.DEF incorrect/not found"},
       {{"/N"}, "", "com1", "DORINFO1.DEF incorrect/not found"},
+      {{"/N"}, "local", "COM5", "DORINFO1.DEF incorrect/not found"},  // also for a local caller
   };
   for (const Case& c : cases) {
     board.ExitInfo(2400, "06-15-94", 0x04, 100, 24);
     if (c.exitinfo == "short") board.dir().write("BBS/EXITINFO.BBS", std::string(452, '\0'));
     if (c.exitinfo == "missing") std::filesystem::remove(board.dir().path() / "BBS" / "EXITINFO.BBS");
+    if (c.exitinfo == "local") board.ExitInfo(0, "06-15-94", 0x04, 100, 24);
     board.DorInfo(c.dorinfo4);
     board.WriteAreas();
     FakeLink fresh_link;
