@@ -138,10 +138,15 @@ class CursesDisplay : public Display {
     keypad(stdscr, FALSE);
     leaveok(stdscr, FALSE);
     if (has_colors() && start_color() == OK) {
-      if (COLORS >= 16 && COLOR_PAIRS >= 129)
+      if (COLORS >= 16 && COLOR_PAIRS >= 129) {
         colours_ = 16;
-      else if (COLOR_PAIRS >= 65)
+      } else if (COLORS >= 8 && COLOR_PAIRS >= 64) {
+        // Terminals of 8 colours often have exactly 64 pairs, pair 0
+        // included: pair 0 is made light grey on black and stands for that
+        // combination (see EightColourPair).
         colours_ = 8;
+        assume_default_colors(COLOR_WHITE, COLOR_BLACK);
+      }
     }
     // The alternate screen (smcup) would take the program's last screen
     // away at the end; it is shown again then.
@@ -213,6 +218,16 @@ class CursesDisplay : public Display {
   }
 
  private:
+  // The 64 combinations of 8 colours in pairs 0..63: light grey on black
+  // is pair 0 (the default colours, set at start), and black on black takes
+  // the number that combination would have had.
+  static short EightColourPair(int fg, int bg) {
+    const int index = bg * 8 + fg;
+    if (index == 7) return 0;
+    if (index == 0) return 7;
+    return static_cast<short>(index);
+  }
+
   void DrawCell(int r, int c, Cell cell) {
     const int fg = cell.attr & 0x0F;
     const int bg = (cell.attr >> 4) & 0x07;
@@ -226,8 +241,8 @@ class CursesDisplay : public Display {
         pairs_[static_cast<std::size_t>(pair)] = true;
       }
     } else if (colours_ == 8) {
-      pair = static_cast<short>(bg * 8 + (fg & 7) + 1);
-      if (!pairs_[static_cast<std::size_t>(pair)]) {
+      pair = EightColourPair(fg & 7, bg);
+      if (pair != 0 && !pairs_[static_cast<std::size_t>(pair)]) {
         init_pair(pair, kPcToCurses[fg & 7], kPcToCurses[static_cast<std::size_t>(bg)]);
         pairs_[static_cast<std::size_t>(pair)] = true;
       }

@@ -169,6 +169,22 @@ TEST_F(ScreenPty, WithoutUtf8TheFramesUseTheTerminalsLineDrawingSet) {
   EXPECT_EQ(ReadFile(Answers()), "name=sysop\nnumber=1\n");
 }
 
+TEST_F(ScreenPty, EightColourTerminalGetsAllColoursWithBrightAsBold) {
+  if (!TerminfoKnown("xterm")) GTEST_SKIP() << "no xterm terminfo";
+  PtySession pty;
+  PtyOptions o = Options(false);
+  o.env = {{"TERM", "xterm"}};  // 8 colours, 64 colour pairs
+  ASSERT_TRUE(pty.Start(SCREEN_DEMO_EXE, o));
+  ASSERT_TRUE(pty.WaitFor("Your name")) << pty.output();
+  ASSERT_TRUE(pty.WaitFor("sysop")) << pty.output();
+  const std::string& out = pty.output();
+  EXPECT_NE(out.find("\x1b[0;1;5m\x1b[31m\x1b[40mBlink"), std::string::npos);  // 0x8C
+  EXPECT_NE(out.find("\x1b[0;1m\x1b[37m\x1b[41mWhite on red"), std::string::npos);  // 0x4F
+  EXPECT_NE(out.find("\x1b[30m\x1b[47msysop"), std::string::npos);  // the field, 0x70
+  pty.Send("\r\r");
+  EXPECT_EQ(pty.WaitExit(), 0);
+}
+
 TEST_F(ScreenPty, DumbTerminalRunsWithTheScreenInMemory) {
   PtySession pty;
   PtyOptions o = Options(false);
