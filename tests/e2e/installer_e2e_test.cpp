@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <system_error>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -91,6 +92,16 @@ class PtyRun {
         return true;
       }
       if (std::chrono::steady_clock::now() >= end || !ReadSome(50)) return false;
+    }
+  }
+  // Reads until the program has written nothing for quiet_ms: it then waits
+  // for a key. (The door takes a waiting key after each piece of output, as
+  // the caller's S and P keys, so a key typed while a prompt is still being
+  // written would answer nothing.)
+  void Settle(int quiet_ms = 150) {
+    for (int i = 0; i < 100; ++i) {
+      pollfd p{master_, POLLIN, 0};
+      if (poll(&p, 1, quiet_ms) <= 0 || !ReadSome(0)) return;
     }
   }
   void Send(std::string_view keys) {
@@ -307,10 +318,13 @@ TEST(ZrsEndToEnd, InstallsZrlAndZrtImportsTheAreasAndBothProgramsWork) {
   {
     PtyRun door(b.path("bin/zrl").string(), {"/FL"}, b.Environment("xterm"), b.path("").string());
     ASSERT_TRUE(door.WaitFor("Enter filemask to search on")) << door.output();
+    door.Settle();
     door.Send("DOOM*\r");
     ASSERT_TRUE(door.WaitFor("[y/N]")) << door.output();
+    door.Settle();
     door.Send("\r");
     ASSERT_TRUE(door.WaitFor("relist")) << door.output();
+    door.Settle();
     door.Send("N");
     EXPECT_EQ(door.Wait(), 0) << door.output();
     EXPECT_NE(door.output().find("DOOM.ZIP"), std::string::npos) << door.output();
@@ -363,10 +377,12 @@ TEST(ZrsEndToEnd, TheSampleBoardIsInstalledWithTheInstaller) {
   if (!door.started()) GTEST_SKIP() << "no pseudo-terminals on this host";
   for (const char* question : {"Full Archives listing", "List only new files", "List long comments"}) {
     ASSERT_TRUE(door.WaitFor(question)) << door.output();
+    door.Settle();
     door.Send("\r");
   }
   ASSERT_TRUE(door.WaitFor("PATOOL.ZIP")) << door.output();
   ASSERT_TRUE(door.WaitFor("<N>o?")) << door.output();
+  door.Settle();
   door.Send("N");
   EXPECT_EQ(door.Wait(), 0) << door.output();
 }
@@ -430,6 +446,33 @@ TEST(ZrsEndToEnd, FailuresEndWithTheirMessageAndLeaveTheExecutable) {
       EXPECT_EQ(Mtime(exe), kOldStamp);
     }
   }
+}
+
+// A program that is running (a caller in the door) cannot be opened for
+// writing: the installation ends before anything is asked.
+TEST(ZrsEndToEnd, AProgramInUseIsNotOpened) {
+  if (!fs::exists("/bin/sleep")) GTEST_SKIP() << "no /bin/sleep to run";
+  Board b;
+  fs::copy_file("/bin/sleep", b.path("bin/zrl"), fs::copy_options::overwrite_existing);
+  const pid_t busy = fork();
+  if (busy == 0) {
+    const std::string exe = b.path("bin/zrl").string();
+    execl(exe.c_str(), exe.c_str(), "30", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ASSERT_GT(busy, 0);
+  // Wait until the copy is really running.
+  const fs::path running = "/proc/" + std::to_string(busy) + "/exe";
+  for (int i = 0; i < 200; ++i) {
+    std::error_code ec;
+    if (fs::read_symlink(running, ec) == b.path("bin/zrl")) break;
+    usleep(5000);
+  }
+  const RunResult r = b.Zrs("3\r");
+  kill(busy, SIGKILL);
+  waitpid(busy, nullptr, 0);
+  EXPECT_EQ(r.exit_code, 16);
+  EXPECT_NE(r.err.find("I/O error while opening " + b.path("bin/zrl").string()), std::string::npos) << r.err;
 }
 
 }  // namespace
