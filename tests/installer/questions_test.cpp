@@ -517,6 +517,33 @@ TEST(Questions, ForegroundChooserSkipsTheBackgroundAndKeepsBlink) {
   EXPECT_TRUE(name_attr);
 }
 
+// The explanation leaves an empty line before its first and fifth lines;
+// a question with a gap leaves one before it, the others follow directly.
+TEST(Questions, ExplanationAndQuestionRows) {
+  InstallRecord rec = FactoryRecord(RecordOwner::kZrl);
+  ScriptScreen s;
+  AnswerEverything(s, 1);
+  QuestionRow row(s);
+  ASSERT_EQ(AskQuestions(Program::Zrl, rec, s, row), "");
+  std::vector<int> explanation;
+  for (std::size_t i = 0; i < 7; ++i) explanation.push_back(s.writes.at(i).row);
+  EXPECT_EQ(explanation, (std::vector<int>{7, 8, 9, 10, 12, 13, 14}));
+  auto first_row = [&](const std::string& prompt) {
+    for (const auto& a : s.asked)
+      if (a.prompt == prompt) return a.row;
+    return 0;
+  };
+  EXPECT_EQ(first_row(Prompt(1)), 16);  // gap
+  EXPECT_EQ(first_row(kSysQuick), 18);  // gap
+  EXPECT_EQ(first_row(Prompt(4)), 19);  // no gap
+  EXPECT_EQ(first_row(Prompt(6)), 20);  // no gap, the last row
+  EXPECT_EQ(first_row(Prompt(7)), 20);  // scrolled
+  for (const auto& a : s.asked) {
+    EXPECT_GE(a.row, QuestionRow::kFirstRow + 1);
+    EXPECT_LE(a.row, QuestionRow::kLastRow);
+  }
+}
+
 TEST(Questions, RowsScrollAtTheBottomOfTheQuestionArea) {
   ScriptScreen s;
   QuestionRow row(s);
