@@ -17,3 +17,12 @@ zr_test(screen_terminal_tests ${CMAKE_CURRENT_LIST_DIR}/screen_pty_test.cpp)
 target_link_libraries(screen_terminal_tests PRIVATE zr_platform)
 target_compile_definitions(screen_terminal_tests PRIVATE SCREEN_DEMO_EXE="$<TARGET_FILE:screen_demo>")
 add_dependencies(screen_terminal_tests screen_demo)
+
+# Benchmarks (when Google Benchmark is installed): not part of the test run.
+find_package(benchmark QUIET)
+if(benchmark_FOUND)
+  add_executable(screen_bench ${CMAKE_CURRENT_LIST_DIR}/screen_bench.cpp)
+  zr_target(screen_bench)
+  target_include_directories(screen_bench PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(screen_bench PRIVATE zr_platform benchmark::benchmark)
+endif()
