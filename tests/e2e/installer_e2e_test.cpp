@@ -387,6 +387,34 @@ TEST(ZrsEndToEnd, TheSampleBoardIsInstalledWithTheInstaller) {
   EXPECT_EQ(door.Wait(), 0) << door.output();
 }
 
+TEST(ZrsEndToEnd, RemoteAccessTakesFilesRaAndAsksTheLogOfEachLine) {
+  const std::string keys = "2\r" "2\r" + std::string(kCtrlY) + "C:\\QUICKBBS\r" "\r\r" "2\r" +
+                           std::string(kCtrlY) + "C:\\QUICKBBS\\RA01.LOG\r" + std::string(kCtrlY) +
+                           "C:\\QUICKBBS\\RA02.LOG\r" + std::string(120, '\r');
+  {
+    Board b;
+    b.dir().write("QUICKBBS/CONFIG.RA", "config");
+    b.dir().write("QUICKBBS/FILES.RA", "");
+    const RunResult r = b.Zrs(keys);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const InstallRecord zrt = b.RecordOf("bin/zrt", RecordOwner::kZrt);
+    EXPECT_EQ(zrt.BbsType(), 2);
+    EXPECT_EQ(zrt.AreaFile(), "C:\\QUICKBBS\\FILES.RA");
+    EXPECT_EQ(zrt.LineCount(), 2);
+    EXPECT_EQ(zrt.LogFile(1), "C:\\QUICKBBS\\RA01.LOG");
+    EXPECT_EQ(zrt.LogFile(2), "C:\\QUICKBBS\\RA02.LOG");
+  }
+  {
+    Board b;
+    b.dir().write("QUICKBBS/CONFIG.RA", "config");
+    const std::string before = b.dir().read("bin/zrt");
+    const RunResult r = b.Zrs(keys);
+    EXPECT_EQ(r.exit_code, 16);
+    EXPECT_NE(r.err.find("Remote Access FILES.RA not present !"), std::string::npos) << r.err;
+    EXPECT_EQ(b.dir().read("bin/zrt"), before);
+  }
+}
+
 TEST(ZrsEndToEnd, AProgramOnThePathIsPatchedWhereItLies) {
   Board b;
   fs::create_directories(b.path("tools"));
