@@ -88,11 +88,9 @@ void Door::SendText(std::string_view text) {
   unsigned char k = Cp437Upper(static_cast<unsigned char>(key));
   if (k == 'S') EndNormally();
   if (k == 'P') {
-    // Pause until any key; that key answers nothing. The prompt limit also
-    // holds here, so a caller who leaves a paused listing is timed out.
-    StartPromptClock();
+    // Pause until any key; that key answers nothing. The pause has no time
+    // limit: only a lost carrier (checked by ReadRemoteChar) ends it early.
     while (true) {
-      CheckTimeout();
       if (local_->KeyWaiting()) break;
       std::uint8_t c = 0;
       if (ReadRemoteChar(c)) break;

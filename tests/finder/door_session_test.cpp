@@ -269,7 +269,7 @@ TEST_F(DoorSession, PPausesUntilAnyKeyAndThatKeyAnswersNothing) {
   link.TypeWhenSent(kQ8, "\r");
   link.TypeWhenSent(kQ9, "\r");
   link.TypeWhenSent("F1003.TXT", "p", true);
-  link.Type("y", 60'000);  // a minute later: resumes, and is not the relist answer
+  link.Type("y", 600'000);  // ten minutes later: resumes, and is not the relist answer
   link.TypeWhenSent(kRelist, "\r");
   EXPECT_EQ(Run({"/AC:\\MANY"}), 0);
   const std::string seen = Seen();
@@ -277,10 +277,10 @@ TEST_F(DoorSession, PPausesUntilAnyKeyAndThatKeyAnswersNothing) {
   std::size_t relist = seen.find(kRelist);
   ASSERT_NE(relist, std::string::npos);
   EXPECT_EQ(seen.find(kRelist, relist + 1), std::string::npos);  // no second listing
-  EXPECT_GE(clock_.MonotonicMs(), 60'000);
+  EXPECT_GE(clock_.MonotonicMs(), 600'000);
 }
 
-TEST_F(DoorSession, APauseNobodyEndsTimesOutLikeAPrompt) {
+TEST_F(DoorSession, APauseHasNoTimeLimitAndEndsOnlyWithTheCarrier) {
   board.ExitInfo(2400, "06-15-94", 0x00, 100, 24);
   board.Area("Many", "MANY", 10, ManyFiles(board, 10));
   board.WriteAreas();
@@ -288,10 +288,12 @@ TEST_F(DoorSession, APauseNobodyEndsTimesOutLikeAPrompt) {
   link.TypeWhenSent(kQ8, "\r");
   link.TypeWhenSent(kQ9, "\r");
   link.TypeWhenSent("F1003.TXT", "p", true);
+  link.DropCarrierAt(3'600'000);  // an hour later, still paused
   EXPECT_EQ(Run({"/AC:\\MANY"}), 16);
-  EXPECT_NE(Seen().find("\nAborted due to inactivity !"), std::string::npos);
+  EXPECT_EQ(Seen().find("Aborted due to inactivity !"), std::string::npos);
+  EXPECT_NE(local.messages().find("ZRL ERROR --> Carrier Lost"), std::string::npos);
   EXPECT_EQ(Seen().find("F1004.TXT"), std::string::npos);
-  EXPECT_GE(clock_.MonotonicMs(), 300'000);
+  EXPECT_GE(clock_.MonotonicMs(), 3'600'000);
 }
 
 TEST_F(DoorSession, CarrierDroppedMidListing) {
