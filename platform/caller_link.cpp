@@ -158,24 +158,24 @@ void TelnetFilter::Feed(std::string_view in, std::deque<std::uint8_t>& out) {
 }
 
 LinkSpec ParseLinkSpec(const char* value) {
-  LinkSpec spec;
-  if (value == nullptr) return spec;
+  LinkSpec link_spec;
+  if (value == nullptr) return link_spec;
   std::string v(value);
-  if (v == "stdio") return spec;
-  if (v.empty()) { spec.kind = LinkSpec::Kind::Invalid; return spec; }
+  if (v == "stdio") return link_spec;
+  if (v.empty()) { link_spec.kind = LinkSpec::Kind::Invalid; return link_spec; }
   if (v.rfind("fd:", 0) == 0) {
     std::string num = v.substr(3);
     if (num.empty() || num.size() > 6 || num.find_first_not_of("0123456789") != std::string::npos) {
-      spec.kind = LinkSpec::Kind::Invalid;
-      return spec;
+      link_spec.kind = LinkSpec::Kind::Invalid;
+      return link_spec;
     }
-    spec.kind = LinkSpec::Kind::Fd;
-    spec.fd = std::atoi(num.c_str());
-    return spec;
+    link_spec.kind = LinkSpec::Kind::Fd;
+    link_spec.fd = std::atoi(num.c_str());
+    return link_spec;
   }
-  spec.kind = LinkSpec::Kind::Device;
-  spec.path = v;
-  return spec;
+  link_spec.kind = LinkSpec::Kind::Device;
+  link_spec.path = v;
+  return link_spec;
 }
 
 void InstallLinkSignals() {
@@ -212,8 +212,8 @@ bool HostLink::IsStdioPort(int port) const { return SpecOfPort(port).kind == Lin
 int HostLink::InitDriver(int port) {
   if (IsOpen()) return 5;
   InstallLinkSignals();
-  LinkSpec spec = SpecOfPort(port);
-  switch (spec.kind) {
+  LinkSpec link_spec = SpecOfPort(port);
+  switch (link_spec.kind) {
     case LinkSpec::Kind::Invalid:
       return 0;
     case LinkSpec::Kind::Stdio:
@@ -223,11 +223,11 @@ int HostLink::InitDriver(int port) {
       is_stdio_ = true;
       break;
     case LinkSpec::Kind::Fd:
-      if (!IsValidFd(spec.fd)) return 0;
-      in_fd_ = out_fd_ = spec.fd;
+      if (!IsValidFd(link_spec.fd)) return 0;
+      in_fd_ = out_fd_ = link_spec.fd;
       break;
     case LinkSpec::Kind::Device: {
-      int fd = open(spec.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+      int fd = open(link_spec.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
       if (fd < 0) return 0;
       in_fd_ = out_fd_ = fd;
       owns_fd_ = true;

@@ -11,4 +11,4 @@ zr_test(board_common_tests
 target_link_libraries(board_common_tests PRIVATE zr_common)
 # The shared test data, also when the test runs outside CTest's environment.
 target_compile_definitions(board_common_tests PRIVATE
-  ZR_BOARD_TESTDATA="${PROJECT_SOURCE_DIR}/../shared/testdata")
+  ZR_BOARD_TESTDATA="${ZR_TESTDATA_DIR}")
