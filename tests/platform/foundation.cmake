@@ -8,6 +8,7 @@ zr_test(foundation_platform_tests
   ${CMAKE_CURRENT_LIST_DIR}/file_ops_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/io_status_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/host_env_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/read_only_mount_test.cpp
 )
 target_link_libraries(foundation_platform_tests PRIVATE zr_platform)
 
