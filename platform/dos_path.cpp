@@ -89,15 +89,20 @@ std::int64_t NowNs() {
 // tick is at most a few milliseconds on the usual file systems; a directory
 // time of whole seconds comes from a file system that keeps only seconds (or
 // two of them), and there the window is two seconds. A miss in an unsettled
-// listing reads the directory again, but not more often than once a
-// millisecond, so a burst of lookups of new names stays cheap.
+// listing reads the directory again; inside the long window of such a file
+// system not more often than every 20 ms, so a burst of lookups of new names
+// stays cheap.
 constexpr std::int64_t kUnsettledNs = 20000000LL;
 constexpr std::int64_t kUnsettledCoarseNs = 2000000000LL;
-constexpr std::int64_t kRereadGapNs = 1000000LL;
+constexpr std::int64_t kCoarseRereadGapNs = 20000000LL;
+
+bool CoarseTime(std::int64_t mtime_ns) { return mtime_ns % 1000000000LL == 0; }
 
 std::int64_t UnsettledWindow(std::int64_t mtime_ns) {
-  return mtime_ns % 1000000000LL == 0 ? kUnsettledCoarseNs : kUnsettledNs;
+  return CoarseTime(mtime_ns) ? kUnsettledCoarseNs : kUnsettledNs;
 }
+
+std::int64_t RereadGap(std::int64_t mtime_ns) { return CoarseTime(mtime_ns) ? kCoarseRereadGapNs : 0; }
 
 struct Listing {
   DirStamp stamp;
@@ -154,7 +159,7 @@ std::string MatchComponent(const std::string& dir, const std::string& cp437) {
   if (l == nullptr) return utf8;
   std::string key = KeyOfCp437(cp437);
   auto hit = l->by_key.find(key);
-  if (hit == l->by_key.end() && l->unsettled && NowNs() - l->read_ns >= kRereadGapNs) {
+  if (hit == l->by_key.end() && l->unsettled && NowNs() - l->read_ns >= RereadGap(l->stamp.mtime_ns)) {
     // Something may have been made in the same tick as the listing was read.
     Listing again;
     if (ReadListing(dir, again)) {
