@@ -103,6 +103,16 @@ TEST_F(DirSearchTest, FirstAndNextAndTheirErrors) {
   EXPECT_EQ(IoStatus(), 0);  // searches leave the status alone
 }
 
+TEST_F(DirSearchTest, HostNamesAreListedInCp437) {
+  Make("area/caf\xC3\xA9.zip", "x");      // café.zip
+  Make("area/\xE2\x96\x91.zip", "y");    // a light shade, CP437 B0h
+  auto hits = FindFiles("C:\\AREA\\CAF\x90.ZIP", kAttrArchive);
+  ASSERT_EQ(hits.size(), 1u);
+  EXPECT_EQ(hits[0].name, "caf\x82.zip");
+  EXPECT_EQ(Names(FindFiles("C:\\AREA\\*.ZIP", kAttrArchive)),
+            (std::vector<std::string>{"caf\x82.zip", "\xB0.zip"}));
+}
+
 TEST_F(DirSearchTest, OldFilesReadAsFirstOf1980) {
   Make("OLD.TXT");
   struct timespec ts[2] = {{0, UTIME_OMIT}, {100000, 0}};  // 1970
