@@ -68,7 +68,7 @@ bool ArchiveReader::OpenArchive(std::string_view path) {
     CloseArchive();
     return false;
   }
-  auto found = RecogniseArchive(file_, options.ScanSelfExtract ? kSelfExtractWindows : 1);
+  auto found = RecogniseArchive(file_, options.ScanSelfExtract ? kSelfExtractWindows : 1, options.ScanSelfExtract);
   IoStatus();
   if (!found || !file_.Seek(0)) {
     CloseArchive();

@@ -4,6 +4,7 @@
 // reads inside it.
 #include "archive/recognise.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <span>
@@ -156,7 +157,7 @@ bool IsArc(const Probe& pr) {
   if (z == std::string::npos) return false;  // no zero byte: an empty name
   field.resize(z);
   if (!NameChecks(field, false, false)) return false;
-  // A type 1 header has no unpacked size: its 27 bytes end before offset 25,
+  // A type 1 header has no unpacked size: its 25 bytes end at offset 25,
   // where the member's data begins, so only the packed size is checked.
   if (Byte(pr, kArcTypeAt) == 1) return SizeChecks(pr, kArcPackedAt, kArcPackedAt, true);
   return SizeChecks(pr, kArcPackedAt, kArcUnpackedAt, true);
@@ -184,29 +185,131 @@ constexpr std::array<Recogniser, 5> kRecognisers = {{
     {IsZip, ArchiveType::kZip, false},
 }};
 
+using Buffer = std::vector<std::uint8_t>;
+
+// Tests positions 0 .. 4096 of one window read from `base`; the first
+// recogniser that succeeds decides.
+std::optional<Recognised> ScanWindow(std::span<const std::uint8_t> buf, std::int64_t base, std::int64_t size,
+                                     bool first_window) {
+  for (std::size_t p = 0; p <= static_cast<std::size_t>(kWindowStep); ++p) {
+    const bool file_start = first_window && p == 0;
+    // Every recogniser away from the file start needs one of these bytes
+    // (ZIP's 'P', ARC's 1A, LZH's '-' at 2), so other positions are passed
+    // over at once; the buffer holds 50 bytes past the last position.
+    if (!file_start && buf[p] != 'P' && buf[p] != kArcMarker && buf[p + kLzhMethodAt] != '-') continue;
+    Probe pr{buf.subspan(p), size, file_start};
+    for (const Recogniser& rec : kRecognisers) {
+      if (rec.test(pr)) return Recognised{rec.type, rec.at_start ? 0 : base + static_cast<std::int64_t>(p)};
+    }
+  }
+  return std::nullopt;
+}
+
+// Program headers. MZ: bytes in the last page at 2, pages at 4, the new
+// header's offset at 3Ch. PE: "PE\0\0", the section count at +6 and the
+// optional header's size at +20; then 40-byte section entries holding the
+// raw data size at +16 and its file position at +20.
+constexpr std::size_t kMzLastPageAt = 2;
+constexpr std::size_t kMzPagesAt = 4;
+constexpr std::size_t kMzNewHeaderAt = 0x3C;
+constexpr std::int64_t kMzPage = 512;
+constexpr std::size_t kPeHeaderBytes = 24;
+constexpr std::size_t kPeSectionsAt = 6;
+constexpr std::size_t kPeOptionalSizeAt = 20;
+constexpr std::size_t kPeSectionBytes = 40;
+constexpr std::size_t kPeRawSizeAt = 16;
+constexpr std::size_t kPeRawPosAt = 20;
+constexpr std::uint16_t kPeMaxSections = 96;
+
+// n bytes at pos, taken from the first window when it holds them, else read
+// from the file; empty when they do not all lie inside the file.
+Buffer HeaderBytes(ArchiveFile& file, std::span<const std::uint8_t> first, std::int64_t pos, std::size_t n) {
+  const std::int64_t size = file.Size();
+  if (pos < 0 || pos > size || static_cast<std::int64_t>(n) > size - pos) return {};
+  const auto end = static_cast<std::uint64_t>(pos) + n;
+  if (end <= first.size()) return Buffer(first.begin() + pos, first.begin() + static_cast<std::ptrdiff_t>(end));
+  Buffer out(n);
+  if (!file.Seek(pos) || !file.ReadExact(out)) return {};
+  return out;
+}
+
+// The end of a PE program's sections: the largest raw data end of its
+// section table. nullopt when the table does not check out.
+std::optional<std::int64_t> PeImageEnd(ArchiveFile& file, std::span<const std::uint8_t> first,
+                                       std::int64_t pe_at, std::span<const std::uint8_t> pe) {
+  ByteReader h(pe);
+  h.seek(kPeSectionsAt);
+  const std::uint16_t sections = h.le16();
+  h.seek(kPeOptionalSizeAt);
+  const std::uint16_t optional_size = h.le16();
+  if (!h.ok() || sections == 0 || sections > kPeMaxSections) return std::nullopt;
+  const std::int64_t table_at = pe_at + static_cast<std::int64_t>(kPeHeaderBytes) + optional_size;
+  Buffer table = HeaderBytes(file, first, table_at, sections * kPeSectionBytes);
+  if (table.empty()) return std::nullopt;
+  const std::int64_t size = file.Size();
+  std::int64_t end = 0;
+  ByteReader t(table);
+  for (std::uint16_t i = 0; i < sections; ++i) {
+    t.seek(i * kPeSectionBytes + kPeRawSizeAt);
+    const std::int64_t raw_size = t.le32();
+    const std::int64_t raw_pos = t.le32();
+    if (!t.ok()) return std::nullopt;
+    if (raw_size == 0) continue;  // no data in the file (uninitialised data)
+    if (raw_pos + raw_size > size) return std::nullopt;
+    end = std::max(end, raw_pos + raw_size);
+  }
+  return end > 0 ? std::optional<std::int64_t>(end) : std::nullopt;
+}
+
+// Where the data appended to an MZ program begins: the end of its sections
+// for a PE program, else the end of the MZ load image. nullopt when the
+// file is no MZ program or its headers do not check out.
+std::optional<std::int64_t> OverlayStart(ArchiveFile& file, std::span<const std::uint8_t> first) {
+  ByteReader mz(first);
+  if (mz.u8() != 'M' || mz.u8() != 'Z' || !mz.ok()) return std::nullopt;
+  mz.seek(kMzLastPageAt);
+  const std::uint16_t last_page = mz.le16();
+  const std::uint16_t pages = mz.le16();
+  if (!mz.ok()) return std::nullopt;
+  mz.seek(kMzNewHeaderAt);
+  const std::uint32_t new_at = mz.le32();
+  if (mz.ok()) {
+    Buffer pe = HeaderBytes(file, first, new_at, kPeHeaderBytes);
+    if (pe.size() == kPeHeaderBytes && std::memcmp(pe.data(), "PE\0\0", 4) == 0) {
+      return PeImageEnd(file, first, new_at, pe);
+    }
+  }
+  // Not a PE program (the field at 3Ch of an old program may hold anything):
+  // the load image, whose last page holds last_page bytes (0: a full page).
+  if (pages == 0 || last_page >= kMzPage) return std::nullopt;
+  return (pages - 1) * kMzPage + (last_page == 0 ? kMzPage : last_page);
+}
+
 }  // namespace
 
-std::optional<Recognised> RecogniseArchive(ArchiveFile& file, int windows) {
-  std::vector<std::uint8_t> buf(kWindowBytes);
+std::optional<Recognised> RecogniseArchive(ArchiveFile& file, int windows, bool scan_overlay) {
+  Buffer buf(kWindowBytes);
+  Buffer first;
   const std::int64_t size = file.Size();
   for (int w = 0; w < windows; ++w) {
     std::memset(buf.data(), 0, buf.size());
     if (!file.Seek(w * kWindowStep)) return std::nullopt;
     auto got = file.Read(buf);
     if (!got || *got == 0) return std::nullopt;
-    for (std::size_t p = 0; p <= static_cast<std::size_t>(kWindowStep); ++p) {
-      const bool file_start = w == 0 && p == 0;
-      // Every recogniser away from the file start needs one of these bytes
-      // (ZIP's 'P', ARC's 1A, LZH's '-' at 2), so other positions are passed
-      // over at once; the buffer holds 50 bytes past the last position.
-      if (!file_start && buf[p] != 'P' && buf[p] != kArcMarker && buf[p + kLzhMethodAt] != '-') continue;
-      Probe pr{std::span<const std::uint8_t>(buf).subspan(p), size, file_start};
-      for (const Recogniser& rec : kRecognisers) {
-        if (rec.test(pr)) return Recognised{rec.type, rec.at_start ? 0 : w * kWindowStep + static_cast<std::int64_t>(p)};
-      }
-    }
+    if (w == 0 && scan_overlay) first.assign(buf.begin(), buf.begin() + static_cast<std::ptrdiff_t>(*got));
+    if (auto found = ScanWindow(buf, w * kWindowStep, size, w == 0)) return found;
   }
-  return std::nullopt;
+  if (!scan_overlay) return std::nullopt;
+  // A self-extracting program whose archive starts past the windows: one
+  // more window where the program ends, when that lies beyond the positions
+  // already tested and inside the file.
+  auto overlay = OverlayStart(file, first);
+  if (!overlay || *overlay <= windows * kWindowStep || *overlay >= size) return std::nullopt;
+  std::memset(buf.data(), 0, buf.size());
+  if (!file.Seek(*overlay)) return std::nullopt;
+  auto got = file.Read(buf);
+  if (!got || *got == 0) return std::nullopt;
+  return ScanWindow(buf, *overlay, size, false);
 }
 
 }  // namespace zr::archive

@@ -118,11 +118,13 @@ const std::vector<RealCase>& SharedCases() {
     {"PAK/unarc-rs_license_crunched.pak", true, 0, 2, {{"LICENSE", 11357, 5255}}},
     {"PAK/unarc-rs_license_crushed.pak", true, 0, 2, {{"LICENSE", 11357, 5261}}},
     {"PAK/unarc-rs_license_squashed.pak", true, 0, 2, {{"LICENSE", 11357, 5279}}},
-  // Its first header is at 24002, beyond the five windows of 4096 positions.
-    {"SFX/explzh_723_declha_sfx_ansi.exe", false, 0, 0, {}},
+  // A PE program: its first header is at 36352, 512 bytes after the end of
+  // its last section's raw data (35840), beyond the five windows.
+    {"SFX/explzh_723_declha_sfx_ansi.exe", true, 36352, 1, {{"GPL-2", 18092, 6996}}},
     {"SFX/larc333_sfx.com", true, 594, 1, {{"GPL-2.GZ", 6829, 6829}}},
-  // Its first header is at 22961, beyond the five windows of 4096 positions.
-    {"SFX/lh2_222_sfx.exe", false, 0, 0, {}},
+  // Its first header is at 22961, the end of its MZ load image (45 pages,
+  // 433 bytes in the last), beyond the five windows.
+    {"SFX/lh2_222_sfx.exe", true, 22961, 1, {{"GPL-2.GZ", 6829, 6829}}},
     {"SFX/lha213_sfx.exe", true, 1636, 1, {{"GPL-2", 18092, 7004}}},
     {"SFX/lha255e_sfx.exe", true, 1702, 1, {{"GPL-2", 18092, 7004}}},
     {"SFX/lharc113_sfx.com", true, 1263, 1, {{"GPL-2", 18092, 7518}}},
