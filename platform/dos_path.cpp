@@ -151,12 +151,33 @@ Listing* ListingOf(const std::string& dir) {
 }
 
 // The host spelling of one component (CP437) inside a host directory.
+// The cached listing of a directory when it is still current, else nullptr.
+Listing* CurrentListing(const std::string& dir) {
+  auto it = g_cache.find(dir);
+  if (it == g_cache.end()) return nullptr;
+  DirStamp now;
+  if (!StampOf(dir, now) || !(it->second.stamp == now)) return nullptr;
+  return &it->second;
+}
+
 std::string MatchComponent(const std::string& dir, const std::string& cp437) {
   std::string utf8 = Cp437ToUtf8(cp437);
-  struct stat st {};
-  if (::lstat(Join(dir, utf8).c_str(), &st) == 0) return utf8;  // the exact spelling wins
-  Listing* l = ListingOf(dir);
-  if (l == nullptr) return utf8;
+  // A current, settled listing answers alone: it holds every name of the
+  // directory, the exact spelling included. Otherwise the exact spelling is
+  // tried on the host first, which needs no listing at all.
+  Listing* l = CurrentListing(dir);
+  if (l != nullptr && l->unsettled && NowNs() - l->stamp.mtime_ns >= UnsettledWindow(l->stamp.mtime_ns)) {
+    // Read in the tick of the last change, but that tick is over: one more
+    // read gives a listing that nothing can have slipped past.
+    Listing again;
+    if (ReadListing(dir, again)) *l = std::move(again);
+  }
+  if (l == nullptr || l->unsettled) {
+    struct stat st {};
+    if (::lstat(Join(dir, utf8).c_str(), &st) == 0) return utf8;  // the exact spelling wins
+    if (l == nullptr) l = ListingOf(dir);
+    if (l == nullptr) return utf8;
+  }
   std::string key = KeyOfCp437(cp437);
   auto hit = l->by_key.find(key);
   if (hit == l->by_key.end() && l->unsettled && NowNs() - l->read_ns >= RereadGap(l->stamp.mtime_ns)) {
@@ -168,6 +189,7 @@ std::string MatchComponent(const std::string& dir, const std::string& cp437) {
     }
   }
   if (hit == l->by_key.end() || hit->second.empty()) return utf8;
+  if (hit->second.count(utf8) != 0) return utf8;  // the exact spelling wins
   return *hit->second.begin();
 }
 
