@@ -122,6 +122,16 @@ TEST_F(DosPathTest, ExactSpellingWinsElseTheFirstInByteOrder) {
   EXPECT_EQ(Resolve("C:\\readme"), Root() + "/readme");
   EXPECT_EQ(Resolve("C:\\ReadMe"), Root() + "/ReadMe");
   EXPECT_EQ(Resolve("C:\\REadme"), Root() + "/README");  // 'E' < 'e'
+  // The same answers from a settled listing (the directory changed long ago).
+  struct timespec ts[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 3600, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, Root().c_str(), ts, 0), 0);
+  ForgetDirectoryCache();
+  ResetDirectoryReadCount();
+  EXPECT_EQ(Resolve("C:\\REadme"), Root() + "/README");
+  EXPECT_EQ(Resolve("C:\\readme"), Root() + "/readme");
+  EXPECT_EQ(Resolve("C:\\ReadMe"), Root() + "/ReadMe");
+  EXPECT_EQ(Resolve("C:\\READme"), Root() + "/README");
+  EXPECT_EQ(DirectoryReadCount(), 1u);
 }
 
 TEST_F(DosPathTest, Cp437NamesMeetUtf8HostNames) {
