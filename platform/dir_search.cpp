@@ -85,13 +85,16 @@ bool DirSearch::First(std::string_view dos_pattern, std::uint8_t attr) {
   while (struct dirent* e = ::readdir(d)) {
     std::string host_name = e->d_name;
     if (host_name == "." || host_name == "..") continue;
+    // The name first: only matching entries cost a stat, so a search in a
+    // large directory stays cheap.
+    DirEntry entry;
+    entry.name = Utf8ToCp437(host_name);
+    if (!DosWildcardMatch(mask, entry.name)) continue;
+    if (host_name[0] == '.' && !(attr & kAttrHidden)) continue;
     struct stat st {};
     if (::stat((dir + host_name).c_str(), &st) != 0) continue;  // also dangling links
     bool is_dir = S_ISDIR(st.st_mode);
     if (!is_dir && !S_ISREG(st.st_mode)) continue;
-    DirEntry entry;
-    entry.name = Utf8ToCp437(host_name);
-    if (!DosWildcardMatch(mask, entry.name)) continue;
     entry.attr = is_dir ? kAttrDirectory : kAttrArchive;
     if ((st.st_mode & S_IWUSR) == 0) entry.attr |= kAttrReadOnly;
     if (host_name[0] == '.') entry.attr |= kAttrHidden;

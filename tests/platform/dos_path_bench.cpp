@@ -1,6 +1,6 @@
 // Resolving names in a directory of many entries: the listing is read once
 // and every later lookup is a hash probe, so the time per lookup does not
-// grow with the directory. Run by hand: build/<dir>/tests/platform/dos_path_bench
+// grow with the directory. Also a directory search there. Run by hand: build/<dir>/tests/platform/dos_path_bench
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/dir_search.h"
 #include "platform/dos_path.h"
 
 namespace {
@@ -49,6 +50,18 @@ void BM_ResolveInDirectory(benchmark::State& state) {
   state.counters["listings_read"] = static_cast<double>(zr::DirectoryReadCount());
 }
 BENCHMARK(BM_ResolveInDirectory)->Arg(100)->Arg(1000)->Arg(10000);
+
+// A directory search for one *.ZIP name among many entries: one listing,
+// and only the matching entries are looked at closely.
+void BM_SearchOneNameInDirectory(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  BigDirectory dir(n);
+  for (auto _ : state) {
+    auto hits = zr::FindFiles("C:\\AREA\\FILE7*.ZIP", zr::kAttrArchive);
+    benchmark::DoNotOptimize(hits);
+  }
+}
+BENCHMARK(BM_SearchOneNameInDirectory)->Arg(100)->Arg(1000)->Arg(10000);
 
 }  // namespace
 
