@@ -3,6 +3,7 @@
 // reader as a file of a given name would be walked.
 #pragma once
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <filesystem>
@@ -436,6 +437,76 @@ inline void AddLbrSlot(ByteBuilder& b, const LbrSlot& s) {
       .le16(s.change_time)
       .u8(s.pad)          // pad count
       .fill(5);           // filler
+}
+
+// --- Self-extracting programs ------------------------------------------
+
+// Header fields of the program fixtures, for tests that make them lie.
+inline constexpr std::size_t kMzLastPageAt = 2;
+inline constexpr std::size_t kMzPagesAt = 4;
+inline constexpr std::size_t kMzNewHeaderAt = 0x3C;
+inline constexpr std::size_t kPeAt = 128;  // where PeProgram puts "PE\0\0"
+inline constexpr std::size_t kPeSectionCountAt = kPeAt + 6;
+inline constexpr std::size_t kPeOptionalSizeAt = kPeAt + 20;
+inline constexpr std::size_t kPeOptionalSize = 224;
+inline constexpr std::size_t kPeSectionTableAt = kPeAt + 24 + kPeOptionalSize;
+// Raw data size and position within the 40-byte entry of section i.
+inline constexpr std::size_t PeRawSizeAt(std::size_t i) { return kPeSectionTableAt + 40 * i + 16; }
+inline constexpr std::size_t PeRawPosAt(std::size_t i) { return kPeSectionTableAt + 40 * i + 20; }
+
+// The MZ header: load image of `image` bytes, new header at `new_header`.
+inline void AddMzHeader(ByteBuilder& b, std::size_t image, std::uint32_t new_header) {
+  b.str("MZ")
+      .le16(static_cast<std::uint16_t>(image % 512))          // bytes in the last page (0: a full page)
+      .le16(static_cast<std::uint16_t>((image + 511) / 512))  // pages
+      .le16(0)                                                // relocations
+      .le16(4)                                                // header paragraphs
+      .fill(kMzNewHeaderAt - 10)
+      .le32(new_header);                                      // 3Ch
+}
+
+// A DOS program of `image` bytes (code 90h after the header); whatever is
+// appended starts at the end of its load image.
+inline ByteBuilder MzProgram(std::size_t image, std::uint32_t new_header = 0) {
+  ByteBuilder b;
+  AddMzHeader(b, image, new_header);
+  b.fill(image - b.size(), 0x90);
+  return b;
+}
+
+struct PeSection {
+  std::uint32_t raw_pos;
+  std::uint32_t raw_size;
+};
+
+// A PE program: a 128-byte MZ stub, the PE header with an optional header
+// of 224 zero bytes, the section table, then code 90h up to the end of the
+// last section's raw data, where whatever is appended starts.
+inline ByteBuilder PeProgram(const std::vector<PeSection>& sections) {
+  ByteBuilder b;
+  AddMzHeader(b, kPeAt, kPeAt);
+  b.fill(kPeAt - b.size(), 0x90)
+      .str(std::string_view("PE\0\0", 4))
+      .le16(0x14C)                                            // machine
+      .le16(static_cast<std::uint16_t>(sections.size()))      // sections
+      .le32(0)                                                // time stamp
+      .le32(0)                                                // symbol table
+      .le32(0)                                                // symbols
+      .le16(kPeOptionalSize)                                  // optional header size
+      .le16(0x010F)                                           // characteristics
+      .fill(kPeOptionalSize);
+  std::size_t end = 0;
+  for (const PeSection& s : sections) {
+    b.fixed(".sect", 8)
+        .le32(s.raw_size)                                     // virtual size
+        .le32(0x1000)                                         // virtual address
+        .le32(s.raw_size)                                     // raw data size
+        .le32(s.raw_pos)                                      // raw data position
+        .fill(16);                                            // relocations, lines, flags
+    end = std::max<std::size_t>(end, std::size_t{s.raw_pos} + s.raw_size);
+  }
+  if (end > b.size()) b.fill(end - b.size(), 0x90);
+  return b;
 }
 
 // --- The shared test data ----------------------------------------------

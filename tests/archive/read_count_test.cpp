@@ -4,6 +4,7 @@
 // pass of header reads that never touch the packed data.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -40,6 +41,7 @@ class CountingSource final : public ByteSource {
   ReadLog& log_;
 };
 
+// A file that is not an MZ program: at most the five windows.
 TEST(ReadCounts, RecognitionOfANonArchiveReadsAtMostFiveWindows) {
   std::mt19937 rng(7);
   Bytes noise(200000);
@@ -57,6 +59,46 @@ TEST(ReadCounts, RecognitionOfANonArchiveReadsAtMostFiveWindows) {
       EXPECT_EQ(log.reads[w].first, static_cast<std::int64_t>(w * 4096));
       EXPECT_EQ(log.reads[w].second, 4146u);
     }
+  }
+}
+
+// An MZ program that holds no archive: the five windows and one more where
+// its load image (or, for a PE program, its sections) ends, and no more.
+TEST(ReadCounts, SelfExtractorWithoutArchiveReadsAtMostSixWindows) {
+  std::mt19937 rng(11);
+  Bytes tail(200000);
+  for (auto& b : tail) b = static_cast<std::uint8_t>(rng() % 26 + 'a');
+  struct Program {
+    const char* what;
+    ByteBuilder head;
+    std::int64_t overlay;
+  };
+  const std::vector<Program> programs = {
+      {"MZ", MzProgram(100000), 100000},
+      {"PE", PeProgram({{512, 30000}, {30512, 70000}}), 100512},
+  };
+  for (const Program& p : programs) {
+    SCOPED_TRACE(p.what);
+    Bytes bytes = tail;
+    // The program's headers over the noise; its code is noise as well.
+    const std::size_t headers = p.head.size() < 1024 ? p.head.size() : 1024;
+    std::copy(p.head.bytes().begin(), p.head.bytes().begin() + static_cast<std::ptrdiff_t>(headers), bytes.begin());
+    ReadLog log;
+    ArchiveReader reader;
+    reader.options.ScanSelfExtract = true;
+    reader.SetOpener([&](std::string_view) { return std::make_unique<CountingSource>(bytes, log); });
+    EXPECT_FALSE(reader.OpenArchive("BIG.EXE"));
+    ASSERT_EQ(log.reads.size(), 6u);
+    EXPECT_LE(log.bytes_read, 6u * 4146);
+    EXPECT_EQ(log.reads[5].first, p.overlay);
+    EXPECT_EQ(log.reads[5].second, 4146u);
+    // Without ScanSelfExtract (any extension examined): the first window only.
+    ReadLog one;
+    ArchiveReader plain;
+    plain.options.AnyExtension = true;
+    plain.SetOpener([&](std::string_view) { return std::make_unique<CountingSource>(bytes, one); });
+    EXPECT_FALSE(plain.OpenArchive("BIG.EXE"));
+    EXPECT_EQ(one.reads.size(), 1u);
   }
 }
 

@@ -96,6 +96,20 @@ std::vector<Sample> Fixtures() {
                                       {.name = "last"}},
                                      "", 0, true)});
   out.push_back({"SETUP.EXE", ZipArchive({{.name = "in.txt"}}, "", 5000), true});
+  // Self-extractors whose archive starts where the program ends, past the
+  // windows; damage to their headers must give no window or a harmless one.
+  {
+    ByteBuilder b = MzProgram(22961);
+    AddLzh0(b, "-lh5-", "in.txt", 10, 40);
+    b.u8(0);
+    out.push_back({"OLD.EXE", b.bytes(), true, true});
+  }
+  {
+    ByteBuilder b = PeProgram({{512, 22000}, {22512, 2000}});
+    const Bytes zip = ZipArchive({{.name = "in.txt"}, {.name = "two.txt"}});
+    b.append(zip);
+    out.push_back({"NEW.EXE", b.bytes(), true, true});
+  }
   out.push_back({"T.ZOO", ZooArchive({{.short_name = "a.txt", .long_name = "VeryLongName.text", .directory = "/usr/src",
                                        .comment = "hello"},
                                       {.short_name = "b.txt", .deleted = true}})});

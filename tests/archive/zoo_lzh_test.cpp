@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/dos_time.h"
 #include "tests/archive/archive_fixtures.h"
@@ -219,6 +221,100 @@ TEST(LzhWalk, SelfExtractorStartsAtItsFirstHeader) {
   EXPECT_EQ(w.start, 2000);
   ASSERT_EQ(w.entries.size(), 1u);
   EXPECT_EQ(w.entries[0].HeaderPos, 2000);
+}
+
+// Self-extractors whose archive starts past the five windows: one more
+// window where the program ends.
+Bytes WithLzh(ByteBuilder b, std::size_t gap = 0) {
+  b.fill(gap, 0x90);
+  AddLzh0(b, "-lh0-", "gpl-2.gz", 40, 40);
+  b.u8(0);
+  return b.bytes();
+}
+
+TEST(SelfExtractor, ArchiveAtTheEndOfTheMzLoadImage) {
+  // 45 pages with 433 bytes in the last: the image ends at 22961.
+  const Bytes bytes = WithLzh(MzProgram(22961));
+  ASSERT_EQ(bytes[kMzLastPageAt] | bytes[kMzLastPageAt + 1] << 8, 433);
+  ASSERT_EQ(bytes[kMzPagesAt], 45);
+  Walk w = WalkBytes(bytes, "SFX.EXE", {.ScanSelfExtract = true});
+  ASSERT_TRUE(w.opened);
+  EXPECT_EQ(w.type, ArchiveType::kLzh);
+  EXPECT_EQ(w.start, 22961);
+  ASSERT_EQ(w.entries.size(), 1u);
+  EXPECT_EQ(w.entries[0].Name, "GPL-2.GZ");
+  EXPECT_EQ(w.entries[0].HeaderPos, 22961);
+  // Without ScanSelfExtract: refused by its extension, and by its contents
+  // when any extension is examined.
+  EXPECT_FALSE(WalkBytes(bytes, "SFX.EXE").opened);
+  EXPECT_FALSE(WalkBytes(bytes, "SFX.EXE", {.AnyExtension = true}).opened);
+  // A full last page (count 0) and a ZIP archive, found the same way.
+  Bytes zip = MzProgram(24576).bytes();
+  ASSERT_EQ(zip[kMzLastPageAt], 0);
+  const Bytes archive = ZipArchive({{.name = "inside.txt"}});
+  zip.insert(zip.end(), archive.begin(), archive.end());
+  Walk z = WalkBytes(zip, "SFX.EXE", {.ScanSelfExtract = true});
+  ASSERT_TRUE(z.opened);
+  EXPECT_EQ(z.type, ArchiveType::kZip);
+  EXPECT_EQ(z.start, 24576);
+}
+
+TEST(SelfExtractor, OldProgramWhoseNewHeaderFieldPointsAnywhere) {
+  // 3Ch of an old program is no new header: its load image still decides.
+  for (std::uint32_t field : {0x40u, 0x90909090u, 30000u}) {
+    Walk w = WalkBytes(WithLzh(MzProgram(22961, field)), "SFX.EXE", {.ScanSelfExtract = true});
+    ASSERT_TRUE(w.opened) << field;
+    EXPECT_EQ(w.start, 22961) << field;
+  }
+}
+
+TEST(SelfExtractor, ArchiveAfterTheLastSectionOfAPeProgram) {
+  // One section whose raw data ends where the archive starts.
+  Walk w = WalkBytes(WithLzh(PeProgram({{512, 24000}})), "SFX.EXE", {.ScanSelfExtract = true});
+  ASSERT_TRUE(w.opened);
+  EXPECT_EQ(w.start, 24512);
+  ASSERT_EQ(w.entries.size(), 1u);
+  EXPECT_EQ(w.entries[0].Name, "GPL-2.GZ");
+  // The section that ends last decides, not the one listed last, and a
+  // section without raw data (at position 0) is passed over; an archive
+  // within the window after that end is found at its own position.
+  Walk later = WalkBytes(WithLzh(PeProgram({{512, 22000}, {22512, 2000}, {0, 0}, {1024, 100}}), 512), "SFX.EXE",
+                         {.ScanSelfExtract = true});
+  ASSERT_TRUE(later.opened);
+  EXPECT_EQ(later.start, 25024);
+  // Only one window is read there: an archive further on is not found.
+  EXPECT_FALSE(WalkBytes(WithLzh(PeProgram({{512, 24000}}), 5000), "SFX.EXE", {.ScanSelfExtract = true}).opened);
+}
+
+TEST(SelfExtractor, LyingHeadersGiveNoExtraWindow) {
+  struct Lie {
+    const char* what;
+    std::size_t at;
+    std::uint32_t value;
+    bool wide;  // a 32-bit field, else 16-bit
+  };
+  const Bytes pe = WithLzh(PeProgram({{512, 24000}}));
+  const Bytes mz = WithLzh(MzProgram(22961));
+  const std::vector<std::pair<const Bytes*, Lie>> lies = {
+      {&pe, {"new header past the end (its stub image ends at 128)", kMzNewHeaderAt, 0xFFFFFFF0u, true}},
+      {&pe, {"new header just short of the end", kMzNewHeaderAt, static_cast<std::uint32_t>(pe.size() - 10), true}},
+      {&pe, {"huge section count", kPeSectionCountAt, 0xFFFF, false}},
+      {&pe, {"97 sections", kPeSectionCountAt, 97, false}},
+      {&pe, {"no sections", kPeSectionCountAt, 0, false}},
+      {&pe, {"optional header past the end", kPeOptionalSizeAt, 0xFFFF, false}},
+      {&pe, {"raw data past the end", PeRawSizeAt(0), 0x7FFFFFFF, true}},
+      {&pe, {"raw data position past the end", PeRawPosAt(0), 0xFFFFFFFF, true}},
+      {&mz, {"pages past the end", kMzPagesAt, 0xFFFF, false}},
+      {&mz, {"no pages", kMzPagesAt, 0, false}},
+      {&mz, {"last page over 511 bytes", kMzLastPageAt, 600, false}},
+  };
+  for (const auto& [base, lie] : lies) {
+    Bytes bytes = *base;
+    for (std::size_t i = 0; i < (lie.wide ? 4u : 2u); ++i) bytes[lie.at + i] = static_cast<std::uint8_t>(lie.value >> (8 * i));
+    EXPECT_FALSE(WalkBytes(bytes, "SFX.EXE", {.ScanSelfExtract = true}).opened) << lie.what;
+  }
+  // An image that ends at the end of the file: nothing appended.
+  EXPECT_FALSE(WalkBytes(MzProgram(22961).bytes(), "SFX.EXE", {.ScanSelfExtract = true}).opened);
 }
 
 TEST(LzhWalk, TruncatedArchiveAtTheStartStillListsItsMember) {
