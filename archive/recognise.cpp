@@ -205,10 +205,12 @@ std::optional<Recognised> ScanWindow(std::span<const std::uint8_t> buf, std::int
   return std::nullopt;
 }
 
-// Program headers. MZ: bytes in the last page at 2, pages at 4, the new
-// header's offset at 3Ch. PE: "PE\0\0", the section count at +6 and the
-// optional header's size at +20; then 40-byte section entries holding the
-// raw data size at +16 and its file position at +20.
+// Program headers, as far as the end of a program is concerned:
+//   MZ header      0 "MZ" | 2 bytes in the last 512-byte page (0: full) |
+//                  4 pages | 3Ch position of a new header
+//   PE header      0 "PE\0\0" | 6 section count | 20 optional header size |
+//                  24 optional header, then the section table
+//   section entry  (40 bytes) 16 raw data size | 20 raw data position
 constexpr std::size_t kMzLastPageAt = 2;
 constexpr std::size_t kMzPagesAt = 4;
 constexpr std::size_t kMzNewHeaderAt = 0x3C;

@@ -310,7 +310,9 @@ TEST(SelfExtractor, LyingHeadersGiveNoExtraWindow) {
   };
   for (const auto& [base, lie] : lies) {
     Bytes bytes = *base;
-    for (std::size_t i = 0; i < (lie.wide ? 4u : 2u); ++i) bytes[lie.at + i] = static_cast<std::uint8_t>(lie.value >> (8 * i));
+    for (std::size_t i = 0; i < (lie.wide ? 4u : 2u); ++i) {
+      bytes[lie.at + i] = static_cast<std::uint8_t>(lie.value >> (8 * i));
+    }
     EXPECT_FALSE(WalkBytes(bytes, "SFX.EXE", {.ScanSelfExtract = true}).opened) << lie.what;
   }
   // An image that ends at the end of the file: nothing appended.
