@@ -14,6 +14,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/run"
 
+"$root/scripts/need-packages.sh" build
 log="$build/run-door.log"
 mkdir -p "$build"
 if ! { [ -f "$build/CMakeCache.txt" ] ||

@@ -10,6 +10,7 @@ cd "$(dirname "$0")/.."
 jobs=${ZR_JOBS:-$(nproc 2>/dev/null || echo 2)}
 passes=${ZR_PASSES:-release asan}
 export TZ=UTC
+scripts/need-packages.sh test
 
 extra=()
 if [ -n "${ZR_TESTDATA:-}" ]; then
