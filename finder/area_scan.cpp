@@ -5,6 +5,7 @@
 #include "finder/in_archive_listing.h"
 #include "finder/mask_match.h"
 #include "platform/cp437.h"
+#include "platform/line_editor.h"
 #include "platform/dos_time.h"
 #include "platform/io_status.h"
 #include "platform/text_file.h"
@@ -16,16 +17,6 @@ namespace {
 std::string WithBackslash(std::string p) {
   if (p.empty() || p.back() != '\\') p += '\\';
   return p;
-}
-
-std::string PadRight(std::string s, std::size_t n) {
-  if (s.size() < n) s.append(n - s.size(), ' ');
-  return s;
-}
-
-std::string PadLeft(std::string s, std::size_t n) {
-  if (s.size() < n) s.insert(0, n - s.size(), ' ');
-  return s;
 }
 
 // The first word of a line (blanks and tabs separate words).

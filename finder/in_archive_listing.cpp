@@ -6,6 +6,7 @@
 
 #include "finder/date_picture.h"
 #include "finder/mask_match.h"
+#include "platform/line_editor.h"
 #include "platform/dos_time.h"
 
 namespace zr::finder {
@@ -17,16 +18,6 @@ using archive::EntryRecord;
 // Blank fill of the member lines: the name to 12, the size right-aligned in 7.
 constexpr std::size_t kNameWidth = 12;
 constexpr std::size_t kSizeWidth = 7;
-
-std::string PadRight(std::string s, std::size_t n) {
-  if (s.size() < n) s.append(n - s.size(), ' ');
-  return s;
-}
-
-std::string PadLeft(std::string s, std::size_t n) {
-  if (s.size() < n) s.insert(0, n - s.size(), ' ');
-  return s;
-}
 
 bool InRange(std::uint8_t k, int lo, int hi) { return k >= lo && k <= hi; }
 

@@ -18,6 +18,9 @@ std::string Cp437Upper(std::string_view s);
 // included: 1 is a smiling face, 0 is a blank).
 char32_t Cp437ToUnicode(unsigned char c);
 
+// Appends the UTF-8 encoding of a code point.
+void AppendUtf8(std::string& out, char32_t cp);
+
 // CP437 text as UTF-8. With graphics_below_32 false, bytes below 32 pass as
 // themselves (control characters stay control characters).
 std::string Cp437ToUtf8(std::string_view s, bool graphics_below_32 = false);
