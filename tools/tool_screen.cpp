@@ -1,8 +1,12 @@
 // The banner and questions of ZRN and ZRK.
 #include "tools/tool_screen.h"
 
+#include <cstdio>
+
 #include "platform/line_editor.h"
 #include "platform/screen.h"
+#include "platform/sound.h"
+#include "platform/terminal.h"
 
 namespace zr::tools {
 namespace {
@@ -60,6 +64,15 @@ std::string DirFromAnswer(std::string_view answer) {
   std::string dir(answer);
   if (!dir.empty() && dir.back() != '\\' && dir.back() != ':') dir += '\\';
   return dir;
+}
+
+void ShowToolError(std::string_view text) {
+  Screen& s = TheScreen();
+  s.SetTextAttr(kErrorAttr);
+  s.WriteLn();
+  s.WriteLn(text);
+  HighBeep();
+  if (CurrentScreenMode() == ScreenMode::kMemory) std::fprintf(stderr, "%.*s\n", int(text.size()), text.data());
 }
 
 }  // namespace zr::tools

@@ -30,12 +30,7 @@ constexpr std::uint8_t kEndAttr = 15;
 [[noreturn]] void ErrorExit(std::string_view text) {
   Screen& s = TheScreen();
   if (!text.empty()) {
-    s.SetTextAttr(tools::kErrorAttr);
-    s.WriteLn();
-    s.WriteLn(text);
-    HighBeep();
-    // Without a terminal nobody sees the screen: leave the reason in the log.
-    if (CurrentScreenMode() == ScreenMode::kMemory) std::fprintf(stderr, "%.*s\n", int(text.size()), text.data());
+    tools::ShowToolError(text);
   } else {
     s.WriteLn();
     s.SetTextAttr(kEndAttr);
