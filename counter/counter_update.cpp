@@ -2,6 +2,7 @@
 #include "counter/counter_update.h"
 
 #include "common/area_records.h"
+#include "counter/listing_lines.h"
 #include "counter/listing_rewrite.h"
 #include "platform/file_ops.h"
 #include "platform/io_status.h"
@@ -26,7 +27,8 @@ std::optional<std::string> UpdateArea(const AreaPathRecord& area, const UpdateSe
   const std::string zrt = dir + "FILES.ZRT";
   const std::string bak = dir + "FILES.BAK";
 
-  TextReader in;
+  // Read whole: a long line must come back whole in the new listing.
+  ListingReader in;
   IoStatus();
   in.Open(bbs);
   if (IoStatus() != 0) return std::nullopt;  // no listing: the area stays as it is
@@ -43,7 +45,7 @@ std::optional<std::string> UpdateArea(const AreaPathRecord& area, const UpdateSe
   rewrite.drop_missing = !area.UpdateFilesBbs() && s.remove_cdrom_missing;
   rewrite.file_exists = [](const std::string& p) { return CanRead(p); };
 
-  LineSource source = LinesOf(in);
+  PieceSource source = PiecesOf(in);
   // A write that fails, in the line itself or in the buffer it drains,
   // shows in the status of that line; the rest shows at the close.
   LineSink sink = [&out](std::string_view line) {
@@ -51,7 +53,12 @@ std::optional<std::string> UpdateArea(const AreaPathRecord& area, const UpdateSe
     out.WriteLine(line);
     return IoStatus() == 0;
   };
-  RewriteResult r = RewriteListing(source, sink, rewrite);
+  TextSink text_sink = [&out](std::string_view text) {
+    IoStatus();
+    out.Write(text);
+    return IoStatus() == 0;
+  };
+  RewriteResult r = RewriteListing(source, sink, text_sink, rewrite);
   in.Close();
   IoStatus();
   if (r == RewriteResult::ReadError) return std::string(kFilesBbsReadError);

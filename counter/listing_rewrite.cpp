@@ -18,22 +18,66 @@ std::string FullFilePath(std::string_view files_dir, std::string_view file_name)
   return full;
 }
 
+std::vector<std::string> TidyContinuationLine(std::string_view line) {
+  std::string tidy = NormaliseContinuationLine(line);
+  if (tidy.size() <= kMaxLineLength) return {tidy};
+  const std::size_t mark = tidy[0] == '+' ? 1 : 2;
+  const std::string style = tidy.substr(0, mark);
+  std::vector<std::string> out;
+  std::string rest = tidy.substr(mark);
+  // Each cut takes at least one character, so the loop ends.
+  while (style.size() + rest.size() > kMaxLineLength) {
+    WrapCut cut = WrapAt(rest, kMaxLineLength - style.size());
+    out.push_back(style + cut.first);
+    rest = std::move(cut.rest);
+  }
+  if (!rest.empty()) out.push_back(style + rest);
+  return out;
+}
+
 RewriteResult RewriteListing(const LineSource& source, const LineSink& sink, const AreaRewrite& area) {
+  PieceSource pieces = [&source](std::string& text, bool& more) {
+    more = false;
+    return source(text);
+  };
+  TextSink no_pieces = [](std::string_view) { return false; };
+  return RewriteListing(pieces, sink, no_pieces, area);
+}
+
+RewriteResult RewriteListing(const PieceSource& source, const LineSink& sink, const TextSink& text_sink,
+                             const AreaRewrite& area) {
   const std::string files_dir = FilesDirectory(area.files_path);
   // "+" lines are dropped while this is set: at the start of the listing,
   // where they follow no file line, and after a dropped file line.
   bool dropping = true;
   std::string line;
   for (;;) {
-    LineRead r = source(line);
+    bool more = false;
+    LineRead r = source(line, more);
     if (r == LineRead::End) return RewriteResult::Done;
     if (r == LineRead::Error) return RewriteResult::ReadError;
+    if (more) {
+      // Beyond the bound: copied through piece by piece, whatever it holds.
+      while (more) {
+        if (!text_sink(line)) return RewriteResult::WriteError;
+        r = source(line, more);
+        if (r == LineRead::Error) return RewriteResult::ReadError;
+        if (r == LineRead::End) break;
+      }
+      if (r == LineRead::Line && !text_sink(line)) return RewriteResult::WriteError;
+      if (!sink("")) return RewriteResult::WriteError;
+      if (r == LineRead::End) return RewriteResult::Done;
+      continue;
+    }
     switch (ClassifyCounterLine(line)) {
       case CounterLineClass::Empty:
         if (!sink("")) return RewriteResult::WriteError;
         break;
       case CounterLineClass::Continuation:
-        if (!dropping && !sink(NormaliseContinuationLine(line))) return RewriteResult::WriteError;
+        if (dropping) break;
+        for (const std::string& out : TidyContinuationLine(line)) {
+          if (!sink(out)) return RewriteResult::WriteError;
+        }
         break;
       case CounterLineClass::Free:
         if (!sink(line)) return RewriteResult::WriteError;

@@ -8,9 +8,11 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/files_bbs.h"
 #include "counter/download_matcher.h"
+#include "counter/listing_lines.h"
 
 namespace zr::counter {
 
@@ -19,6 +21,10 @@ inline constexpr std::size_t kFullPathMax = 80;
 
 // Takes one line of the new listing; false when it could not be written.
 using LineSink = std::function<bool(std::string_view line)>;
+// Takes text of the new listing without a line end (the pieces of a line
+// longer than the reading bound); false when it could not be written.
+using TextSink = std::function<bool(std::string_view text)>;
+
 // True when the file at a DOS path can be read (CD-ROM areas).
 using FileProbe = std::function<bool(const std::string& dos_path)>;
 
@@ -38,7 +44,18 @@ std::string FilesDirectory(std::string_view files_path);
 // The full path of a listed file, cut at 80 characters.
 std::string FullFilePath(std::string_view files_dir, std::string_view file_name);
 
-// Reads the whole listing from source and writes its replacement to sink.
+// A "+" or " +" continuation line, tidied, in lines the door reads whole:
+// one longer than 255 characters is wrapped into several of its own style.
+std::vector<std::string> TidyContinuationLine(std::string_view line);
+
+// Reads the whole listing from source and writes its replacement: lines to
+// sink, the pieces of a line longer than the reading bound unchanged to
+// text_sink (such a line is no listing line; it is copied through as it
+// stands, its line end written through sink).
+RewriteResult RewriteListing(const PieceSource& source, const LineSink& sink, const TextSink& text_sink,
+                             const AreaRewrite& area);
+
+// The same over a source of whole lines.
 RewriteResult RewriteListing(const LineSource& source, const LineSink& sink, const AreaRewrite& area);
 
 }  // namespace zr::counter

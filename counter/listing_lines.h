@@ -1,0 +1,68 @@
+// The lines of a FILES.BBS as the counter reads them for its rewrite: whole,
+// not cut to the 255 characters the door keeps, so that rewriting a listing
+// never loses the end of a long line. The line ends are the text file's
+// (CR LF, LF or a lone CR; a Ctrl-Z ends the file). A line longer than
+// kLongLineBound is no listing line (binary garbage, most likely); it comes
+// in pieces of at most that size, so memory stays bounded and the rewrite
+// can copy it through unchanged.
+//
+// Usage:
+//   ListingReader in;
+//   IoStatus();
+//   if (!in.Open("C:\\FILES\\UTIL\\FILES.BBS")) ...;  // IoStatus() tells why
+//   std::string text;
+//   bool more = false;
+//   while (in.Next(text, more) == LineRead::Line) { ... }
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/files_bbs.h"
+#include "platform/dos_file.h"
+
+namespace zr::counter {
+
+// The longest line the counter reads as one; the word positions of a file
+// line stay within their 16-bit range below it.
+inline constexpr std::size_t kLongLineBound = 32000;
+
+class ListingReader {
+ public:
+  explicit ListingReader(std::size_t bound = kLongLineBound) : bound_(bound < 1 ? 1 : bound) {}
+
+  // Opens a DOS name for reading; sets the I/O result.
+  bool Open(std::string_view dos_name);
+  bool OpenHost(const std::string& host_path);
+  // The next line without its line end, or the next piece of a line longer
+  // than the bound: more is then set, and the line goes on in the next call
+  // (its last piece has more clear). End at the end of the file, Error on a
+  // read error (the I/O result is set).
+  LineRead Next(std::string& text, bool& more);
+  bool Close();
+
+ private:
+  bool Fill();
+  int Peek();
+  void Reset();
+
+  std::size_t bound_;
+  DosFile file_;
+  std::vector<std::uint8_t> buf_;
+  std::size_t pos_ = 0, end_ = 0;
+  bool mid_line_ = false;  // the last piece given had more set
+  bool ctrl_z_ = false;
+  bool error_ = false;
+};
+
+// Gives the next line of a listing whole, or the next piece of a line longer
+// than the reading bound (more set while the line goes on).
+using PieceSource = std::function<LineRead(std::string& text, bool& more)>;
+// A ListingReader as such a source.
+PieceSource PiecesOf(ListingReader& in);
+
+}  // namespace zr::counter
