@@ -5,10 +5,13 @@
 
 #include "archive/walker.h"
 #include "archive/zip_central_index.h"
+#include "archive/zip_layout.h"
 #include "platform/byte_reader.h"
 
 namespace zr::archive {
 namespace {
+
+using namespace zip_layout;
 
 // Every record begins "PK" and two type bytes.
 constexpr std::size_t kSignatureSize = 4;
@@ -25,26 +28,6 @@ constexpr std::size_t kLocPackedAt = 18;
 constexpr std::size_t kLocUnpackedAt = 22;
 constexpr std::size_t kLocNameLenAt = 26;
 constexpr std::size_t kLocExtraLenAt = 28;
-// Central directory entry (46 bytes + name + extra + comment):
-//   8 2 flags   10 2 method   12 2 DOS time   14 2 DOS date   16 4 CRC-32
-//  20 4 packed   24 4 unpacked   28 2 n   30 2 e   32 2 comment c
-//  36 2 internal attributes   38 4 external attributes (low byte: DOS attribute)
-constexpr std::size_t kCenSize = 46;
-constexpr std::size_t kCenFlagsAt = 8;
-constexpr std::size_t kCenMethodAt = 10;
-constexpr std::size_t kCenTimeAt = 12;
-constexpr std::size_t kCenDateAt = 14;
-constexpr std::size_t kCenCrcAt = 16;
-constexpr std::size_t kCenPackedAt = 20;
-constexpr std::size_t kCenUnpackedAt = 24;
-constexpr std::size_t kCenNameLenAt = 28;
-constexpr std::size_t kCenExtraLenAt = 30;
-constexpr std::size_t kCenCommentLenAt = 32;
-constexpr std::size_t kCenInternalAt = 36;
-constexpr std::size_t kCenExternalAt = 38;
-// End of central directory record (22 bytes + comment): 20 2 comment length.
-constexpr std::size_t kEndSize = 22;
-constexpr std::size_t kEndCommentLenAt = 20;
 // Zip64 end record (12 + its stored size, the 64-bit value at 4) and
 // locator (20): stepped over.
 constexpr std::int64_t kZip64EndFixed = 12;

@@ -7,19 +7,14 @@
 #include <array>
 
 #include "archive/archive_entry.h"
+#include "archive/zip_layout.h"
 #include "platform/byte_reader.h"
 
 namespace zr::archive {
 namespace {
 
-// End of central directory record (22 bytes + comment):
-//   0 4 signature 50 4B 05 06   10 2 total entries   12 4 directory size
-//  16 4 directory offset         20 2 comment length
-constexpr std::size_t kEndSize = 22;
-constexpr std::size_t kEndEntriesAt = 10;
-constexpr std::size_t kEndDirSizeAt = 12;
-constexpr std::size_t kEndDirOffsetAt = 16;
-constexpr std::size_t kEndCommentLenAt = 20;
+using namespace zip_layout;
+
 constexpr std::int64_t kMaxEndSearch = kEndSize + 0xFFFF;
 // Zip64 end of central directory locator (20 bytes, just before the end record):
 //   0 4 signature 50 4B 06 07   8 8 position of the Zip64 end record
@@ -31,17 +26,6 @@ constexpr std::int64_t kZip64EndSize = 56;
 constexpr std::size_t kZip64EntriesAt = 32;
 constexpr std::size_t kZip64DirSizeAt = 40;
 constexpr std::size_t kZip64DirOffsetAt = 48;
-// Central directory entry (46 bytes + name + extra + comment):
-//  16 4 CRC-32   20 4 packed   24 4 unpacked   28 2 name length   30 2 extra length
-//  32 2 comment length   42 4 local header offset
-constexpr std::size_t kCenSize = 46;
-constexpr std::size_t kCenCrcAt = 16;
-constexpr std::size_t kCenPackedAt = 20;
-constexpr std::size_t kCenUnpackedAt = 24;
-constexpr std::size_t kCenNameLenAt = 28;
-constexpr std::size_t kCenExtraLenAt = 30;
-constexpr std::size_t kCenCommentLenAt = 32;
-constexpr std::size_t kCenLocalAt = 42;
 // Zip64 extra field: id 0001, 16-bit data size, then the 64-bit fields.
 constexpr std::uint16_t kZip64ExtraId = 0x0001;
 constexpr std::uint32_t kPlaceholder = 0xFFFFFFFF;
