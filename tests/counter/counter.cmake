@@ -5,6 +5,7 @@ zr_test(counter_counter_tests
   ${CMAKE_CURRENT_LIST_DIR}/counter_update_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/download_table_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/listing_rewrite_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/long_lines_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/log_line_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/log_reader_test.cpp
 )
