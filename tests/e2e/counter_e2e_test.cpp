@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -288,6 +289,58 @@ TEST(CounterRun, MoreThan2500DownloadsAreTakenInTheNextRun) {
   EXPECT_EQ(r.exit_code, 0) << r.err;
   want[1] = "LATE.ZIP     [100] later";
   EXPECT_EQ(b.Listing("files/a/FILES.BBS"), want);
+}
+
+// The words of a listing in order, each line's leading "+" and counters in
+// brackets left out (the run tidies and raises those).
+std::vector<std::string> WordsOf(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream words(line);
+    std::string w;
+    bool first = true;
+    while (words >> w) {
+      if (first && w[0] == '+') w.erase(0, 1);
+      first = false;
+      if (w.empty() || (w.front() == '[' && w.back() == ']')) continue;
+      out.push_back(w);
+    }
+  }
+  return out;
+}
+
+TEST(CounterRun, RealListingWithLongLinesKeepsAllItsText) {
+  fs::path data = test::TestDataDir();
+  if (data.empty()) data = ZR_TESTDATA_DEFAULT;
+  const fs::path real = data / "board/files_bbs/bfdsfbbs_1998_FILES.BB3";
+  if (!fs::exists(real)) GTEST_SKIP() << "no " << real;
+  const std::string original = test::ReadHostFile(real);
+  // Lines of 256 characters and more are what this listing is here for.
+  ASSERT_NE(original.find("CHKSHARE.ZIP CHKSHARE checks"), std::string::npos);
+
+  Board b;
+  b.AddArea("files/util", "C:\\FILES\\UTIL\\", {});
+  b.dir().write("files/util/FILES.BBS", original);
+  b.dir().write("bbs/SYSTEM.LOG", Lines({"01-Feb-98 10:05  Download-Z C:\\FILES\\UTIL\\CHKSHARE.ZIP"}));
+  RunResult r = b.Run();
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+
+  const std::string now = b.dir().read("files/util/FILES.BBS");
+  EXPECT_EQ(WordsOf(now), WordsOf(original));
+  EXPECT_EQ(b.dir().read("files/util/FILES.BAK"), original);
+  const std::vector<std::string> lines = SplitLines(now);
+  int raised = 0;
+  for (const std::string& l : lines) {
+    if (l.starts_with("CHKSHARE.ZIP")) {
+      EXPECT_EQ(l.substr(0, 18), "CHKSHARE.ZIP [01] ");
+      ++raised;
+    }
+  }
+  EXPECT_EQ(raised, 1);
+  // The long comments were wrapped into lines the door reads whole.
+  for (const std::string& l : lines) EXPECT_LE(l.size(), 255u) << l;
 }
 
 TEST(CounterRun, MissingListingsAndFreeSlotsAreLeftAlone) {
