@@ -53,6 +53,39 @@ TEST_F(UpdateTest, NewListingInPlaceAndOldOneKept) {
   EXPECT_FALSE(dir_.exists("area/FILES.ZRT"));
 }
 
+// Lines longer than the door reads come back whole: decoration as it was, a
+// line beyond the reading bound byte for byte, a file line's long comment
+// wrapped with its counter raised.
+TEST_F(UpdateTest, LongLinesComeBackWhole) {
+  const std::string decoration = "-" + std::string(298, '=') + "-";
+  std::string junk = "JUNK";
+  for (int i = 0; junk.size() < 100000; ++i) junk.push_back(static_cast<char>(0x80 + i % 100));
+  std::string comment;
+  for (int i = 0; comment.size() < 280; ++i) comment += "w" + std::to_string(i) + " ";
+  comment += "end";
+  dir_.write("area/FILES.BBS", decoration + "\r\n" + junk + "\r\nA.ZIP [01] " + comment + "\r\n");
+  DownloadMatcher m({"C:\\AREA\\A.ZIP"});
+  EXPECT_EQ(UpdateArea(area_, settings_, m), std::nullopt);
+  const std::string now = dir_.read("area/FILES.BBS");
+  ASSERT_TRUE(now.starts_with(decoration + "\r\n" + junk + "\r\nA.ZIP        [02] w0 w1 "));
+  std::string rest = now.substr(decoration.size() + junk.size() + 4 + 18);
+  std::string words;
+  for (std::size_t at = 0; at < rest.size();) {
+    std::size_t end = rest.find("\r\n", at);
+    ASSERT_NE(end, std::string::npos);
+    std::string line = rest.substr(at, end - at);
+    EXPECT_LE(line.size(), 48u) << line;
+    if (at > 0) {
+      ASSERT_EQ(line[0], '+');
+      line.erase(0, 1);
+      words += ' ';
+    }
+    words += line;
+    at = end + 2;
+  }
+  EXPECT_EQ(words, comment);
+}
+
 // A watcher looks for FILES.BBS all the time the listing is replaced, with
 // and without a backup: the name is never missing.
 TEST_F(UpdateTest, FilesBbsNeverGoesMissingWhileTheNewListingTakesItsPlace) {
