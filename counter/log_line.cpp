@@ -92,9 +92,8 @@ std::optional<LoggedDownload> ParseSystemLogLine(std::string_view line) {
   auto minute = ReadNumber(line, kSysLogMinute, 2);
   int month = MonthFromName(line.substr(kSysLogMonth, 3));
   if (!day || !year || !hour || !minute || month == 0) return std::nullopt;
-  // Two-digit years: the log writes the year within the century. DOS dates
-  // begin in 1980, so 80..99 are 1980..1999 and 00..79 are 2000..2079.
-  int full_year = *year >= 80 ? 1900 + *year : 2000 + *year;
+  // The log writes the year within the century.
+  int full_year = YearOfTwoDigits(*year);
   DosDateTime dt{full_year, month, *day, *hour, *minute, 0};
   if (!Plausible(dt)) return std::nullopt;
   return LoggedDownload{PackDosDateTime(dt), NormaliseDownloadPath(line.substr(kSysLogPath))};

@@ -34,9 +34,9 @@ std::optional<std::uint32_t> ParseMmddyy(std::string_view s) {
   for (char c : s) if (c < '0' || c > '9') return std::nullopt;
   auto two = [&](std::size_t at) { return (s[at] - '0') * 10 + (s[at + 1] - '0'); };
   int month = two(0), day = two(2), year = two(4);
-  if (year < 80 || month < 1 || month > 12 || day < 1 || day > 31) return std::nullopt;
+  if (month < 1 || month > 12 || day < 1 || day > 31) return std::nullopt;
   DosDateTime dt;
-  dt.year = 1900 + year;
+  dt.year = YearOfTwoDigits(year);  // 00..79 are this century
   dt.month = month;
   dt.day = day;
   return PackDosDateTime(dt);

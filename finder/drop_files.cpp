@@ -35,7 +35,8 @@ std::uint32_t LastCallDateFrom(std::string_view d) {
   auto year = DatePiece(d, 6);
   auto month = DatePiece(d, 0);
   auto day = DatePiece(d, 3);
-  dt.year = year ? 1900 + *year : 1980;
+  // A year within the century; 1900 + YY would not fit a DOS date for 00..79.
+  dt.year = year ? YearOfTwoDigits(*year) : 1980;
   dt.month = month ? *month : 1;
   dt.day = day ? *day : 1;
   return PackDosDateTime(dt);

@@ -34,8 +34,9 @@ inline constexpr std::uint8_t kAnsiBit = 0x08;
 inline constexpr std::uint8_t kMoreBit = 0x04;
 }  // namespace exit_info
 
-// "MM-DD-YY" as a packed DOS date-time with time 0: year 1900 + YY (1980
-// when not a number), month and day 1 when not a number.
+// "MM-DD-YY" as a packed DOS date-time with time 0: YY 80..99 is 1980..1999
+// and 00..79 is 2000..2079 (1980 when not a number), month and day 1 when
+// not a number.
 std::uint32_t LastCallDateFrom(std::string_view mm_dd_yy);
 
 // Applies one EXITINFO.BBS record to the state.

@@ -26,6 +26,10 @@ inline std::uint32_t JoinDosDateTime(std::uint16_t date, std::uint16_t time) {
   return (static_cast<std::uint32_t>(date) << 16) | time;
 }
 
+// A two-digit year as boards write it: DOS dates begin in 1980, so 80..99
+// are 1980..1999 and 00..79 are 2000..2079.
+inline int YearOfTwoDigits(int yy) { return yy >= 80 ? 1900 + yy : 2000 + yy; }
+
 // Host time in local time, packed; times before 1980 give 1 January 1980 00:00:00.
 std::uint32_t PackLocalTime(std::time_t t);
 // The packed local value as host time (mktime; -1 for an impossible date).

@@ -124,7 +124,7 @@ TEST_F(DoorSession, NewFilesModeListsOnlyNewFilesOfVisibleAreas) {
   board.FreeSlot("UTILS");
   board.WriteAreas();
   link.TypeWhenSent("Would you like to search from the last time", "n");
-  link.TypeWhenSent("[MMDDYY] : ", "010100\r");  // year 00 is refused
+  link.TypeWhenSent("[MMDDYY] : ", "133189\r");  // month 13 is refused
   link.TypeWhenSent("[MMDDYY] : ", "123189\r");
   link.TypeWhenSent(kQ7, "\r");
   link.TypeWhenSent(kQ9, "\r");

@@ -106,6 +106,14 @@ TEST(ExitInfo, Fields) {
   EXPECT_TRUE(st.MorePrompt);
   EXPECT_EQ(st.ClearScreen, "\x1b[2J");
 
+  // A last call in this century keeps its year instead of wrapping.
+  st = DoorState{};
+  ApplyExitInfo(ExitInfo(2400, "12-22-26", 0x0C, 100, 0), st);
+  d = UnpackDosDateTime(st.LastCallDate);
+  EXPECT_EQ(d.year, 2026);
+  EXPECT_EQ(d.month, 12);
+  EXPECT_EQ(d.day, 22);
+
   st = DoorState{};
   st.BaudRate = 9600;  // from /B
   ApplyExitInfo(ExitInfo(0, "ab-cd-ef", 0x00, 5, 50), st);

@@ -93,7 +93,12 @@ TEST(SearchDateAnswer, Mmddyy) {
   d = UnpackDosDateTime(ParseMmddyy("023189").value());  // 31 February is taken as it stands
   EXPECT_EQ(d.month, 2);
   EXPECT_EQ(d.day, 31);
-  for (const char* bad : {"010100", "130190", "003190", "120090", "123279", "12319", "12a190"}) {
+  // Years 00..79 are this century: a caller today can still name a date.
+  d = UnpackDosDateTime(ParseMmddyy("010125").value());
+  EXPECT_EQ(d.year, 2025);
+  EXPECT_EQ(UnpackDosDateTime(ParseMmddyy("123179").value()).year, 2079);
+  EXPECT_EQ(UnpackDosDateTime(ParseMmddyy("010180").value()).year, 1980);
+  for (const char* bad : {"130190", "003190", "120090", "123290", "12319", "12a190"}) {
     EXPECT_FALSE(ParseMmddyy(bad).has_value()) << bad;
   }
 }
