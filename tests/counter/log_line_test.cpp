@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <random>
+#include <string>
 
 #include "platform/dos_time.h"
 
@@ -100,6 +102,31 @@ TEST(RaLogLine, TableOfLines) {
     if (!got) continue;
     EXPECT_EQ(got->when, c.when) << c;
     EXPECT_EQ(got->path, c.path) << c;
+  }
+}
+
+// Log lines are foreign text: every prefix of a download line and lines with
+// random bytes flipped give a valid download or nothing, never a bad date.
+TEST(LogLines, CutAndDamagedLinesGiveAValidDownloadOrNothing) {
+  const std::string sys = "01-Feb-91 10:05  Download-Z C:\\FILES\\UTIL\\PKZ110.EXE";
+  const std::string ra = "> 01-Feb 10:05:23 RA   Download Z C:\\FILES\\A.ZIP";
+  auto check = [](const std::optional<LoggedDownload>& d) {
+    if (!d) return;
+    DosDateTime t = UnpackDosDateTime(d->when);
+    EXPECT_TRUE(t.month >= 1 && t.month <= 12 && t.day >= 1 && t.day <= 31 && t.hour < 24 && t.minute < 60);
+    EXPECT_LE(d->path.size(), kLoggedPathMax);
+  };
+  for (std::size_t n = 0; n <= sys.size(); ++n) check(ParseSystemLogLine(sys.substr(0, n)));
+  for (std::size_t n = 0; n <= ra.size(); ++n) check(ParseRaLogLine(ra.substr(0, n), 1995, 6));
+  std::mt19937 rng(1991);
+  for (int round = 0; round < 4000; ++round) {
+    std::string a = sys, b = ra;
+    for (int k = 0; k < 3; ++k) {
+      a[rng() % a.size()] = static_cast<char>(rng());
+      b[rng() % b.size()] = static_cast<char>(rng());
+    }
+    check(ParseSystemLogLine(a));
+    check(ParseRaLogLine(b, 1995, 6));
   }
 }
 

@@ -1,6 +1,7 @@
 // The door's switches and drop files.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,23 @@ TEST(ExitInfo, Fields) {
   EXPECT_FALSE(st.AnsiEnabled);
   EXPECT_EQ(st.ClearScreen, "\f");
   EXPECT_FALSE(st.MorePrompt);
+}
+
+// EXITINFO.BBS is written by the board: whatever its bytes, the state read
+// from it holds a real date and a usable page length.
+TEST(ExitInfo, AnyBytesGiveAUsableState) {
+  std::mt19937 rng(453);
+  std::vector<std::uint8_t> rec(exit_info::kRecordSize);
+  for (int round = 0; round < 2000; ++round) {
+    for (auto& b : rec) b = static_cast<std::uint8_t>(rng());
+    if (round % 2) rec[exit_info::kLastCallDate] = static_cast<std::uint8_t>(rng() % 12);
+    DoorState st;
+    ApplyExitInfo(rec, st);
+    DosDateTime d = UnpackDosDateTime(st.LastCallDate);
+    EXPECT_GE(d.year, 1980);
+    EXPECT_LE(d.year, 2079);
+    EXPECT_GE(st.PageLines, 10);
+  }
 }
 
 TEST(DorInfo, FourthLine) {
