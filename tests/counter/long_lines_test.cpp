@@ -11,6 +11,7 @@
 #include "platform/io_status.h"
 #include "platform/text_file.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/listing_words.h"
 
 namespace zr::counter {
 namespace {
@@ -24,26 +25,6 @@ std::string Words(std::string_view lead, std::size_t n) {
   s.resize(n);
   if (s.back() == ' ') s.back() = 'z';
   return s;
-}
-
-// The whitespace-separated words of a listing, each line's leading "+" and
-// counters in brackets left out (the rewrite tidies and raises those).
-std::vector<std::string> WordsOf(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream lines(text);
-  std::string line;
-  while (std::getline(lines, line)) {
-    std::istringstream words(line);
-    std::string w;
-    bool first = true;
-    while (words >> w) {
-      if (first && w[0] == '+') w.erase(0, 1);
-      first = false;
-      if (w.empty() || (w.front() == '[' && w.back() == ']')) continue;
-      out.push_back(w);
-    }
-  }
-  return out;
 }
 
 // Reads the listing bytes from a file in pieces, rewrites them as zrt does
@@ -137,7 +118,7 @@ TEST(LongLines, RewriteKeepsEveryWordOfLongLines) {
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(lines.front(), "HEAD.ZIP     [01] head");
     EXPECT_EQ(lines.back(), "TAIL.ZIP     [02] tail");
-    EXPECT_EQ(WordsOf(out), WordsOf(in));
+    EXPECT_EQ(test::ListingWords(out), test::ListingWords(in));
     const std::vector<std::string> mine(lines.begin() + 1, lines.end() - 1);
     if (c.unchanged) {
       ASSERT_EQ(mine.size(), 1u);
@@ -167,8 +148,8 @@ TEST(LongLines, UpTo255CharactersTheRewriteIsAsBefore) {
   EXPECT_EQ(RewriteBytes(in, {"OLD.ZIP"}), RewriteCut(in, {"OLD.ZIP"}));
   // One more character: the cut reader loses it, this one keeps it.
   const std::string longer = Words("OLD.ZIP [01] ", 255) + "Q\r\n";
-  EXPECT_EQ(WordsOf(RewriteCut(longer, {})), WordsOf(Words("OLD.ZIP ", 255 - 5)));
-  EXPECT_EQ(WordsOf(RewriteBytes(longer, {})), WordsOf(longer));
+  EXPECT_EQ(test::ListingWords(RewriteCut(longer, {})), test::ListingWords(Words("OLD.ZIP ", 255 - 5)));
+  EXPECT_EQ(test::ListingWords(RewriteBytes(longer, {})), test::ListingWords(longer));
 }
 
 TEST(LongLines, BinaryBytesBeyondTheBoundAreCopiedThroughExactly) {

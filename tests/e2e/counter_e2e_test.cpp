@@ -22,6 +22,7 @@
 #include "common/patch_file.h"
 #include "platform/dos_time.h"
 #include "tests/support/byte_builder.h"
+#include "tests/support/listing_words.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
@@ -291,26 +292,6 @@ TEST(CounterRun, MoreThan2500DownloadsAreTakenInTheNextRun) {
   EXPECT_EQ(b.Listing("files/a/FILES.BBS"), want);
 }
 
-// The words of a listing in order, each line's leading "+" and counters in
-// brackets left out (the run tidies and raises those).
-std::vector<std::string> WordsOf(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream lines(text);
-  std::string line;
-  while (std::getline(lines, line)) {
-    std::istringstream words(line);
-    std::string w;
-    bool first = true;
-    while (words >> w) {
-      if (first && w[0] == '+') w.erase(0, 1);
-      first = false;
-      if (w.empty() || (w.front() == '[' && w.back() == ']')) continue;
-      out.push_back(w);
-    }
-  }
-  return out;
-}
-
 TEST(CounterRun, RealListingWithLongLinesKeepsAllItsText) {
   fs::path data = test::TestDataDir();
   if (data.empty()) data = ZR_TESTDATA_DEFAULT;
@@ -328,7 +309,7 @@ TEST(CounterRun, RealListingWithLongLinesKeepsAllItsText) {
   ASSERT_EQ(r.exit_code, 0) << r.err;
 
   const std::string now = b.dir().read("files/util/FILES.BBS");
-  EXPECT_EQ(WordsOf(now), WordsOf(original));
+  EXPECT_EQ(test::ListingWords(now), test::ListingWords(original));
   EXPECT_EQ(b.dir().read("files/util/FILES.BAK"), original);
   const std::vector<std::string> lines = SplitLines(now);
   int raised = 0;
