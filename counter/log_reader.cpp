@@ -6,6 +6,7 @@
 
 #include "platform/clock.h"
 #include "platform/dos_file.h"
+#include "platform/file_ops.h"
 #include "platform/io_status.h"
 #include "platform/text_file.h"
 
@@ -31,17 +32,13 @@ std::uint32_t ReadSavePoint(const std::string& path) {
   return DecodeSavePoint(std::span(bytes.data(), done));
 }
 
+// Written whole beside the old save point and renamed over it, so a crash
+// leaves the old value or the new one.
 bool WriteSavePoint(const std::string& path, std::uint32_t value) {
   std::array<std::uint8_t, kSavePointSize> bytes{};
   for (std::size_t i = 0; i < kSavePointSize; ++i) bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
-  DosFile f;
   IoStatus();
-  f.Open(path, OpenMode::kCreate, 1);
-  if (IoStatus() != 0) return false;
-  f.BlockWrite(bytes, kSavePointSize);
-  if (IoStatus() != 0) return false;
-  f.Close();
-  return IoStatus() == 0;
+  return WriteStateFile(path, bytes) == ReplaceResult::kReplaced;
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
+#include <vector>
 
 #include "platform/dos_path.h"
 #include "platform/dos_time.h"
@@ -51,6 +53,227 @@ bool HostRenameOver(const std::string& from, const std::string& to) {
   NoteHostNameRemoved(from);
   NoteHostNameCreated(to);
   return true;
+}
+
+// The directory part and the last component of a host path.
+std::string DirOf(const std::string& host) {
+  const std::size_t slash = host.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? std::string("/") : host.substr(0, slash);
+}
+std::string BaseOf(const std::string& host) {
+  const std::size_t slash = host.rfind('/');
+  return slash == std::string::npos ? host : host.substr(slash + 1);
+}
+
+// Follows symbolic links from a host name to the name they end at, which
+// need not exist yet (a dangling link is made good). False, with the I/O
+// result set, on a loop or a link that cannot be read.
+bool FollowLinks(std::string& path) {
+  constexpr int kMaxHops = 40;
+  for (int hop = 0; hop < kMaxHops; ++hop) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+    std::error_code ec;
+    const std::string dest = std::filesystem::read_symlink(path, ec).string();
+    if (ec || dest.empty()) {
+      SetIoResultForPath(ec ? ec.value() : ENOENT, path);
+      return false;
+    }
+    path = dest[0] == '/' ? dest : DirOf(path) + "/" + dest;
+  }
+  SetIoResultFromErrno(ELOOP);
+  return false;
+}
+
+// Flushes a directory's entries to the disk; file systems that cannot are
+// passed over.
+void SyncDir(const std::string& dir) {
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+// Flushes a file to the disk and closes it; false with the I/O result set
+// when the data cannot be made safe.
+bool SyncAndClose(int fd) {
+  const bool synced = ::fsync(fd) == 0 || errno == EINVAL || errno == EROFS;
+  const int sync_err = errno;
+  if (::close(fd) != 0 && synced) {
+    SetIoResultFromErrno(errno);
+    return false;
+  }
+  if (!synced) SetIoResultFromErrno(sync_err);
+  return synced;
+}
+
+// The mode a newly created file gets: 0666 less the umask.
+mode_t DefaultFileMode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+// Gives a new file the old one's owner and group (the group alone where
+// the owner cannot be set) and then its permission bits.
+void TakeOwnership(int fd, const struct stat& old) {
+  if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+    [[maybe_unused]] int ignored = ::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+  }
+  ::fchmod(fd, old.st_mode & 07777);
+}
+
+// Creates a new hidden file beside final_host (in its directory, under a
+// unique name) for a file that is to be renamed to final_host.
+int MakeTempBeside(const std::string& final_host, std::string& tmp) {
+  tmp = DirOf(final_host) + "/." + BaseOf(final_host) + ".XXXXXX";
+  const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
+  if (fd < 0) SetIoResultForPath(errno, final_host);
+  return fd;
+}
+
+bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
+  std::size_t put = 0;
+  while (put < size) {
+    const ssize_t n = ::write(fd, data + put, size - put);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n < 0) {
+        SetIoResultFromErrno(errno);
+      } else {
+        SetIoResult(kIoDiskWrite);
+      }
+      return false;
+    }
+    put += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Copies the bytes of the file from into the open file to_fd.
+bool CopyInto(const std::string& from, int to_fd) {
+  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) {
+    SetIoResultForPath(errno, from);
+    return false;
+  }
+  std::vector<std::uint8_t> buf(64 * 1024);
+  for (;;) {
+    const ssize_t n = ::read(in, buf.data(), buf.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      SetIoResultFromErrno(errno);
+      ::close(in);
+      return false;
+    }
+    if (n == 0) break;
+    if (!WriteAll(to_fd, buf.data(), static_cast<std::size_t>(n))) {
+      ::close(in);
+      return false;
+    }
+  }
+  ::close(in);
+  return true;
+}
+
+// The name a new file is to take, with its links followed, and what lies
+// there now.
+struct Place {
+  std::string host;
+  bool exists = false;
+  struct stat st {};
+};
+
+// Looks at the name a new file is to take. A read-only file there (owner
+// has no write permission) is not replaced, nor is anything but a regular
+// file; those answers come back, nullopt when the name may be replaced.
+std::optional<ReplaceResult> Examine(const std::string& host, Place& place) {
+  place.host = host;
+  if (!FollowLinks(place.host)) return ReplaceResult::kFailed;
+  if (::lstat(place.host.c_str(), &place.st) != 0) {
+    if (errno == ENOENT) return std::nullopt;
+    SetIoResultForPath(errno, place.host);
+    return ReplaceResult::kFailed;
+  }
+  place.exists = true;
+  if (!S_ISREG(place.st.st_mode)) {
+    SetIoResult(kIoAccessDenied);
+    return ReplaceResult::kFailed;
+  }
+  if ((place.st.st_mode & S_IWUSR) == 0) {
+    SetIoResult(kIoAccessDenied);
+    return ReplaceResult::kReadOnly;
+  }
+  return std::nullopt;
+}
+
+// An older backup that is read-only is not replaced either (erasing it
+// would fail), nor is a directory under the backup's name.
+std::optional<ReplaceResult> ExamineBackup(const std::string& bak, const Place& place) {
+  struct stat st {};
+  if (::lstat(bak.c_str(), &st) != 0) return std::nullopt;
+  if (st.st_dev == place.st.st_dev && st.st_ino == place.st.st_ino) return std::nullopt;
+  if (S_ISDIR(st.st_mode)) {
+    SetIoResult(kIoAccessDenied);
+    return ReplaceResult::kFailed;
+  }
+  if (S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0) {
+    SetIoResult(kIoAccessDenied);
+    return ReplaceResult::kReadOnly;
+  }
+  return std::nullopt;
+}
+
+// Keeps the file at place under the backup name: a second link made under
+// a temporary name and renamed over any older backup, or, where the file
+// system has no hard links, a copy put there the same way.
+bool KeepBackup(const Place& place, const std::string& bak) {
+  struct stat st {};
+  if (::lstat(bak.c_str(), &st) == 0 && st.st_dev == place.st.st_dev && st.st_ino == place.st.st_ino) return true;
+  const bool existed = ::lstat(bak.c_str(), &st) == 0;
+  std::string tmp = DirOf(bak) + "/." + BaseOf(bak) + ".zr-link";
+  ::unlink(tmp.c_str());
+  if (::link(place.host.c_str(), tmp.c_str()) != 0) {
+    if (errno != EPERM && errno != EXDEV && errno != EOPNOTSUPP && errno != EMLINK && errno != ENOSYS) {
+      SetIoResultForPath(errno, place.host);
+      return false;
+    }
+    const int fd = MakeTempBeside(bak, tmp);
+    if (fd < 0) return false;
+    bool ok = CopyInto(place.host, fd);
+    if (ok) TakeOwnership(fd, place.st);
+    if (ok) {
+      ok = SyncAndClose(fd);
+    } else {
+      ::close(fd);
+    }
+    if (!ok) {
+      ::unlink(tmp.c_str());
+      return false;
+    }
+  }
+  if (::rename(tmp.c_str(), bak.c_str()) != 0) {
+    SetIoResultForPath(errno, bak);
+    ::unlink(tmp.c_str());
+    return false;
+  }
+  if (!existed) NoteHostNameCreated(bak);
+  return true;
+}
+
+// Renames the staged new file over the place (keeping the old one as the
+// backup first, when asked) and flushes the directories.
+ReplaceResult Commit(const std::string& staged, const Place& place, const std::string& bak) {
+  if (!bak.empty() && place.exists && !KeepBackup(place, bak)) return ReplaceResult::kFailed;
+  if (::rename(staged.c_str(), place.host.c_str()) != 0) {
+    SetIoResultForPath(errno, place.host);
+    return ReplaceResult::kFailed;
+  }
+  if (!place.exists) NoteHostNameCreated(place.host);
+  SyncDir(DirOf(place.host));
+  if (!bak.empty() && DirOf(bak) != DirOf(place.host)) SyncDir(DirOf(bak));
+  return ReplaceResult::kReplaced;
 }
 
 }  // namespace
@@ -191,50 +414,95 @@ bool RemoveDir(std::string_view dos_dir) {
   return true;
 }
 
-bool ReplaceFile(std::string_view new_name, std::string_view target, std::string_view backup) {
+ReplaceResult ReplaceFile(std::string_view new_name, std::string_view target, std::string_view backup) {
   std::string from, to, bak;
-  if (!Resolve(new_name, from) || !Resolve(target, to)) return false;
-  if (!backup.empty() && !Resolve(backup, bak)) return false;
-  if (InjectedWriteFails(from)) return false;
-
-  // The new file goes to the disk before it takes the old name.
-  int fd = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
+  if (!Resolve(new_name, from) || !Resolve(target, to)) return ReplaceResult::kFailed;
+  if (!backup.empty() && !Resolve(backup, bak)) return ReplaceResult::kFailed;
+  if (InjectedWriteFails(from)) return ReplaceResult::kFailed;
+  struct stat from_st {};
+  if (::lstat(from.c_str(), &from_st) != 0) {
     SetIoResultForPath(errno, from);
-    return false;
+    return ReplaceResult::kFailed;
   }
-  bool synced = ::fsync(fd) == 0 || errno == EINVAL || errno == EROFS;
-  int sync_err = errno;
-  ::close(fd);
-  if (!synced) {
-    SetIoResultFromErrno(sync_err);
-    return false;
+  Place place;
+  if (auto refused = Examine(to, place)) return *refused;
+  if (!bak.empty() && place.exists) {
+    if (auto refused = ExamineBackup(bak, place)) return *refused;
   }
 
-  struct stat st {};
-  bool target_exists = ::lstat(to.c_str(), &st) == 0;
-  if (!bak.empty() && target_exists && !SameFile(to, bak)) {
-    // Keep the old file under the backup name through a second link made
-    // under a temporary name and renamed over any older backup, so the
-    // target keeps its name throughout.
-    std::string tmp = bak + ".zr-link";
-    ::unlink(tmp.c_str());
-    if (::link(to.c_str(), tmp.c_str()) == 0) {
-      if (!HostRenameOver(tmp, bak)) {
-        ::unlink(tmp.c_str());
-        return false;
-      }
-    } else if (errno == EPERM || errno == EXDEV || errno == EOPNOTSUPP || errno == EMLINK) {
-      // No hard links here: the old file moves to the backup name.
-      ::unlink(bak.c_str());
-      NoteHostNameRemoved(bak);
-      if (!HostRenameOver(to, bak)) return false;
-    } else {
-      SetIoResultForPath(errno, to);
-      return false;
+  // The new file is put in place by a rename inside the target's directory;
+  // when the target lies elsewhere (a link to another directory or device)
+  // the new file is first copied beside it.
+  const bool beside = DirOf(from) == DirOf(place.host);
+  std::string staged = from;
+  int fd = -1;
+  if (beside) {
+    fd = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      SetIoResultForPath(errno, from);
+      return ReplaceResult::kFailed;
+    }
+  } else {
+    fd = MakeTempBeside(place.host, staged);
+    if (fd < 0) return ReplaceResult::kFailed;
+    if (!CopyInto(from, fd)) {
+      ::close(fd);
+      ::unlink(staged.c_str());
+      return ReplaceResult::kFailed;
     }
   }
-  return HostRenameOver(from, to);
+  if (place.exists) {
+    TakeOwnership(fd, place.st);
+  } else if (!beside) {
+    ::fchmod(fd, from_st.st_mode & 07777);
+  }
+  const bool synced = SyncAndClose(fd);
+  if (synced) {
+    ReplaceResult r = Commit(staged, place, bak);
+    if (r == ReplaceResult::kReplaced) {
+      if (beside) {
+        NoteHostNameRemoved(from);
+      } else {
+        ::unlink(from.c_str());
+        NoteHostNameRemoved(from);
+        SyncDir(DirOf(from));
+      }
+      return r;
+    }
+  }
+  if (!beside) ::unlink(staged.c_str());
+  return ReplaceResult::kFailed;
+}
+
+ReplaceResult WriteStateFile(std::string_view dos_name, std::span<const std::uint8_t> bytes) {
+  std::string host;
+  if (!Resolve(dos_name, host)) return ReplaceResult::kFailed;
+  if (InjectedWriteFails(host)) return ReplaceResult::kFailed;
+  Place place;
+  if (auto refused = Examine(host, place)) return *refused;
+  if (!ParentDirExists(place.host)) {
+    SetIoResult(kIoPathNotFound);
+    return ReplaceResult::kFailed;
+  }
+  std::string staged;
+  const int fd = MakeTempBeside(place.host, staged);
+  if (fd < 0) return ReplaceResult::kFailed;
+  bool ok = WriteAll(fd, bytes.data(), bytes.size());
+  if (ok) {
+    if (place.exists) {
+      TakeOwnership(fd, place.st);
+    } else {
+      ::fchmod(fd, DefaultFileMode());
+    }
+  }
+  if (!ok) {
+    ::close(fd);
+  } else {
+    ok = SyncAndClose(fd);
+  }
+  if (ok && Commit(staged, place, "") == ReplaceResult::kReplaced) return ReplaceResult::kReplaced;
+  ::unlink(staged.c_str());
+  return ReplaceResult::kFailed;
 }
 
 }  // namespace zr

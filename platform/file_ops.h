@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -38,13 +39,30 @@ bool ChangeDir(std::string_view dos_dir);
 bool MakeDir(std::string_view dos_dir);
 bool RemoveDir(std::string_view dos_dir);
 
-// Puts the file new_name in the place of target. The new file is flushed to
-// disk first. With a non-empty backup the old target is kept under that
-// name (an older backup is replaced) through a hard link, then the new file
-// is renamed over the target, so at no instant is the target name missing.
-// Where the file system has no hard links the old target is renamed to the
-// backup instead. Returns false at the first failing step: the target is
-// then untouched and new_name still exists beside it.
-bool ReplaceFile(std::string_view new_name, std::string_view target, std::string_view backup);
+// How putting a new file in the place of an old one ended.
+enum class ReplaceResult : std::uint8_t {
+  kReplaced,  // the new file has the target's name (the old one kept as the backup)
+  kReadOnly,  // the target, or the backup it would replace, is read-only (owner
+              // has no write permission): nothing changed, I/O result 5
+  kFailed,    // a step failed (I/O result set): the target is untouched
+};
+
+// Puts the file new_name in the place of target. The new file takes the old
+// one's permission bits, and its owner and group where the process may set
+// them, and is flushed to disk before it takes the old name. With a
+// non-empty backup the old target is kept under that name (an older backup
+// is replaced) through a hard link, or a copy where the file system has no
+// hard links, then the new file is renamed over the target: at no instant is
+// the target name missing. A target that is a symbolic link is replaced
+// where the link points (the new file is made beside it), so the link stays
+// a link. The directory is flushed after the rename. On kReadOnly and
+// kFailed new_name still exists beside the untouched target.
+ReplaceResult ReplaceFile(std::string_view new_name, std::string_view target, std::string_view backup);
+
+// Writes a small state file (a save point and the like) whole: the bytes go
+// to a new file beside it, flushed to disk, which is then put in its place
+// as ReplaceFile does (mode, owner, links and read-only kept the same way),
+// so a crash leaves the old contents or the new ones, never an empty file.
+ReplaceResult WriteStateFile(std::string_view dos_name, std::span<const std::uint8_t> bytes);
 
 }  // namespace zr

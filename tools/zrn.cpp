@@ -140,7 +140,7 @@ void HandleMenus(const tools::MenuAnswers& answers, std::size_t max_menus) {
       // The new menu takes the old one's place with no instant where the
       // name is missing; the old menu is kept as NAME.BAK.
       IoStatus();
-      const bool placed = ReplaceFile(work, name, WithExtension(name, ".BAK"));
+      const bool placed = ReplaceFile(work, name, WithExtension(name, ".BAK")) == ReplaceResult::kReplaced;
       IoStatus();
       s.SetTextAttr(placed ? kAlteredAttr : kWorkingAttr);
       s.Write("Altered");

@@ -5,8 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "platform/dos_time.h"
 #include "tests/platform/host_fixture.h"
@@ -17,7 +22,10 @@ namespace {
 namespace fs = std::filesystem;
 using test::HostTest;
 
-class FileOpsTest : public HostTest {};
+class FileOpsTest : public HostTest {
+ protected:
+  std::vector<std::string> Leftovers(const std::string& rel) const;
+};
 
 TEST_F(FileOpsTest, EraseAndRename) {
   Make("A.TXT", "a");
@@ -74,20 +82,213 @@ TEST_F(FileOpsTest, ReplaceFileKeepsABackupAndNeverLosesTheName) {
   Make("FILES.BBS", "old");
   Make("FILES.BAK", "older");
   Make("FILES.ZRT", "new");
-  ASSERT_TRUE(ReplaceFile("C:\\FILES.ZRT", "C:\\FILES.BBS", "C:\\FILES.BAK"));
+  ASSERT_EQ(ReplaceFile("C:\\FILES.ZRT", "C:\\FILES.BBS", "C:\\FILES.BAK"), ReplaceResult::kReplaced);
   EXPECT_EQ(IoStatus(), 0);
   EXPECT_EQ(Read("FILES.BBS"), "new");
   EXPECT_EQ(Read("FILES.BAK"), "old");
   EXPECT_FALSE(fs::exists(Host("FILES.ZRT")));
   // Without a backup the old file is simply replaced.
   Make("files.zrt", "newer");
-  ASSERT_TRUE(ReplaceFile("C:\\FILES.ZRT", "C:\\FILES.BBS", ""));
+  ASSERT_EQ(ReplaceFile("C:\\FILES.ZRT", "C:\\FILES.BBS", ""), ReplaceResult::kReplaced);
   EXPECT_EQ(Read("FILES.BBS"), "newer");
   EXPECT_EQ(Read("FILES.BAK"), "old");
   // A missing new file fails and leaves the target alone.
-  EXPECT_FALSE(ReplaceFile("C:\\FILES.ZRT", "C:\\FILES.BBS", "C:\\FILES.BAK"));
+  EXPECT_EQ(ReplaceFile("C:\\FILES.ZRT", "C:\\FILES.BBS", "C:\\FILES.BAK"), ReplaceResult::kFailed);
   EXPECT_EQ(IoStatus(), kIoFileNotFound);
   EXPECT_EQ(Read("FILES.BBS"), "newer");
+  // A target that does not exist yet simply gets the new file.
+  Make("MAIN.$$$", "menu");
+  ASSERT_EQ(ReplaceFile("C:\\MAIN.$$$", "C:\\MAIN.MNU", "C:\\MAIN.BAK"), ReplaceResult::kReplaced);
+  EXPECT_EQ(Read("MAIN.MNU"), "menu");
+  EXPECT_FALSE(fs::exists(Host("MAIN.BAK")));
+  EXPECT_EQ(Leftovers(""), std::vector<std::string>{});
+}
+
+// The names of hidden work files left in a directory of the board.
+std::vector<std::string> FileOpsTest::Leftovers(const std::string& rel) const {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(Host(rel.empty() ? "." : rel))) {
+    const std::string name = e.path().filename().string();
+    if (name.starts_with(".")) names.push_back(name);
+  }
+  return names;
+}
+
+struct stat StatOf(const std::string& host) {
+  struct stat st {};
+  EXPECT_EQ(::lstat(host.c_str(), &st), 0) << host;
+  return st;
+}
+
+TEST_F(FileOpsTest, ReplaceFileKeepsModeOwnerAndGroup) {
+  // The listing belongs to the board's user and group; the new file is made
+  // by the counter's own user with its own narrow mode.
+  const bool root = ::geteuid() == 0;
+  const uid_t board_uid = root ? 4321 : ::geteuid();
+  const gid_t board_gid = root ? 4322 : ::getegid();
+  struct Case {
+    const char* label;
+    mode_t mode;
+    std::string backup;
+  };
+  const Case cases[] = {
+      {"group-writable listing, backup kept", 0664, "C:\\AREA\\FILES.BAK"},
+      {"owner-only listing, no backup", 0600, ""},
+      {"world-writable menu, backup kept", 0666, "C:\\AREA\\FILES.BAK"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    fs::remove_all(Host("AREA"));
+    Make("AREA/FILES.BBS", "old listing\r\n");
+    Make("AREA/FILES.ZRT", "new listing\r\n");
+    ASSERT_EQ(::chmod(Host("AREA/FILES.BBS").c_str(), c.mode), 0);
+    ASSERT_EQ(::chmod(Host("AREA/FILES.ZRT").c_str(), 0600), 0);
+    if (root) {
+      ASSERT_EQ(::chown(Host("AREA/FILES.BBS").c_str(), board_uid, board_gid), 0);
+    }
+    ASSERT_EQ(ReplaceFile("C:\\AREA\\FILES.ZRT", "C:\\AREA\\FILES.BBS", c.backup), ReplaceResult::kReplaced);
+    EXPECT_EQ(Read("AREA/FILES.BBS"), "new listing\r\n");
+    const struct stat st = StatOf(Host("AREA/FILES.BBS"));
+    EXPECT_EQ(st.st_mode & 07777, c.mode);
+    EXPECT_EQ(st.st_uid, board_uid);
+    EXPECT_EQ(st.st_gid, board_gid);
+    if (!c.backup.empty()) {
+      EXPECT_EQ(Read("AREA/FILES.BAK"), "old listing\r\n");
+      const struct stat bak = StatOf(Host("AREA/FILES.BAK"));
+      EXPECT_EQ(bak.st_mode & 07777, c.mode);
+      EXPECT_EQ(bak.st_uid, board_uid);
+    }
+    EXPECT_EQ(Leftovers("AREA"), std::vector<std::string>{});
+  }
+  if (!root) GTEST_SKIP() << "owner and group are set only when running as root";
+}
+
+TEST_F(FileOpsTest, ReplaceFileThroughASymbolicLinkReplacesWhereItPoints) {
+  // The area's FILES.BBS is a link to the real listing, which lies in
+  // another directory (relative and absolute links, and a chain of two).
+  struct Case {
+    const char* label;
+    std::string link_text;  // what AREA/FILES.BBS points at
+    bool chain;             // through a second link in LINKS/
+  };
+  const Case cases[] = {
+      {"relative link", "../REAL/LIST.TXT", false},
+      {"absolute link", Host("REAL/LIST.TXT"), false},
+      {"chain of links", "../LINKS/HOP", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    fs::remove_all(Host("AREA"));
+    fs::remove_all(Host("REAL"));
+    fs::remove_all(Host("LINKS"));
+    Make("REAL/LIST.TXT", "old listing\r\n");
+    ASSERT_EQ(::chmod(Host("REAL/LIST.TXT").c_str(), 0664), 0);
+    Make("AREA/FILES.ZRT", "new listing\r\n");
+    if (c.chain) {
+      fs::create_directories(Host("LINKS"));
+      fs::create_symlink("../REAL/LIST.TXT", Host("LINKS/HOP"));
+    }
+    fs::create_symlink(c.link_text, Host("AREA/FILES.BBS"));
+    ForgetDirectoryCache();
+    ASSERT_EQ(ReplaceFile("C:\\AREA\\FILES.ZRT", "C:\\AREA\\FILES.BBS", "C:\\AREA\\FILES.BAK"),
+              ReplaceResult::kReplaced);
+    EXPECT_TRUE(fs::is_symlink(Host("AREA/FILES.BBS")));
+    EXPECT_EQ(fs::read_symlink(Host("AREA/FILES.BBS")).string(), c.link_text);
+    if (c.chain) {
+      EXPECT_TRUE(fs::is_symlink(Host("LINKS/HOP")));
+    }
+    EXPECT_EQ(Read("REAL/LIST.TXT"), "new listing\r\n");
+    EXPECT_EQ(StatOf(Host("REAL/LIST.TXT")).st_mode & 07777, 0664u);
+    EXPECT_EQ(Read("AREA/FILES.BAK"), "old listing\r\n");
+    EXPECT_FALSE(fs::is_symlink(Host("AREA/FILES.BAK")));
+    EXPECT_FALSE(fs::exists(Host("AREA/FILES.ZRT")));
+    EXPECT_EQ(Leftovers("AREA"), std::vector<std::string>{});
+    EXPECT_EQ(Leftovers("REAL"), std::vector<std::string>{});
+  }
+}
+
+TEST_F(FileOpsTest, ReplaceFileLeavesAReadOnlyListingAlone) {
+  // The erase test fails on a read-only file, even for root: the target,
+  // the backup and the new file all stay as they are.
+  struct Case {
+    const char* label;
+    const char* read_only;  // the file made read-only
+  };
+  const Case cases[] = {{"read-only listing", "FILES.BBS"}, {"read-only backup", "FILES.BAK"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    fs::remove_all(Host("AREA"));
+    Make("AREA/FILES.BBS", "old");
+    Make("AREA/FILES.BAK", "older");
+    Make("AREA/FILES.ZRT", "new");
+    ASSERT_EQ(::chmod(Host(std::string("AREA/") + c.read_only).c_str(), 0444), 0);
+    EXPECT_EQ(ReplaceFile("C:\\AREA\\FILES.ZRT", "C:\\AREA\\FILES.BBS", "C:\\AREA\\FILES.BAK"),
+              ReplaceResult::kReadOnly);
+    EXPECT_EQ(IoStatus(), kIoAccessDenied);
+    EXPECT_EQ(Read("AREA/FILES.BBS"), "old");
+    EXPECT_EQ(Read("AREA/FILES.BAK"), "older");
+    EXPECT_EQ(Read("AREA/FILES.ZRT"), "new");
+  }
+  // Without a backup only the listing's own mode counts.
+  ASSERT_EQ(::chmod(Host("AREA/FILES.BAK").c_str(), 0644), 0);
+  ASSERT_EQ(::chmod(Host("AREA/FILES.BBS").c_str(), 0444), 0);
+  EXPECT_EQ(ReplaceFile("C:\\AREA\\FILES.ZRT", "C:\\AREA\\FILES.BBS", ""), ReplaceResult::kReadOnly);
+  EXPECT_EQ(Read("AREA/FILES.BBS"), "old");
+  // A read-only listing behind a link is not replaced either.
+  fs::remove(Host("AREA/FILES.BBS"));
+  Make("REAL/LIST.TXT", "real");
+  ASSERT_EQ(::chmod(Host("REAL/LIST.TXT").c_str(), 0444), 0);
+  fs::create_symlink("../REAL/LIST.TXT", Host("AREA/FILES.BBS"));
+  ForgetDirectoryCache();
+  EXPECT_EQ(ReplaceFile("C:\\AREA\\FILES.ZRT", "C:\\AREA\\FILES.BBS", ""), ReplaceResult::kReadOnly);
+  EXPECT_EQ(Read("REAL/LIST.TXT"), "real");
+  EXPECT_TRUE(fs::is_symlink(Host("AREA/FILES.BBS")));
+}
+
+TEST_F(FileOpsTest, StateFilesAreWrittenWholeBesideTheOldOne) {
+  const std::uint8_t first[] = {1, 2, 3, 4};
+  const std::uint8_t second[] = {5, 6, 7, 8};
+  // A new state file gets the usual mode of a new file.
+  ASSERT_EQ(WriteStateFile("C:\\ZRT.SPT", first), ReplaceResult::kReplaced);
+  EXPECT_EQ(Read("ZRT.SPT"), std::string("\x01\x02\x03\x04", 4));
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  EXPECT_EQ(StatOf(Host("ZRT.SPT")).st_mode & 07777, 0666 & ~mask);
+  // An existing one is never truncated in place: the new bytes arrive in a
+  // new file, which keeps the old one's mode.
+  ASSERT_EQ(::chmod(Host("ZRT.SPT").c_str(), 0640), 0);
+  const ino_t old_inode = StatOf(Host("ZRT.SPT")).st_ino;
+  ASSERT_EQ(WriteStateFile("C:\\zrt.spt", second), ReplaceResult::kReplaced);
+  EXPECT_EQ(Read("ZRT.SPT"), std::string("\x05\x06\x07\x08", 4));
+  EXPECT_NE(StatOf(Host("ZRT.SPT")).st_ino, old_inode);
+  EXPECT_EQ(StatOf(Host("ZRT.SPT")).st_mode & 07777, 0640u);
+  EXPECT_EQ(Leftovers(""), std::vector<std::string>{});
+
+  // A failed write leaves the old value.
+  InjectWriteErrno(ENOSPC);
+  EXPECT_EQ(WriteStateFile("C:\\ZRT.SPT", first), ReplaceResult::kFailed);
+  EXPECT_NE(IoStatus(), 0);
+  EXPECT_EQ(Read("ZRT.SPT"), std::string("\x05\x06\x07\x08", 4));
+  // Read-only: not replaced.
+  ASSERT_EQ(::chmod(Host("ZRT.SPT").c_str(), 0444), 0);
+  EXPECT_EQ(WriteStateFile("C:\\ZRT.SPT", first), ReplaceResult::kReadOnly);
+  EXPECT_EQ(IoStatus(), kIoAccessDenied);
+  EXPECT_EQ(Read("ZRT.SPT"), std::string("\x05\x06\x07\x08", 4));
+  // A directory in the way, or a missing directory: failed, nothing left.
+  fs::create_directories(Host("ZRT.SP1"));
+  EXPECT_EQ(WriteStateFile("C:\\ZRT.SP1", first), ReplaceResult::kFailed);
+  EXPECT_NE(IoStatus(), 0);
+  EXPECT_EQ(WriteStateFile("C:\\NODIR\\ZRT.SP2", first), ReplaceResult::kFailed);
+  EXPECT_EQ(IoStatus(), kIoPathNotFound);
+  // A link stays a link; its target gets the bytes.
+  Make("SAVE/REAL.SP3", "xxxx");
+  fs::create_symlink("SAVE/REAL.SP3", Host("ZRT.SP3"));
+  ForgetDirectoryCache();
+  ASSERT_EQ(WriteStateFile("C:\\ZRT.SP3", second), ReplaceResult::kReplaced);
+  EXPECT_TRUE(fs::is_symlink(Host("ZRT.SP3")));
+  EXPECT_EQ(Read("SAVE/REAL.SP3"), std::string("\x05\x06\x07\x08", 4));
+  EXPECT_EQ(Leftovers(""), std::vector<std::string>{});
+  EXPECT_EQ(Leftovers("SAVE"), std::vector<std::string>{});
 }
 
 }  // namespace
