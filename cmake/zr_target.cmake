@@ -17,6 +17,18 @@ function(zr_target target)
   endif()
 endfunction()
 
+# A library of the suite: the common flags, and an include root of its own
+# that holds one link, <root>/<folder> -> the library's source folder. A
+# library sees its own headers and, through the libraries it links, those of
+# the layers below it; an include of a layer above fails to compile.
+function(zr_library target folder)
+  zr_target(${target})
+  set(root "${PROJECT_BINARY_DIR}/include_roots/${target}")
+  file(MAKE_DIRECTORY "${root}")
+  file(CREATE_LINK "${PROJECT_SOURCE_DIR}/${folder}" "${root}/${folder}" SYMBOLIC)
+  target_include_directories(${target} PUBLIC "${root}")
+endfunction()
+
 # The folder of real archives and board files the tests read: -DZR_TESTDATA_DIR,
 # else $ZR_TESTDATA at configure time, else testdata/ in the tree, else the
 # shared folder beside the tree.
@@ -31,11 +43,13 @@ if(NOT DEFINED ZR_TESTDATA_DIR)
   set(ZR_TESTDATA_DIR "${zr_testdata_default}" CACHE PATH "Real archives and board files for the tests")
 endif()
 
-# A test executable of the suite, registered with CTest.
+# A test executable of the suite, registered with CTest. Tests may include
+# any header of the tree.
 function(zr_test target)
   add_executable(${target} ${ARGN})
   zr_target(${target})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_compile_definitions(${target} PRIVATE ZR_TESTDATA_DEFAULT="${ZR_TESTDATA_DIR}")
   target_link_libraries(${target} PRIVATE zr_test_support GTest::gtest GTest::gtest_main GTest::gmock)
   # GCC 12 at -O2 reports out-of-bounds copies inside std::string for plain
   # concatenations of test strings (a known false positive of that release);
