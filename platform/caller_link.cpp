@@ -5,9 +5,11 @@
 #include "platform/caller_link.h"
 
 #include <fcntl.h>
+#include <netdb.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -18,6 +20,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/cp437.h"
+
 namespace zr {
 
 namespace {
@@ -27,7 +31,14 @@ constexpr std::uint8_t kIac = 255;
 constexpr std::uint8_t kSb = 250;
 constexpr std::uint8_t kSe = 240;
 constexpr std::uint8_t kWill = 251;
+constexpr std::uint8_t kWont = 252;
+constexpr std::uint8_t kDo = 253;
 constexpr std::uint8_t kDont = 254;
+// Telnet options the door offers when it negotiates itself.
+constexpr std::uint8_t kOptEcho = 1;
+constexpr std::uint8_t kOptSuppressGoAhead = 3;
+// How long a connection to a tcp: link may take to open.
+constexpr int kConnectMs = 10'000;
 // A subnegotiation longer than this is taken as noise and ends.
 constexpr int kMaxSubnegotiation = 512;
 
@@ -132,6 +143,7 @@ void TelnetFilter::Feed(std::string_view in, std::deque<std::uint8_t>& out) {
           after_cr_ = false;
           state_ = State::Data;
         } else if (b >= kWill && b <= kDont) {
+          verb_ = b;
           state_ = State::Option;
         } else if (b == kSb) {
           sub_length_ = 0;
@@ -141,6 +153,7 @@ void TelnetFilter::Feed(std::string_view in, std::deque<std::uint8_t>& out) {
         }
         break;
       case State::Option:
+        if (answering_) OptionRequest(verb_, b);
         state_ = State::Data;
         break;
       case State::Sub:
@@ -154,6 +167,84 @@ void TelnetFilter::Feed(std::string_view in, std::deque<std::uint8_t>& out) {
         }
         break;
     }
+  }
+}
+
+void TelnetFilter::OptionRequest(std::uint8_t verb, std::uint8_t option) {
+  if (verb == kDo && option != kOptEcho && option != kOptSuppressGoAhead && !wont_sent_.test(option)) {
+    wont_sent_.set(option);
+    replies_ += {static_cast<char>(kIac), static_cast<char>(kWont), static_cast<char>(option)};
+  } else if (verb == kWill && option != kOptSuppressGoAhead && !dont_sent_.test(option)) {
+    dont_sent_.set(option);
+    replies_ += {static_cast<char>(kIac), static_cast<char>(kDont), static_cast<char>(option)};
+  }
+  // WONT and DONT need no answer: the peer keeps an option off.
+}
+
+std::string TelnetOpening() {
+  const char iac = static_cast<char>(kIac);
+  return {iac, static_cast<char>(kWill), static_cast<char>(kOptEcho),
+          iac, static_cast<char>(kWill), static_cast<char>(kOptSuppressGoAhead),
+          iac, static_cast<char>(kDo),   static_cast<char>(kOptSuppressGoAhead)};
+}
+
+CallerOptions ParseCallerOptions(const char* value) {
+  CallerOptions o;
+  if (value == nullptr) return o;
+  std::string_view v(value);
+  std::size_t i = 0;
+  while (i < v.size()) {
+    while (i < v.size() && (v[i] == ' ' || v[i] == ',' || v[i] == '\t')) ++i;
+    std::size_t start = i;
+    while (i < v.size() && v[i] != ' ' && v[i] != ',' && v[i] != '\t') ++i;
+    std::string word = Cp437Upper(v.substr(start, i - start));
+    if (word == "TELNET") o.telnet = true;
+    if (word == "UTF8" || word == "UTF-8") o.utf8 = true;
+  }
+  return o;
+}
+
+CallerOptions CallerOptionsFromEnv() { return ParseCallerOptions(std::getenv("ZR_CALLER")); }
+
+void Utf8KeyDecoder::Flush(std::deque<std::uint8_t>& out) {
+  for (char c : pending_) out.push_back(static_cast<std::uint8_t>(c));
+  pending_.clear();
+  need_ = 0;
+}
+
+void Utf8KeyDecoder::Feed(std::uint8_t b, std::deque<std::uint8_t>& out) {
+  if (need_ > 0) {
+    if ((b & 0xC0) == 0x80) {
+      pending_ += static_cast<char>(b);
+      cp_ = (cp_ << 6) | (b & 0x3F);
+      if (--need_ > 0) return;
+      // The smallest code point of each length: an overlong form is no key.
+      const char32_t least = pending_.size() == 2 ? 0x80 : pending_.size() == 3 ? 0x800 : 0x10000;
+      int c = cp_ >= least ? UnicodeToCp437(cp_) : -1;
+      // Only a letter or graphic of the upper half: a glyph of a control
+      // character (a smiling face is 01h) must not become one.
+      if (c >= 0x80) out.push_back(static_cast<std::uint8_t>(c));
+      pending_.clear();
+      return;
+    }
+    Flush(out);  // cut short: the bytes were not UTF-8
+  }
+  if (b < 0x80) {
+    out.push_back(b);
+  } else if (b >= 0xC2 && b <= 0xDF) {
+    need_ = 1;
+    cp_ = b & 0x1F;
+    pending_.assign(1, static_cast<char>(b));
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    need_ = 2;
+    cp_ = b & 0x0F;
+    pending_.assign(1, static_cast<char>(b));
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    need_ = 3;
+    cp_ = b & 0x07;
+    pending_.assign(1, static_cast<char>(b));
+  } else {
+    out.push_back(b);  // not a UTF-8 lead byte: taken as CP437 already
   }
 }
 
@@ -171,6 +262,36 @@ LinkSpec ParseLinkSpec(const char* value) {
     }
     link_spec.kind = LinkSpec::Kind::Fd;
     link_spec.fd = std::atoi(num.c_str());
+    return link_spec;
+  }
+  if (v.rfind("tcp:", 0) == 0) {
+    std::string rest = v.substr(4);
+    std::string host;
+    std::string port;
+    if (!rest.empty() && rest[0] == '[') {
+      std::size_t close = rest.find(']');
+      if (close == std::string::npos || close + 1 >= rest.size() || rest[close + 1] != ':') {
+        link_spec.kind = LinkSpec::Kind::Invalid;
+        return link_spec;
+      }
+      host = rest.substr(1, close - 1);
+      port = rest.substr(close + 2);
+    } else {
+      std::size_t colon = rest.find(':');
+      if (colon != std::string::npos && rest.find(':', colon + 1) == std::string::npos) {
+        host = rest.substr(0, colon);
+        port = rest.substr(colon + 1);
+      }
+    }
+    bool port_ok = !port.empty() && port.size() <= 5 && port.find_first_not_of("0123456789") == std::string::npos &&
+                   std::atoi(port.c_str()) >= 1 && std::atoi(port.c_str()) <= 65535;
+    if (host.empty() || !port_ok) {
+      link_spec.kind = LinkSpec::Kind::Invalid;
+      return link_spec;
+    }
+    link_spec.kind = LinkSpec::Kind::Tcp;
+    link_spec.path = host;
+    link_spec.service = port;
     return link_spec;
   }
   link_spec.kind = LinkSpec::Kind::Device;
@@ -201,11 +322,51 @@ HostLink::HostLink() = default;
 HostLink::~HostLink() { Deinit(); }
 
 namespace {
-LinkSpec SpecOfPort(int port) {
-  std::string var = "ZR_PORT" + std::to_string(port < 0 ? 0 : port);
-  return ParseLinkSpec(std::getenv(var.c_str()));
+
+// Connects to host:service within kConnectMs; the connected descriptor, or
+// -1. The connection is left non-blocking, as every link descriptor is.
+int ConnectTcp(const std::string& host, const std::string& service) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_NUMERICSERV;
+  addrinfo* found = nullptr;
+  if (getaddrinfo(host.c_str(), service.c_str(), &hints, &found) != 0) return -1;
+  int fd = -1;
+  for (addrinfo* a = found; a != nullptr && fd < 0; a = a->ai_next) {
+    fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
+    if (fd < 0) continue;
+    if (connect(fd, a->ai_addr, a->ai_addrlen) != 0) {
+      bool ok = false;
+      if (errno == EINPROGRESS) {
+        pollfd p{fd, POLLOUT, 0};
+        int err = 0;
+        socklen_t len = sizeof err;
+        ok = poll(&p, 1, kConnectMs) == 1 && getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0;
+      }
+      if (!ok) {
+        close(fd);
+        fd = -1;
+      }
+    }
+  }
+  freeaddrinfo(found);
+  return fd;
 }
+
 }  // namespace
+
+LinkSpec HostLink::SpecOfPort(int port) const {
+  std::string var = "ZR_PORT" + std::to_string(port < 0 ? 0 : port);
+  const char* value = std::getenv(var.c_str());
+  if (value == nullptr && handed_fd_ >= 0) {
+    LinkSpec handed;
+    handed.kind = LinkSpec::Kind::Fd;
+    handed.fd = handed_fd_;
+    return handed;
+  }
+  return ParseLinkSpec(value);
+}
 
 bool HostLink::IsStdioPort(int port) const { return SpecOfPort(port).kind == LinkSpec::Kind::Stdio; }
 
@@ -233,6 +394,13 @@ int HostLink::InitDriver(int port) {
       owns_fd_ = true;
       break;
     }
+    case LinkSpec::Kind::Tcp: {
+      int fd = ConnectTcp(link_spec.path, link_spec.service);
+      if (fd < 0) return 0;
+      in_fd_ = out_fd_ = fd;
+      owns_fd_ = true;
+      break;
+    }
   }
   int bits = 0;
   is_serial_ = isatty(in_fd_) && ioctl(in_fd_, TIOCMGET, &bits) == 0;
@@ -242,6 +410,15 @@ int HostLink::InitDriver(int port) {
   input_.clear();
   output_.clear();
   filter_ = TelnetFilter{};
+  utf8_in_ = Utf8KeyDecoder{};
+  options_ = CallerOptionsFromEnv();
+  if (options_.telnet) {
+    // Nothing in front of the door: it asks for character mode and echoes
+    // itself, and answers what the client asks for.
+    filter_.AnswerRequests();
+    output_ = TelnetOpening();
+    WritePending(true);
+  }
   return 5;  // the FOSSIL revision level the door expects of a current driver
 }
 
@@ -321,7 +498,13 @@ std::uint16_t HostLink::Status() {
 
 void HostLink::SendChar(std::uint8_t c) {
   if (!IsOpen() || !carrier_) return;
-  output_.push_back(static_cast<char>(c == 0xFF ? ' ' : c));  // 0FFh shows as a blank
+  if (c == 0xFF) {
+    output_.push_back(' ');  // 0FFh shows as a blank, never as a telnet IAC
+  } else if (options_.utf8 && c >= 0x80) {
+    AppendUtf8(output_, Cp437ToUnicode(c));
+  } else {
+    output_.push_back(static_cast<char>(c));
+  }
   if (output_.size() >= 4096) WritePending(true);
 }
 
@@ -355,7 +538,7 @@ void HostLink::Pump() {
       char buf[512];
       ssize_t n = read(in_fd_, buf, sizeof buf);
       if (n > 0) {
-        filter_.Feed(std::string_view(buf, static_cast<std::size_t>(n)), input_);
+        TakeInput(std::string_view(buf, static_cast<std::size_t>(n)));
         continue;
       }
       if (n == 0) { LoseCarrier(); return; }
@@ -365,6 +548,21 @@ void HostLink::Pump() {
     }
     if (p.revents & (POLLHUP | POLLRDHUP | POLLERR | POLLNVAL)) LoseCarrier();
     return;
+  }
+}
+
+void HostLink::TakeInput(std::string_view bytes) {
+  if (!options_.utf8) {
+    filter_.Feed(bytes, input_);
+  } else {
+    std::deque<std::uint8_t> data;
+    filter_.Feed(bytes, data);
+    for (std::uint8_t b : data) utf8_in_.Feed(b, input_);
+  }
+  std::string replies = filter_.TakeReplies();
+  if (!replies.empty()) {
+    output_ += replies;
+    WritePending(false);
   }
 }
 

@@ -2,7 +2,9 @@
 // on a host link instead of a driver. FOSSIL port n (0 = COM1) is the link
 // named by ZR_PORT<n>: "stdio" (the caller is standard input and output, the
 // default), "fd:<k>" (a descriptor the board left open: a socket or a
-// terminal) or a device path (a serial line or a pseudo-terminal).
+// terminal), "tcp:<host>:<port>" (the door connects there and the connection
+// is the caller) or a device path (a serial line or a pseudo-terminal).
+// ZR_CALLER holds options for whichever link it is (see CallerOptions).
 //
 // The results keep the FOSSIL register conventions the door relies on:
 // InitDriver answers the magic 1954h and a revision, or "no FOSSIL"; Status
@@ -10,10 +12,12 @@
 // modem status (bit 7 carrier detect).
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <deque>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace zr {
 
@@ -43,6 +47,9 @@ class FossilLink {
   virtual void SendChar(std::uint8_t c) = 0;
   // Function 02h: the next received character (call only when one waits).
   virtual std::uint8_t ReceiveChar() = 0;
+  // The descriptor the board handed over in its drop file: the link of a
+  // port whose ZR_PORT<n> is unset (an explicit setting still wins).
+  virtual void SetHandedDescriptor(int /*fd*/) {}
   // Puts what was sent on its way (the door calls it before it waits).
   virtual void Flush() {}
   // Waits at most ms milliseconds for input on the link (and on extra_fd
@@ -61,24 +68,72 @@ class TelnetFilter {
  public:
   // Feeds received bytes; the data bytes that pass are appended to out.
   void Feed(std::string_view in, std::deque<std::uint8_t>& out);
+  // Turns on answering the peer's option requests: a DO for an option the
+  // door does not offer gets WONT, a WILL it did not ask for gets DONT, each
+  // at most once per option, so that two ends never loop.
+  void AnswerRequests() { answering_ = true; }
+  // The answers gathered since the last call.
+  std::string TakeReplies() { return std::exchange(replies_, {}); }
 
  private:
+  void OptionRequest(std::uint8_t verb, std::uint8_t option);
+
   enum class State : std::uint8_t { Data, Iac, Option, Sub, SubIac };
   State state_ = State::Data;
   bool after_cr_ = false;
   int sub_length_ = 0;
+  std::uint8_t verb_ = 0;
+  bool answering_ = false;
+  std::bitset<256> wont_sent_;  // options already refused with WONT
+  std::bitset<256> dont_sent_;  // options already refused with DONT
+  std::string replies_;
+};
+
+// The negotiation a door sends when it answers a socket itself: it will echo
+// and suppress go-ahead, and asks the client to suppress go-ahead, which
+// puts a telnet client in character mode without its own echo.
+std::string TelnetOpening();
+
+// Options for the caller's link, from ZR_CALLER: words separated by blanks
+// or commas, in any case. "telnet": the door negotiates character mode and
+// its own echo when the link opens. "utf8": the caller's terminal speaks
+// UTF-8: CP437 bytes 128 and up go out as their UTF-8 glyphs and UTF-8 keys
+// come back as CP437 (so no C1 control byte is ever sent). Unknown words are
+// ignored.
+struct CallerOptions {
+  bool telnet = false;
+  bool utf8 = false;
+};
+CallerOptions ParseCallerOptions(const char* value);
+// The options ZR_CALLER holds now.
+CallerOptions CallerOptionsFromEnv();
+
+// UTF-8 keys into CP437, one byte at a time across reads. ASCII passes; a
+// code point CP437 cannot show is dropped (a '?' would be a wildcard in a
+// file mask); bytes that are not valid UTF-8 pass as they are.
+class Utf8KeyDecoder {
+ public:
+  void Feed(std::uint8_t b, std::deque<std::uint8_t>& out);
+
+ private:
+  void Flush(std::deque<std::uint8_t>& out);
+  std::string pending_;
+  int need_ = 0;
+  char32_t cp_ = 0;
 };
 
 // What ZR_PORT<n> names.
 struct LinkSpec {
-  enum class Kind : std::uint8_t { Stdio, Fd, Device, Invalid };
+  enum class Kind : std::uint8_t { Stdio, Fd, Device, Tcp, Invalid };
   Kind kind = Kind::Stdio;
   int fd = -1;       // for Fd
-  std::string path;  // for Device
+  std::string path;  // for Device; the host for Tcp
+  std::string service;  // the port for Tcp
 };
 // Parses the value of ZR_PORT<n>; an unset variable (nullptr) or "stdio"
-// is Stdio, "fd:<k>" with k >= 0 is Fd, any other non-empty text a device
-// path; an empty text or a bad "fd:" is Invalid.
+// is Stdio, "fd:<k>" with k >= 0 is Fd, "tcp:<host>:<port>" is Tcp (an IPv6
+// address in brackets), any other non-empty text a device path; an empty
+// text, a bad "fd:" or a bad "tcp:" is Invalid.
 LinkSpec ParseLinkSpec(const char* value);
 
 // The host link. One per process; its raw terminal modes and descriptor
@@ -92,6 +147,7 @@ class HostLink : public FossilLink {
   HostLink& operator=(const HostLink&) = delete;
 
   bool IsStdioPort(int port) const override;
+  void SetHandedDescriptor(int fd) override { handed_fd_ = fd; }
   int InitDriver(int port) override;
   void SetBaud(std::uint8_t code) override;
   void FlowControl(std::uint8_t mode) override;
@@ -111,9 +167,11 @@ class HostLink : public FossilLink {
 
  private:
   void Pump();            // reads what is waiting into the input queue
+  void TakeInput(std::string_view bytes);  // filter, decode, answer
   void WritePending(bool wait);
   void LoseCarrier() { carrier_ = false; }
   bool SerialCarrier() const;
+  LinkSpec SpecOfPort(int port) const;
 
   int in_fd_ = -1;
   int out_fd_ = -1;
@@ -124,6 +182,9 @@ class HostLink : public FossilLink {
   std::deque<std::uint8_t> input_;
   std::string output_;
   TelnetFilter filter_;
+  Utf8KeyDecoder utf8_in_;
+  CallerOptions options_;
+  int handed_fd_ = -1;
 };
 
 // Puts back the terminal modes and descriptor flags of every link that is

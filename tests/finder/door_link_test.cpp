@@ -8,6 +8,8 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
@@ -73,6 +75,103 @@ TEST(LinkSpec, Names) {
   for (const char* bad : {"", "fd:", "fd:x", "fd:-1", "fd:12345678"}) {
     EXPECT_EQ(ParseLinkSpec(bad).kind, LinkSpec::Kind::Invalid) << bad;
   }
+}
+
+TEST(LinkSpec, TcpAddresses) {
+  struct Case {
+    const char* value;
+    const char* host;  // nullptr: invalid
+    const char* port;
+  };
+  const Case cases[] = {
+      {"tcp:127.0.0.1:2323", "127.0.0.1", "2323"},
+      {"tcp:localhost:23", "localhost", "23"},
+      {"tcp:[::1]:8023", "::1", "8023"},
+      {"tcp:bbs.example.org:65535", "bbs.example.org", "65535"},
+      {"tcp:127.0.0.1", nullptr, nullptr},
+      {"tcp::23", nullptr, nullptr},
+      {"tcp:host:", nullptr, nullptr},
+      {"tcp:host:0", nullptr, nullptr},
+      {"tcp:host:65536", nullptr, nullptr},
+      {"tcp:host:23x", nullptr, nullptr},
+      {"tcp:::1:23", nullptr, nullptr},
+      {"tcp:[::1]23", nullptr, nullptr},
+  };
+  for (const auto& c : cases) {
+    LinkSpec l = ParseLinkSpec(c.value);
+    if (c.host == nullptr) {
+      EXPECT_EQ(l.kind, LinkSpec::Kind::Invalid) << c.value;
+      continue;
+    }
+    EXPECT_EQ(l.kind, LinkSpec::Kind::Tcp) << c.value;
+    EXPECT_EQ(l.path, c.host) << c.value;
+    EXPECT_EQ(l.service, c.port) << c.value;
+  }
+}
+
+TEST(CallerOptions, Words) {
+  struct Case {
+    const char* value;
+    bool telnet;
+    bool utf8;
+  };
+  const Case cases[] = {
+      {nullptr, false, false}, {"", false, false},         {"telnet", true, false},
+      {"utf8", false, true},   {"telnet,utf8", true, true}, {" UTF-8  Telnet ", true, true},
+      {"utf", false, false},   {"telnets", false, false},   {"cp437, utf8", false, true},
+  };
+  for (const auto& c : cases) {
+    CallerOptions o = ParseCallerOptions(c.value);
+    EXPECT_EQ(o.telnet, c.telnet) << (c.value ? c.value : "(unset)");
+    EXPECT_EQ(o.utf8, c.utf8) << (c.value ? c.value : "(unset)");
+  }
+}
+
+TEST(Utf8KeyDecoder, Table) {
+  struct Case {
+    std::vector<std::string> chunks;
+    std::string out;
+    const char* what;
+  };
+  const Case cases[] = {
+      {{"abc"}, "abc", "ASCII passes"},
+      {{"\xc3\xbc"}, "\x81", "u umlaut is 81h"},
+      {{"\xc3", "\xa9"}, "\x82", "e acute split over two reads"},
+      {{"\xe2\x95\x94"}, "\xc9", "a frame corner"},
+      {{"\xe2\x82\xac"}, "", "the euro sign has no CP437 form: dropped"},
+      {{"\xe2\x98\xba"}, "", "a smiling face would be 01h: dropped"},
+      {{"\xf0\x9f\x98\x80x"}, "x", "an emoji dropped"},
+      {{"\xc0\xaf"}, "\xc0\xaf", "an overlong slash is no UTF-8"},
+      {{"\xe0\x80\xaf"}, "", "an overlong three-byte form gives nothing"},
+      {{"\xc3x"}, "\xc3x", "a cut sequence passes as it is"},
+      {{"\x81"}, "\x81", "a stray continuation byte passes"},
+  };
+  for (const auto& c : cases) {
+    Utf8KeyDecoder d;
+    std::deque<std::uint8_t> out;
+    for (const auto& chunk : c.chunks)
+      for (char b : chunk) d.Feed(static_cast<std::uint8_t>(b), out);
+    EXPECT_EQ(std::string(out.begin(), out.end()), c.out) << c.what;
+  }
+}
+
+TEST(TelnetFilter, AnswersRequestsOnceWhenNegotiating) {
+  const std::string iac = "\xff";
+  TelnetFilter f;
+  f.AnswerRequests();
+  std::deque<std::uint8_t> out;
+  // The client agrees to ECHO and SGA, asks for NAWS and offers TTYPE twice.
+  f.Feed(iac + "\xfd\x01" + iac + "\xfd\x03" + iac + "\xfb\x03" + "a" + iac + "\xfd\x1f" + iac + "\xfb\x18" +
+             iac + "\xfb\x18" + iac + "\xfc\x05",
+         out);
+  EXPECT_EQ(std::string(out.begin(), out.end()), "a");
+  EXPECT_EQ(f.TakeReplies(), iac + "\xfc\x1f" + iac + "\xfe\x18");  // WONT NAWS, DONT TTYPE
+  EXPECT_EQ(f.TakeReplies(), "");
+  // Without negotiating, nothing is answered (a board in front does it).
+  TelnetFilter quiet;
+  quiet.Feed(iac + "\xfd\x1f", out);
+  EXPECT_EQ(quiet.TakeReplies(), "");
+  EXPECT_EQ(TelnetOpening(), iac + "\xfb\x01" + iac + "\xfb\x03" + iac + "\xfd\x03");
 }
 
 // Reads what is waiting on fd within ms.
@@ -152,6 +251,107 @@ TEST(HostLinkSocket, HangupSignalIsACarrierLoss) {
   link.Deinit();
   signal(SIGHUP, SIG_DFL);
   signal(SIGTERM, SIG_DFL);
+  close(sv[0]);
+  close(sv[1]);
+}
+
+TEST(HostLinkSocket, TelnetAndUtf8Options) {
+  int sv[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+  test::ScopedEnv env("ZR_PORT0", "fd:" + std::to_string(sv[0]));
+  env.Set("ZR_CALLER", "telnet,utf8");
+  HostLink link;
+  ASSERT_NE(link.InitDriver(0), 0);
+  // The negotiation goes out as the link opens.
+  EXPECT_EQ(ReadSome(sv[1], 500), TelnetOpening());
+  for (unsigned char c : std::string("\xc9\xcd\x9b\xff\x1b[0m\x81")) link.SendChar(c);
+  link.Flush();
+  // Frame, cent sign (9Bh, never sent as a C1 byte), a blank, ESC as it is.
+  EXPECT_EQ(ReadSome(sv[1], 500), "\xe2\x95\x94\xe2\x95\x90\xc2\xa2 \x1b[0m\xc3\xbc");
+  const std::string typed = "\xff\xfd\x1f" "\xc3\xbc\r\n";
+  ASSERT_EQ(write(sv[1], typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+  StatusUntil(link, [](std::uint16_t s) { return (s & kFossilInputReady) != 0; });
+  EXPECT_EQ(link.ReceiveChar(), 0x81);
+  StatusUntil(link, [](std::uint16_t s) { return (s & kFossilInputReady) != 0; });
+  EXPECT_EQ(link.ReceiveChar(), '\r');
+  EXPECT_EQ(ReadSome(sv[1], 500), "\xff\xfc\x1f");  // WONT NAWS
+  link.Deinit();
+  close(sv[0]);
+  close(sv[1]);
+}
+
+TEST(HostLinkSocket, WithoutOptionsTheLinkSpeaksCp437) {
+  int sv[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+  test::ScopedEnv env("ZR_PORT0", "fd:" + std::to_string(sv[0]));
+  env.Unset("ZR_CALLER");
+  HostLink link;
+  ASSERT_NE(link.InitDriver(0), 0);
+  for (unsigned char c : std::string("\xc9\x81")) link.SendChar(c);
+  link.Flush();
+  EXPECT_EQ(ReadSome(sv[1], 500), "\xc9\x81");  // no negotiation, bytes unchanged
+  ASSERT_EQ(write(sv[1], "\xc3\xbc", 2), 2);
+  StatusUntil(link, [](std::uint16_t s) { return (s & kFossilInputReady) != 0; });
+  EXPECT_EQ(link.ReceiveChar(), 0xC3);
+  link.Deinit();
+  close(sv[0]);
+  close(sv[1]);
+}
+
+TEST(HostLinkTcp, ConnectsToTheAddressAndTheConnectionIsTheCaller) {
+  int listener = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(listen(listener, 1), 0);
+  socklen_t len = sizeof addr;
+  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+  test::ScopedEnv env("ZR_PORT1", "tcp:127.0.0.1:" + std::to_string(ntohs(addr.sin_port)));
+  env.Unset("ZR_CALLER");
+  {
+    HostLink link;
+    ASSERT_NE(link.InitDriver(1), 0);
+    int peer = accept(listener, nullptr, nullptr);
+    ASSERT_GE(peer, 0);
+    for (unsigned char c : std::string("hello")) link.SendChar(c);
+    link.Flush();
+    EXPECT_EQ(ReadSome(peer, 500), "hello");
+    ASSERT_EQ(write(peer, "k", 1), 1);
+    StatusUntil(link, [](std::uint16_t s) { return (s & kFossilInputReady) != 0; });
+    EXPECT_EQ(link.ReceiveChar(), 'k');
+    close(peer);
+    std::uint16_t st = StatusUntil(link, [](std::uint16_t s) { return (s & kFossilCarrier) == 0; });
+    EXPECT_FALSE(st & kFossilCarrier);
+    link.Deinit();
+  }
+  // Nobody listening: no FOSSIL.
+  close(listener);
+  HostLink refused;
+  EXPECT_EQ(refused.InitDriver(1), 0);
+}
+
+TEST(HostLinkSocket, HandedDescriptorUnlessThePortNamesALink) {
+  int sv[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+  test::ScopedEnv env;
+  env.Unset("ZR_PORT0");
+  env.Unset("ZR_CALLER");
+  {
+    HostLink link;
+    link.SetHandedDescriptor(sv[0]);
+    EXPECT_FALSE(link.IsStdioPort(0));
+    ASSERT_NE(link.InitDriver(0), 0);
+    link.SendChar('x');
+    link.Flush();
+    EXPECT_EQ(ReadSome(sv[1], 500), "x");
+    link.Deinit();
+  }
+  env.Set("ZR_PORT0", "fd:999");
+  HostLink link;
+  link.SetHandedDescriptor(sv[0]);
+  EXPECT_EQ(link.InitDriver(0), 0);  // the explicit setting wins, and it is no link
   close(sv[0]);
   close(sv[1]);
 }
