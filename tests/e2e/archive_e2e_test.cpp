@@ -26,6 +26,7 @@
 #include "common/patch_file.h"
 #include "tests/support/door_board.h"
 #include "tests/support/fake_caller.h"
+#include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
 namespace zr {
@@ -75,8 +76,7 @@ class ArchiveDoorRun : public ::testing::Test {
   // Copies zrl into the board and patches the board's record in.
   std::string Installed() {
     board.WriteAreas();
-    std::string exe = (board.dir().path() / "zrl").string();
-    fs::copy_file(ZRL_EXE, exe, fs::copy_options::overwrite_existing);
+    std::string exe = test::OwnCopy(ZRL_EXE, board.dir().path());
     PatchFile pf;
     std::int32_t pos = LocateRecord(exe, pf, MarkerFor(RecordOwner::kZrl));
     EXPECT_GT(pos, 0);

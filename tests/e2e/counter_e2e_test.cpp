@@ -134,8 +134,7 @@ class Board {
 
  private:
   void InstallProgram() {
-    exe_ = dir_.path() / "zrt";
-    fs::copy_file(ZRT_EXE, exe_, fs::copy_options::overwrite_existing);
+    exe_ = test::OwnCopy(ZRT_EXE, dir_.path());
     PatchFile pf;
     std::int32_t pos = LocateRecord(exe_.string(), pf, MarkerFor(RecordOwner::kZrt));
     ASSERT_EQ(PatchStatus(), 0);

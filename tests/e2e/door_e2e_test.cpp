@@ -58,8 +58,7 @@ class DoorRun : public ::testing::Test {
 
   // Copies zrl into the board and patches the record in.
   std::string Installed(const InstallRecord& rec) {
-    std::string exe = (board.dir().path() / "zrl").string();
-    fs::copy_file(ZRL_EXE, exe, fs::copy_options::overwrite_existing);
+    std::string exe = test::OwnCopy(ZRL_EXE, board.dir().path());
     PatchFile pf;
     std::int32_t pos = LocateRecord(exe, pf, MarkerFor(RecordOwner::kZrl));
     EXPECT_GT(pos, 0);
@@ -312,7 +311,7 @@ TEST_F(DoorRun, CfgSwitchErrorsAndTheInstallationCheck) {
   EXPECT_NE(r.out.find("ZRL ERROR --> Invalid combination /N and /S (/FL/KW)\n\r"), std::string::npos) << r.out;
 
   o.args = {};
-  r = test::RunProgram(ZRL_EXE, o);  // the factory record: not installed
+  r = test::RunProgram(test::OwnCopy(ZRL_EXE, board.dir().path() / "factory"), o);  // not installed
   EXPECT_EQ(r.exit_code, 16);
   EXPECT_NE(r.out.find("ZRL.EXE not installed. Run ZRS.EXE first !"), std::string::npos) << r.out;
 
@@ -358,7 +357,7 @@ TEST_F(DoorRun, SampleBoardInLocalMode) {
     test::RunOptions o;
     o.args = {"install", "C:\\ZRL", (board.dir().path() / "ZRL.CFG").string()};
     o.env = {{"ZR_DRIVE_C", board.dir().path().string()}};
-    test::RunResult r = test::RunProgram(ZRL_SAMPLE_EXE, o);
+    test::RunResult r = test::RunProgram(test::OwnCopy(ZRL_SAMPLE_EXE, board.dir().path()), o);
     ASSERT_EQ(r.exit_code, 0) << r.err;
   }
   int master = -1, slave = -1;

@@ -180,9 +180,7 @@ class Board {
     dir_.write("FILES/GAMES/TETRIS.ARC", "arc");
     dir_.write("FILES/UTILS/FILES.BBS", "LIST.COM     A file viewer\r\n");
     dir_.write("FILES/UTILS/LIST.COM", "com");
-    Copy(ZRS_EXE, "bin/zrs");
-    Copy(ZRL_EXE, "bin/zrl");
-    Copy(ZRT_EXE, "bin/zrt");
+    for (const char* exe : {ZRS_EXE, ZRL_EXE, ZRT_EXE}) test::OwnCopy(exe, path("bin"));
     const InstallRecord zrm = FactoryRecord(RecordOwner::kZrm);
     ByteBuilder exe;
     exe.str("MZ").fill(6000, 0x90).append({zrm.bytes().begin(), zrm.bytes().end()}).fill(300);
@@ -242,9 +240,6 @@ class Board {
         .le16(24)                // screen length
         .fill(453 - 391);
     return b.bytes();
-  }
-  void Copy(const char* from, std::string_view to) const {
-    fs::copy_file(from, path(to), fs::copy_options::overwrite_existing);
   }
 
   TempDir dir_;
@@ -352,8 +347,7 @@ TEST(ZrsEndToEnd, TheSampleBoardIsInstalledWithTheInstaller) {
   if (!fs::exists(dir.path() / "BBS/CONFIG.BBS")) dir.write("BBS/CONFIG.BBS", "config");
   fs::create_directories(dir.path() / "TEMPPATH");
   fs::create_directories(dir.path() / "bin");
-  fs::copy_file(ZRS_EXE, dir.path() / "bin/zrs");
-  fs::copy_file(ZRL_EXE, dir.path() / "bin/zrl");
+  for (const char* exe : {ZRS_EXE, ZRL_EXE}) test::OwnCopy(exe, dir.path() / "bin");
   std::string zrm = dir.read("ZRL.CFG");
   ASSERT_EQ(zrm.size(), kInstallRecordSize);
   zrm.replace(1, 8, "ZRMPATCH");

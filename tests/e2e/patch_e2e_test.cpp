@@ -72,7 +72,8 @@ class PatchedExecutable : public ::testing::TestWithParam<Program> {
 
 TEST_P(PatchedExecutable, MarkerOccursOnceAndTheRecordIsTheFactoryRecord) {
   const Program& p = GetParam();
-  const std::string file = test::ReadHostFile(p.exe);
+  const std::string exe = test::OwnCopy(p.exe, board_.path());
+  const std::string file = test::ReadHostFile(exe);
   ASSERT_FALSE(file.empty());
   const InstallRecord factory = FactoryRecord(p.owner);
   const auto marker = MarkerFor(p.owner);
@@ -84,7 +85,7 @@ TEST_P(PatchedExecutable, MarkerOccursOnceAndTheRecordIsTheFactoryRecord) {
   ForgetDirectoryCache();
   PatchFile pf;
   IoStatus();
-  const std::int32_t pos = LocateRecord(p.exe, pf, marker);
+  const std::int32_t pos = LocateRecord(exe, pf, marker);
   EXPECT_EQ(PatchStatus(), 0);
   EXPECT_EQ(pos, static_cast<std::int32_t>(at));
   pf.file.Close();
@@ -94,7 +95,7 @@ TEST_P(PatchedExecutable, MarkerOccursOnceAndTheRecordIsTheFactoryRecord) {
 TEST_P(PatchedExecutable, PatchedCopyRunsWithTheNewRecord) {
   const Program& p = GetParam();
   const fs::path copy = board_.path() / p.name;
-  fs::copy_file(p.exe, copy);
+  ASSERT_EQ(test::OwnCopy(p.exe, board_.path()), copy.string());
   // Never installed: the program refuses to run.
   RunResult before = Run(copy.string(), {"/CFG"});
   EXPECT_EQ(before.exit_code, 16) << before.out << before.err;

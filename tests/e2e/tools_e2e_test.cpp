@@ -76,6 +76,9 @@ std::uint16_t Le16(const std::string& bytes, std::size_t at) {
 // The string at offset at (length byte, then the characters).
 std::string PStr(const std::string& bytes, std::size_t at) { return bytes.substr(at + 1, At(bytes, at)); }
 
+// A copy of the built program of its own in the test's directory.
+std::string Own(const char* exe, const TempDir& d) { return test::OwnCopy(exe, d.path() / "bin"); }
+
 RunOptions InDir(const TempDir& d) {
   RunOptions o;
   o.cwd = d.path().string();
@@ -219,7 +222,7 @@ TEST(ZrbProgram, ClearsSecondReferenceOfTheThreeRecordExample) {
   AddBaseRecord(b, 0xA1, 3, 0);
   AddBaseRecord(b, 0xA2, 5, 9);
   d.write("ZRM_BASE.DAT", b.bytes());
-  const RunResult r = test::RunProgram(ZRB_EXE, InDir(d));
+  const RunResult r = test::RunProgram(Own(ZRB_EXE, d), InDir(d));
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.out, "");
   const std::string after = d.read("ZRM_BASE.DAT");
@@ -237,7 +240,7 @@ TEST(ZrbProgram, MissingFileAndNothingToDo) {
     SCOPED_TRACE("no ZRM_BASE.DAT in the current directory");
     TempDir d;
     d.write("ZR/ZRM_BASE.DAT", std::string(156, '\x01'));  // the database directory is not looked at
-    const RunResult r = test::RunProgram(ZRB_EXE, InDir(d));
+    const RunResult r = test::RunProgram(Own(ZRB_EXE, d), InDir(d));
     EXPECT_EQ(r.exit_code, 16);
     EXPECT_EQ(r.out, "ZRM_BASE.DAT not found\n");
     EXPECT_EQ(d.read("ZR/ZRM_BASE.DAT"), std::string(156, '\x01'));
@@ -249,7 +252,7 @@ TEST(ZrbProgram, MissingFileAndNothingToDo) {
     AddBaseRecord(b, 0x11, 1, 7);
     b.fill(77, 0x22);
     d.write("zrm_base.dat", b.bytes());
-    const RunResult r = test::RunProgram(ZRB_EXE, InDir(d));
+    const RunResult r = test::RunProgram(Own(ZRB_EXE, d), InDir(d));
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(d.read("zrm_base.dat"), b.str_bytes());
@@ -290,7 +293,7 @@ TEST(ZrkProgram, ConvertsWithTheAnswerPiped) {
   d.write("DB/ZRM_PATH.DAT", "old contents");
   RunOptions o = InDir(d);
   o.stdin_bytes = "c:\\db\r";
-  const RunResult r = test::RunProgram(ZRK_EXE, o);
+  const RunResult r = test::RunProgram(Own(ZRK_EXE, d), o);
   EXPECT_EQ(r.exit_code, 0) << r.err;
   ExpectConverted(d.read("DB/ZRM_PATH.DAT"));
   EXPECT_EQ(d.read("DB/ZRM_PATH.OLD"), OldAreaFile().str_bytes());
@@ -303,7 +306,7 @@ TEST(ZrkProgram, ErrorsAndEndOfInputEndWithCodeZero) {
     d.write("ZRM_PATH.DAT", "keep me");
     RunOptions o = InDir(d);
     o.stdin_bytes = "C:\\\r";
-    const RunResult r = test::RunProgram(ZRK_EXE, o);
+    const RunResult r = test::RunProgram(Own(ZRK_EXE, d), o);
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_NE(r.err.find("ZRM_PATH.OLD not found"), std::string::npos) << r.err;
     EXPECT_EQ(d.read("ZRM_PATH.DAT"), "keep me");
@@ -313,7 +316,7 @@ TEST(ZrkProgram, ErrorsAndEndOfInputEndWithCodeZero) {
     TempDir d;
     RunOptions o = InDir(d);
     o.stdin_bytes = "\r";
-    const RunResult r = test::RunProgram(ZRK_EXE, o);
+    const RunResult r = test::RunProgram(Own(ZRK_EXE, d), o);
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_FALSE(r.timed_out);
     EXPECT_NE(r.err.find("End of input"), std::string::npos) << r.err;
@@ -324,7 +327,7 @@ TEST(ZrkProgram, TypedIntoATerminal) {
   REQUIRE_TMUX(tmux);
   TempDir d;
   d.write("DB/ZRM_PATH.OLD", OldAreaFile().bytes());
-  Pane pane(tmux, d, ZRK_EXE);
+  Pane pane(tmux, d, Own(ZRK_EXE, d));
   ASSERT_TRUE(pane.WaitFor("Enter the path ZRM stores it databases")) << pane.Screen();
   pane.Answer("   ");  // an empty answer is asked again
   pane.Answer("c:\\db");
@@ -352,7 +355,7 @@ ZRK ended normal !
 TEST(ZrkProgram, TerminalIsGivenBackAfterSigterm) {
   REQUIRE_TMUX(tmux);
   TempDir d;
-  Pane pane(tmux, d, ZRK_EXE);
+  Pane pane(tmux, d, Own(ZRK_EXE, d));
   ASSERT_TRUE(pane.WaitFor("Enter the path ZRM stores it databases")) << pane.Screen();
   pane.Type("C:\\DB");  // half an answer
   const pid_t pid = pane.ProgramPid();
@@ -418,7 +421,7 @@ TEST(ZrnProgram, ChangesMenusWithTheAnswersPiped) {
   d.write("OTHER.MNU", OtherMenu());
   RunOptions o = InDir(d);
   o.stdin_bytes = "c:\\zrseries\ry\ry\ry\rs\rn\r";
-  const RunResult r = test::RunProgram(ZRN_EXE, o);
+  const RunResult r = test::RunProgram(Own(ZRN_EXE, d), o);
   EXPECT_EQ(r.exit_code, 0) << r.err;
   ExpectMainChanged(d.read("MAIN.MNU"));
   EXPECT_EQ(d.read("MAIN.BAK"), MainMenu());
@@ -433,7 +436,7 @@ TEST(ZrnProgram, EndOfInputDuringTheQuestionsChangesNothing) {
   d.write("MAIN.MNU", MainMenu());
   RunOptions o = InDir(d);
   o.stdin_bytes = "C:\\ZR\ry\r";
-  const RunResult r = test::RunProgram(ZRN_EXE, o);
+  const RunResult r = test::RunProgram(Own(ZRN_EXE, d), o);
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_FALSE(r.timed_out);
   EXPECT_NE(r.err.find("End of input"), std::string::npos) << r.err;
@@ -446,7 +449,7 @@ TEST(ZrnProgram, TypedIntoATerminal) {
   TempDir d;
   d.write("MAIN.MNU", MainMenu());
   d.write("OTHER.MNU", OtherMenu());
-  Pane pane(tmux, d, ZRN_EXE);
+  Pane pane(tmux, d, Own(ZRN_EXE, d));
   ASSERT_TRUE(pane.WaitFor("Path where ZRL.EXE is found")) << pane.Screen();
   for (const char* answer : {"c:\\zrseries", "y", "y", "y", "x", "s", "n"}) pane.Answer(answer);
   EXPECT_EQ(pane.WaitForExit(), 0) << pane.Screen();

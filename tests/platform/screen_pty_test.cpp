@@ -52,6 +52,11 @@ class ScreenPty : public ::testing::Test {
     ::close(fd);
     if (!TerminfoKnown("xterm-256color")) GTEST_SKIP() << "no xterm-256color terminfo";
   }
+  // The demo program: a copy of its own in the test's directory.
+  const std::string& Demo() {
+    if (demo_.empty()) demo_ = test::OwnCopy(SCREEN_DEMO_EXE, dir_.path() / "bin");
+    return demo_;
+  }
   std::filesystem::path Answers() const { return dir_.path() / "answers.txt"; }
   std::filesystem::path Errors() const { return dir_.path() / "stderr.txt"; }
   PtyOptions Options(bool wait) const {
@@ -63,11 +68,12 @@ class ScreenPty : public ::testing::Test {
     return o;
   }
   TempDir dir_;
+  std::string demo_;
 };
 
 TEST_F(ScreenPty, DrawsGlyphsAsUnicodeTakesKeysAndGivesTheTerminalBack) {
   PtySession pty;
-  ASSERT_TRUE(pty.Start(SCREEN_DEMO_EXE, Options(false)));
+  ASSERT_TRUE(pty.Start(Demo(), Options(false)));
   ASSERT_TRUE(pty.WaitFor("Your name")) << pty.output();
   // While the program runs the terminal is raw: no echo, no line editing.
   const termios running = pty.Modes();
@@ -100,7 +106,7 @@ TEST_F(ScreenPty, DrawsGlyphsAsUnicodeTakesKeysAndGivesTheTerminalBack) {
 TEST_F(ScreenPty, SignalEndingTheProgramGivesTheTerminalBack) {
   for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
     PtySession pty;
-    ASSERT_TRUE(pty.Start(SCREEN_DEMO_EXE, Options(true)));
+    ASSERT_TRUE(pty.Start(Demo(), Options(true)));
     ASSERT_TRUE(pty.WaitFor("Your name")) << sig;
     pty.Send("\r\r");
     ASSERT_TRUE(pty.WaitFor("Waiting, q ends")) << sig << pty.output();
@@ -120,7 +126,7 @@ TEST_F(ScreenPty, SignalEndingTheProgramGivesTheTerminalBack) {
 
 TEST_F(ScreenPty, ResizedTerminalIsDrawnAgainWhileAKeyIsAwaited) {
   PtySession pty;
-  ASSERT_TRUE(pty.Start(SCREEN_DEMO_EXE, Options(false)));
+  ASSERT_TRUE(pty.Start(Demo(), Options(false)));
   ASSERT_TRUE(pty.WaitFor("Related message")) << pty.output();
   const std::size_t before = pty.output().size();
   pty.Resize(30, 100);
@@ -135,7 +141,7 @@ TEST_F(ScreenPty, AbortGivesTheTerminalBackToo) {
   PtySession pty;
   PtyOptions o = Options(false);
   o.args.push_back("abort");
-  ASSERT_TRUE(pty.Start(SCREEN_DEMO_EXE, o));
+  ASSERT_TRUE(pty.Start(Demo(), o));
   ASSERT_TRUE(pty.WaitFor("Your name"));
   pty.Send("\r\r");
   EXPECT_EQ(pty.WaitExit(), -SIGABRT);
@@ -144,7 +150,7 @@ TEST_F(ScreenPty, AbortGivesTheTerminalBackToo) {
 
 TEST_F(ScreenPty, LoneEscFromTheTerminalEndsTheEditAsEsc) {
   PtySession pty;
-  ASSERT_TRUE(pty.Start(SCREEN_DEMO_EXE, Options(false)));
+  ASSERT_TRUE(pty.Start(Demo(), Options(false)));
   ASSERT_TRUE(pty.WaitFor("Your name"));
   pty.Send("x\x1b");  // no sequence follows: the Esc key, the default stays
   ASSERT_TRUE(pty.WaitFor("Number 1-4"));
@@ -158,7 +164,7 @@ TEST_F(ScreenPty, WithoutUtf8TheFramesUseTheTerminalsLineDrawingSet) {
   PtySession pty;
   PtyOptions o = Options(false);
   o.env = {{"LC_ALL", "C"}};
-  ASSERT_TRUE(pty.Start(SCREEN_DEMO_EXE, o));
+  ASSERT_TRUE(pty.Start(Demo(), o));
   ASSERT_TRUE(pty.WaitFor("Your name")) << pty.output();
   EXPECT_NE(pty.output().find("\x1b(0"), std::string::npos);  // line drawing on
   EXPECT_EQ(std::count_if(pty.output().begin(), pty.output().end(),
@@ -174,7 +180,7 @@ TEST_F(ScreenPty, EightColourTerminalGetsAllColoursWithBrightAsBold) {
   PtySession pty;
   PtyOptions o = Options(false);
   o.env = {{"TERM", "xterm"}};  // 8 colours, 64 colour pairs
-  ASSERT_TRUE(pty.Start(SCREEN_DEMO_EXE, o));
+  ASSERT_TRUE(pty.Start(Demo(), o));
   ASSERT_TRUE(pty.WaitFor("Your name")) << pty.output();
   ASSERT_TRUE(pty.WaitFor("sysop")) << pty.output();
   const std::string& out = pty.output();
@@ -189,7 +195,7 @@ TEST_F(ScreenPty, DumbTerminalRunsWithTheScreenInMemory) {
   PtySession pty;
   PtyOptions o = Options(false);
   o.env = {{"TERM", "dumb"}};
-  ASSERT_TRUE(pty.Start(SCREEN_DEMO_EXE, o));
+  ASSERT_TRUE(pty.Start(Demo(), o));
   // The terminal stays as it is (cooked, echoing); answers are lines.
   pty.Send("ab\n\x08" "7\n\x08" "2\n");
   EXPECT_EQ(pty.WaitExit(), 0) << pty.output();
@@ -208,14 +214,14 @@ TEST_F(ScreenPty, WithoutTerminalKeysComeFromThePipeAndMessagesGoToStderr) {
   o.cwd = dir_.path().string();
   o.env = {{"TERM", "xterm-256color"}};
   o.stdin_bytes = "\x1b[H>\r\x08" "9\r\x08" "2\r";
-  RunResult r = RunProgram(SCREEN_DEMO_EXE, o);
+  RunResult r = RunProgram(Demo(), o);
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.err, "Enter a number from 1 to 4\n");
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(ReadFile(Answers()), "name=>sysop\nnumber=2\n");
 
   o.stdin_bytes = "\r\x08" "7\r";
-  r = RunProgram(SCREEN_DEMO_EXE, o);
+  r = RunProgram(Demo(), o);
   EXPECT_EQ(r.exit_code, 16);
   EXPECT_EQ(r.err, "Enter a number from 1 to 4\nEnd of input\n");
 }
@@ -271,7 +277,7 @@ class ScreenTmux : public ScreenPty {
 
 TEST_F(ScreenTmux, ScreenAsTheTerminalShowsItWithColours) {
   const std::string cmd = std::string("cd '") + dir_.path().string() +
-                          "' && LC_ALL=C.UTF-8 TERM=screen-256color " SCREEN_DEMO_EXE " '" +
+                          "' && LC_ALL=C.UTF-8 TERM=screen-256color '" + Demo() + "' '" +
                           Answers().string() + "' 2>'" + Errors().string() + "'; echo exit=$? > '" + ExitNote().string() + "'";
   ASSERT_EQ(Tmux("new-session -d -s demo -x 80 -y 25 \"" + cmd + "\""), 0);
   ASSERT_TRUE(WaitForPane("Your name")) << Capture();

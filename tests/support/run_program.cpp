@@ -164,4 +164,14 @@ RunResult RunProgram(const std::string& exe, const RunOptions& o) {
   return result;
 }
 
+std::string OwnCopy(const std::string& exe, const std::filesystem::path& dir) {
+  namespace fs = std::filesystem;
+  fs::create_directories(dir);
+  const fs::path copy = dir / fs::path(exe).filename();
+  fs::copy_file(exe, copy, fs::copy_options::overwrite_existing);
+  fs::permissions(copy, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                            fs::perms::others_read | fs::perms::others_exec);
+  return copy.string();
+}
+
 }  // namespace zr::test

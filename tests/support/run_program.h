@@ -13,6 +13,7 @@
 //   EXPECT_EQ(r.exit_code, 0) << r.err;
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,5 +40,13 @@ struct RunResult {
 
 // Runs exe with the options. TZ is UTC unless the options set it.
 RunResult RunProgram(const std::string& exe, const RunOptions& options = {});
+
+// Copies the built program exe into the directory dir (created when
+// missing) under its own file name, executable, and returns the copy's path.
+// Tests run, open and patch only copies of their own: Linux refuses to open
+// a running program for writing ("Text file busy") and to start one that is
+// open for writing, so tests sharing the build's file fail each other when
+// they run at once.
+std::string OwnCopy(const std::string& exe, const std::filesystem::path& dir);
 
 }  // namespace zr::test
