@@ -31,6 +31,7 @@ struct RunState {
   std::string start_dir;  // DOS directory current at start, restored at every end
   ScreenMode mode = ScreenMode::kMemory;
   StopReason stop = StopReason::None;
+  bool incomplete = false;  // a log or an area could not be done: partial-run code
 };
 RunState* g_run = nullptr;
 
@@ -125,6 +126,7 @@ int Body(const std::vector<std::string>& args, const InstallRecord& record, RunS
   for (int n = 1; n <= kMaxLines; ++n) logs.log_files[n - 1] = record.LogFile(n);
   if (auto error = ReadLogs(logs, table, work)) ErrorExit(*error);
   state.stop = table.reason();
+  state.incomplete = work.incomplete();
 
   UpdateSettings update;
   update.files_bbs = FilesBbsSettingsFrom(record);
@@ -133,6 +135,7 @@ int Body(const std::vector<std::string>& args, const InstallRecord& record, RunS
   update.no_files_bak = record.NoFilesBak();
   DownloadMatcher matcher(table.entries());
   if (auto error = UpdateAllAreas(update, matcher, work)) ErrorExit(*error);
+  state.incomplete = work.incomplete();
 
   ErrorExit("");
 }
@@ -148,6 +151,9 @@ void ErrorExit(std::string_view text) {
   } else if (g_run != nullptr && g_run->stop != StopReason::None) {
     ShowMessage(g_run->stop == StopReason::TableFull ? kTableFullNotice : kMemoryNotice, kNoticeColour);
     LowBeep();
+    code = kExitPartial;
+  } else if (g_run != nullptr && g_run->incomplete) {
+    // The parts that could not be done have had their messages.
     code = kExitPartial;
   }
   FinishFullScreenExit(kZrtExitLayout, g_run != nullptr ? g_run->start_dir : std::string(), code);

@@ -56,3 +56,12 @@ void ScreenWorkArea::Put(int row, int col, std::string_view text, std::uint8_t a
 }
 
 }  // namespace zr::counter
+
+namespace zr::counter {
+
+void ScreenWorkArea::Message(std::string_view text, std::uint8_t attr) {
+  UpdateDisplay();
+  ShowMessage(text, attr);
+}
+
+}  // namespace zr::counter

@@ -24,6 +24,7 @@ class ScreenWorkArea : public WorkArea {
  public:
   explicit ScreenWorkArea(Screen& screen) : screen_(screen) {}
   void Put(int row, int col, std::string_view text, std::uint8_t attr) override;
+  void Message(std::string_view text, std::uint8_t attr) override;
 
  private:
   static constexpr std::int64_t kShowEveryMs = 100;

@@ -99,7 +99,7 @@ std::optional<LoggedDownload> ParseSystemLogLine(std::string_view line) {
   return LoggedDownload{PackDosDateTime(dt), NormaliseDownloadPath(line.substr(kSysLogPath))};
 }
 
-std::optional<LoggedDownload> ParseRaLogLine(std::string_view line, int this_year, int this_month) {
+std::optional<LoggedDownload> ParseRaLogLine(std::string_view line, int this_year, std::uint32_t now) {
   if (line.size() < kRaLogMinLength) return std::nullopt;
   if (line[kRaLogMark] != '>' || line[kRaLogDash] != '-' || line[kRaLogColon1] != ':' ||
       line[kRaLogColon2] != ':' || !At(line, kRaLogWord, kRaLogDownload)) {
@@ -111,9 +111,13 @@ std::optional<LoggedDownload> ParseRaLogLine(std::string_view line, int this_yea
   auto second = ReadNumber(line, kRaLogSecond, 2);
   int month = MonthFromName(line.substr(kRaLogMonth, 3));
   if (!day || !hour || !minute || !second || month == 0) return std::nullopt;
-  int year = month > this_month ? this_year - 1 : this_year;
-  DosDateTime dt{year, month, *day, *hour, *minute, *second};
+  DosDateTime dt{this_year, month, *day, *hour, *minute, *second};
   if (!Plausible(dt)) return std::nullopt;
+  // Packed values compare as the dates they hold.
+  if (PackDosDateTime(dt) > now) {
+    --dt.year;
+    if (!Plausible(dt)) return std::nullopt;
+  }
   std::int16_t pos = 0;
   std::string path = ExtractWord(line, kRaLogPathWord, pos);
   if (path.empty()) return std::nullopt;  // a download line without its path

@@ -66,9 +66,11 @@ inline constexpr std::size_t kLoggedPathMax = 80;
 // A SYSTEM.LOG download line, or nothing.
 std::optional<LoggedDownload> ParseSystemLogLine(std::string_view line);
 
-// A Remote Access download line, or nothing. The year is this_year, or the
-// year before when the line's month lies later in the year than this_month.
-std::optional<LoggedDownload> ParseRaLogLine(std::string_view line, int this_year, int this_month);
+// A Remote Access download line, or nothing. The line carries no year: it
+// is this_year, or the year before when its date and time in this_year
+// would lie after now (the run's clock, packed): a line of 28 December read
+// on 24 December was written last year.
+std::optional<LoggedDownload> ParseRaLogLine(std::string_view line, int this_year, std::uint32_t now);
 
 // The date part of a line as the progress line shows it: the 15 characters
 // from start (fewer when the line is shorter).

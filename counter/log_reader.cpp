@@ -2,7 +2,6 @@
 #include "counter/log_reader.h"
 
 #include <array>
-#include <ctime>
 
 #include "platform/clock.h"
 #include "platform/dos_file.h"
@@ -43,6 +42,10 @@ bool WriteSavePoint(const std::string& path, std::uint32_t value) {
 
 }  // namespace
 
+std::string LogName(LogKind kind, int line) {
+  return kind == LogKind::SystemLog ? std::string("SYSTEM.LOG") : "log file LINE=" + std::to_string(line);
+}
+
 bool ReadOneLog(const LogSpec& item, DownloadTable& table, WorkArea& screen, std::uint8_t& date_colour) {
   std::string title = item.kind == LogKind::SystemLog
                           ? std::string(kSystemLogTitle)
@@ -58,14 +61,22 @@ bool ReadOneLog(const LogSpec& item, DownloadTable& table, WorkArea& screen, std
 
   std::uint32_t save_point = ReadSavePoint(item.save_path);
   LineSource source = LinesOf(log);
-  std::time_t now = TheClock().Now();
-  std::tm today{};
-  localtime_r(&now, &today);
-  LogPass pass = ReadLogLines(source, item.kind, save_point, table, screen, item.row, today.tm_year + 1900,
-                              today.tm_mon + 1, date_colour);
+  LogPass pass = ReadLogLines(source, item.kind, save_point, table, screen, item.row, LogClockAt(TheClock().Now()),
+                              date_colour);
   log.Close();
   IoStatus();
-  if (pass.read_error) return true;  // the log is counted again from its old save point
+  const std::string name = LogName(item.kind, item.line);
+  if (pass.future_lines != 0) {
+    screen.Message(std::to_string(pass.future_lines) + (pass.future_lines == 1 ? " future line" : " future lines") +
+                       " passed over in " + name,
+                   kWarningColour);
+  }
+  if (pass.read_error) {
+    // What was taken is counted, so the save point follows it; the lines
+    // after the failing place wait until the log reads again.
+    screen.Message("Unable to read " + name + " to its end", kErrorColour);
+    screen.MarkIncomplete();
+  }
   return WriteSavePoint(item.save_path, pass.save_point);
 }
 

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <optional>
 #include <span>
 #include <string>
@@ -39,18 +40,36 @@ std::uint32_t DecodeSavePoint(std::span<const std::uint8_t> bytes);
 // The names of the save point files.
 std::string SavePointName(LogKind kind, int line);  // "ZRT.SPT" or "ZRT.SP1".."ZRT.SP8"
 
+// The run's clock as the log phase needs it: the year that Remote Access
+// lines are placed in, the time now, and the newest time a line may carry
+// (a day past now, for a board whose clock runs ahead of this host's).
+struct LogClock {
+  int year = 1980;
+  std::uint32_t now = 0;     // packed local date and time
+  std::uint32_t latest = 0;  // packed, a day after now
+};
+inline constexpr std::time_t kClockSlack = 24 * 60 * 60;
+LogClock LogClockAt(std::time_t now);
+
+// The log as messages name it: "SYSTEM.LOG" or "log file LINE=n".
+std::string LogName(LogKind kind, int line);
+
 // What reading the lines of one log gave.
 struct LogPass {
   std::uint32_t save_point = 0;  // the newest download stored, or the old save point
-  bool read_error = false;       // reading stopped on an error: keep the old save point file
+  bool read_error = false;       // reading stopped on an error before the end
+  std::uint32_t future_lines = 0;  // download lines dated after clock.latest, passed over
 };
 
 // Reads the lines of an open log until its end, a read error, or the table
-// stops taking downloads. today_year and today_month place the Remote
-// Access lines, which carry no year. date_colour is the colour of the
-// shown dates; it turns from 15 to 12 once a line has been taken.
+// stops taking downloads. Every line is compared with save_point, the save
+// point the log was opened with, so that downloads logged in the same
+// minute (a batch) are all taken; the save point given back is the newest
+// download stored. A line dated after clock.latest is not taken and does
+// not move the save point. date_colour is the colour of the shown dates;
+// it turns from 15 to 12 once a line has been taken.
 LogPass ReadLogLines(const LineSource& source, LogKind kind, std::uint32_t save_point, DownloadTable& table,
-                     WorkArea& screen, int row, int today_year, int today_month, std::uint8_t& date_colour);
+                     WorkArea& screen, int row, const LogClock& clock, std::uint8_t& date_colour);
 
 // One log to read: where it is, where its save point lies, and its row.
 struct LogSpec {
@@ -63,7 +82,10 @@ struct LogSpec {
 
 // Reads one log from the disk: shows the progress line, opens the log
 // (a log that cannot be opened is left, its save point untouched), reads
-// its save point, takes its lines and writes the new save point. Returns
+// its save point, takes its lines and writes the new save point, that of
+// the newest download taken, also when a read error stopped the reading
+// part-way (then the log is named in a message and the run marked
+// incomplete). Lines from the future are counted in a message. Returns
 // false only when the save point file could not be written.
 bool ReadOneLog(const LogSpec& item, DownloadTable& table, WorkArea& screen, std::uint8_t& date_colour);
 

@@ -1,9 +1,12 @@
 // Taking the new download lines of one open log.
 #include "counter/log_reader.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 #include "counter/log_line.h"
+#include "platform/dos_time.h"
 
 namespace zr::counter {
 namespace {
@@ -27,9 +30,15 @@ std::string SavePointName(LogKind kind, int line) {
   return "ZRT.SP" + std::to_string(line);
 }
 
+LogClock LogClockAt(std::time_t now) {
+  std::tm local{};
+  localtime_r(&now, &local);
+  return LogClock{local.tm_year + 1900, PackLocalTime(now), PackLocalTime(now + kClockSlack)};
+}
+
 LogPass ReadLogLines(const LineSource& source, LogKind kind, std::uint32_t save_point, DownloadTable& table,
-                     WorkArea& screen, int row, int today_year, int today_month, std::uint8_t& date_colour) {
-  LogPass pass{save_point, false};
+                     WorkArea& screen, int row, const LogClock& clock, std::uint8_t& date_colour) {
+  LogPass pass{save_point, false, 0};
   const std::size_t date_start = kind == LogKind::SystemLog ? kSysLogDateStart : kRaLogDateStart;
   std::uint32_t record = 0;
   std::string line;
@@ -48,13 +57,21 @@ LogPass ReadLogLines(const LineSource& source, LogKind kind, std::uint32_t save_
     screen.Put(row, kDateCol, shown, date_colour);
 
     std::optional<LoggedDownload> d = kind == LogKind::SystemLog ? ParseSystemLogLine(line)
-                                                                 : ParseRaLogLine(line, today_year, today_month);
-    if (!d || d->when <= pass.save_point) continue;
+                                                                 : ParseRaLogLine(line, clock.year, clock.now);
+    if (!d || d->when <= save_point) continue;
+    if (d->when > clock.latest) {
+      // A damaged or mis-clocked line: taking it would put the save point
+      // ahead of every later download.
+      ++pass.future_lines;
+      continue;
+    }
     screen.Put(row, kDateCol, shown, kTakenColour);
     date_colour = kAfterTakenColour;
     // The save point follows the stored downloads only, so that a download
     // that could not be stored is taken in the next run.
-    if (table.Add(d->path) != DownloadTable::AddResult::Refused) pass.save_point = d->when;
+    if (table.Add(d->path) != DownloadTable::AddResult::Refused) {
+      pass.save_point = std::max(pass.save_point, d->when);
+    }
   }
   return pass;
 }

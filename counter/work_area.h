@@ -12,6 +12,17 @@ class WorkArea {
   virtual ~WorkArea() = default;
   // Writes text at row, col (both from 1) in attr, directly, whatever the window.
   virtual void Put(int row, int col, std::string_view text, std::uint8_t attr) = 0;
+  // Tells the operator about one part of the run (a log, an area) while the
+  // run goes on: the message line, and standard error without a terminal.
+  virtual void Message(std::string_view text, std::uint8_t attr) = 0;
+
+  // A part of the run could not be done (a log not read to its end, an
+  // area passed over): the run ends with the partial-run code.
+  void MarkIncomplete() { incomplete_ = true; }
+  bool incomplete() const { return incomplete_; }
+
+ private:
+  bool incomplete_ = false;
 };
 
 // The counter's colours.

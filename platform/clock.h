@@ -29,6 +29,8 @@ class VirtualClock : public Clock {
   std::time_t Now() override { return wall_ + static_cast<std::time_t>(mono_ms_ / 1000); }
   void SleepMs(std::int64_t ms) override { if (ms > 0) mono_ms_ += ms; }
   void Advance(std::int64_t ms) { SleepMs(ms); }
+  // Sets the wall clock to t from now on; the monotonic scale goes on.
+  void SetNow(std::time_t t) { wall_ = t - static_cast<std::time_t>(mono_ms_ / 1000); }
   std::int64_t slept_ms() const { return mono_ms_; }
 
  private:

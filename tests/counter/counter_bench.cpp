@@ -104,6 +104,7 @@ BENCHMARK(BM_UpdateBoard)->Arg(64)->Arg(255)->Unit(benchmark::kMillisecond);
 class NullWorkArea : public WorkArea {
  public:
   void Put(int, int, std::string_view, std::uint8_t) override {}
+  void Message(std::string_view, std::uint8_t) override {}
 };
 
 // The update phase as a run does it: ZRM_PATH.DAT, every FILES.BBS read
@@ -203,7 +204,7 @@ void BM_ReadLog(benchmark::State& state) {
       return LineRead::Line;
     };
     std::uint8_t colour = kDateColour;
-    LogPass pass = ReadLogLines(source, LogKind::SystemLog, 0, table, screen, kSystemLogRow, 1995, 1, colour);
+    LogPass pass = ReadLogLines(source, LogKind::SystemLog, 0, table, screen, kSystemLogRow, LogClockAt(std::time(nullptr)), colour);
     benchmark::DoNotOptimize(pass);
     taken = table.size();
     read = next;

@@ -11,6 +11,7 @@
 #include "common/area_records.h"
 #include "common/install_record.h"
 #include "platform/dos_path.h"
+#include "platform/dos_time.h"
 #include "platform/memory.h"
 #include "tests/support/fake_terminal.h"
 #include "tests/support/scoped_env.h"
@@ -46,6 +47,11 @@ class RunTest : public ::testing::Test {
     ForgetDirectoryCache();
   }
 
+  // The run's clock in the days of the logs (a fake terminal's starts in 1970).
+  static void AtBoardTime(FakeTerminal& t) {
+    t.clock().SetNow(UnpackToTimeT(PackDosDateTime(DosDateTime{1991, 3, 1, 12, 0, 0})));
+  }
+
   zr::test::TempDir dir_;
   zr::test::ScopedEnv env_;
   InstallRecord record_ = FactoryRecord(RecordOwner::kZrt);
@@ -57,6 +63,7 @@ TEST_F(RunTest, QuickBbsRunLeavesItsScreen) {
              "01-Feb-91 10:06  Download-Z C:\\FILES\\A\\A.ZIP\r\n"
              "01-Feb-91 10:07  Logoff\r\n");
   FakeTerminal t;
+  AtBoardTime(t);
   EXPECT_EQ(counter::Run({}, record_), 0);
   EXPECT_EQ(dir_.read("files/a/FILES.BBS"), "A.ZIP        [08] the file\r\n");
   EXPECT_EQ(t.Dump(), test::ScreenText(R"(
@@ -114,6 +121,7 @@ TEST_F(RunTest, ShortMemoryStopsTakingDownloadsUntilTheNextRun) {
              "01-Feb-91 10:08  Download-Z C:\\FILES\\A\\A.ZIP\r\n");
   {
     FakeTerminal t(false);
+    AtBoardTime(t);
     SetLargestFreeBlock(30000);
     testing::internal::CaptureStderr();
     EXPECT_EQ(counter::Run({}, record_), 8);
@@ -122,6 +130,7 @@ TEST_F(RunTest, ShortMemoryStopsTakingDownloadsUntilTheNextRun) {
   EXPECT_EQ(dir_.read("files/a/FILES.BBS"), "A.ZIP        [08] the file\r\n");
   {
     FakeTerminal t(false);
+    AtBoardTime(t);
     SetLargestFreeBlock(std::nullopt);
     testing::internal::CaptureStderr();
     EXPECT_EQ(counter::Run({}, record_), 0);

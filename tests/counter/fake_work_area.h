@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "counter/work_area.h"
 
@@ -23,6 +24,12 @@ class FakeWorkArea : public WorkArea {
     }
     ++writes_;
   }
+  void Message(std::string_view text, std::uint8_t attr) override {
+    messages_.emplace_back(text);
+    message_attrs_.push_back(attr);
+  }
+  const std::vector<std::string>& messages() const { return messages_; }
+  const std::vector<std::uint8_t>& message_attrs() const { return message_attrs_; }
   // The text of a row from a column, trailing blanks removed.
   std::string Text(int row, int col = 1) const {
     std::string s = text_[row - 1].substr(col - 1);
@@ -36,6 +43,8 @@ class FakeWorkArea : public WorkArea {
   std::array<std::string, 25> text_;
   std::array<std::string, 25> attr_;
   long writes_ = 0;
+  std::vector<std::string> messages_;
+  std::vector<std::uint8_t> message_attrs_;
 };
 
 }  // namespace zr::counter::test

@@ -16,6 +16,9 @@ std::uint32_t Packed(int y, int mo, int d, int h, int mi, int s) {
   return PackDosDateTime(DosDateTime{y, mo, d, h, mi, s});
 }
 
+// Noon on the 15th of a month: the clock of most cases.
+std::uint32_t Mid(int y, int mo) { return Packed(y, mo, 15, 12, 0, 0); }
+
 struct LineCase {
   const char* name;
   std::string line;
@@ -67,7 +70,7 @@ struct RaCase {
   const char* name;
   std::string line;
   int this_year;
-  int this_month;
+  std::uint32_t now;  // the run's clock
   bool taken;
   std::uint32_t when = 0;
   std::string path = {};
@@ -77,27 +80,37 @@ std::ostream& operator<<(std::ostream& os, const RaCase& c) { return os << c.nam
 TEST(RaLogLine, TableOfLines) {
   // "> dd-Mon hh:mm:ss" then the program tag in 19-23 and "Download " in 24-32.
   const RaCase cases[] = {
-      {"this year", "> 01-Feb 10:05:23 RA   Download Z C:\\FILES\\A.ZIP", 1995, 6, true,
+      {"this year", "> 01-Feb 10:05:23 RA   Download Z C:\\FILES\\A.ZIP", 1995, Mid(1995, 6), true,
        Packed(1995, 2, 1, 10, 5, 23), "C:\\FILES\\A.ZIP"},
-      {"December read in January is last year", "> 30-Dec 22:00:00 RA   Download Z C:\\F\\B.ZIP", 1996, 1,
+      {"December read in January is last year", "> 30-Dec 22:00:00 RA   Download Z C:\\F\\B.ZIP", 1996, Mid(1996, 1),
        true, Packed(1995, 12, 30, 22, 0, 0), "C:\\F\\B.ZIP"},
-      {"same month is this year", "> 03-Jan 01:02:04 RA   Download Z C:\\F\\C.ZIP", 1996, 1, true,
+      {"28 December read on 24 December is last year", "> 28-Dec 10:00:00 RA   Download Z C:\\F\\D.ZIP", 2026,
+       Packed(2026, 12, 24, 9, 0, 0), true, Packed(2025, 12, 28, 10, 0, 0), "C:\\F\\D.ZIP"},
+      {"20 December read on 24 December is this year", "> 20-Dec 10:00:00 RA   Download Z C:\\F\\D.ZIP", 2026,
+       Packed(2026, 12, 24, 9, 0, 0), true, Packed(2026, 12, 20, 10, 0, 0), "C:\\F\\D.ZIP"},
+      {"earlier today is this year", "> 24-Dec 08:59:58 RA   Download Z C:\\F\\D.ZIP", 2026,
+       Packed(2026, 12, 24, 9, 0, 0), true, Packed(2026, 12, 24, 8, 59, 58), "C:\\F\\D.ZIP"},
+      {"the run's own second is this year", "> 24-Dec 09:00:00 RA   Download Z C:\\F\\D.ZIP", 2026,
+       Packed(2026, 12, 24, 9, 0, 0), true, Packed(2026, 12, 24, 9, 0, 0), "C:\\F\\D.ZIP"},
+      {"later today is last year", "> 24-Dec 09:00:02 RA   Download Z C:\\F\\D.ZIP", 2026,
+       Packed(2026, 12, 24, 9, 0, 0), true, Packed(2025, 12, 24, 9, 0, 2), "C:\\F\\D.ZIP"},
+      {"same month is this year", "> 03-Jan 01:02:04 RA   Download Z C:\\F\\C.ZIP", 1996, Mid(1996, 1), true,
        Packed(1996, 1, 3, 1, 2, 4), "C:\\F\\C.ZIP"},
-      {"words split by TABs", "> 03-Jan 01:02:04 RA   Download Z\tC:\\F\\T.ZIP\tx", 1996, 3, true,
+      {"words split by TABs", "> 03-Jan 01:02:04 RA   Download Z\tC:\\F\\T.ZIP\tx", 1996, Mid(1996, 3), true,
        Packed(1996, 1, 3, 1, 2, 4), "C:\\F\\T.ZIP"},
-      {"bare name", "> 03-Jan 01:02:04 RA   Download Z PKZ110.EXE", 1996, 3, true,
+      {"bare name", "> 03-Jan 01:02:04 RA   Download Z PKZ110.EXE", 1996, Mid(1996, 3), true,
        Packed(1996, 1, 3, 1, 2, 4), "PKZ110.EXE"},
-      {"no seventh word", "> 03-Jan 01:02:04 RA   Download Z     ", 1996, 3, false},
-      {"31 characters", "> 03-Jan 01:02:04 RA   Download", 1996, 3, false},
-      {"no mark", "  03-Jan 01:02:04 RA   Download Z C:\\F\\C.ZIP", 1996, 3, false},
-      {"bad month", "> 03-Jam 01:02:04 RA   Download Z C:\\F\\C.ZIP", 1996, 3, false},
-      {"bad second", "> 03-Jan 01:02:x4 RA   Download Z C:\\F\\C.ZIP", 1996, 3, false},
-      {"second 60", "> 03-Jan 01:02:60 RA   Download Z C:\\F\\C.ZIP", 1996, 3, false},
-      {"upload line", "> 03-Jan 01:02:04 RA   Upload   Z C:\\F\\C.ZIP", 1996, 3, false},
-      {"download word without its blank", "> 03-Jan 01:02:04 RA   Download-Z C:\\F\\C.ZIP", 1996, 3, false},
+      {"no seventh word", "> 03-Jan 01:02:04 RA   Download Z     ", 1996, Mid(1996, 3), false},
+      {"31 characters", "> 03-Jan 01:02:04 RA   Download", 1996, Mid(1996, 3), false},
+      {"no mark", "  03-Jan 01:02:04 RA   Download Z C:\\F\\C.ZIP", 1996, Mid(1996, 3), false},
+      {"bad month", "> 03-Jam 01:02:04 RA   Download Z C:\\F\\C.ZIP", 1996, Mid(1996, 3), false},
+      {"bad second", "> 03-Jan 01:02:x4 RA   Download Z C:\\F\\C.ZIP", 1996, Mid(1996, 3), false},
+      {"second 60", "> 03-Jan 01:02:60 RA   Download Z C:\\F\\C.ZIP", 1996, Mid(1996, 3), false},
+      {"upload line", "> 03-Jan 01:02:04 RA   Upload   Z C:\\F\\C.ZIP", 1996, Mid(1996, 3), false},
+      {"download word without its blank", "> 03-Jan 01:02:04 RA   Download-Z C:\\F\\C.ZIP", 1996, Mid(1996, 3), false},
   };
   for (const RaCase& c : cases) {
-    auto got = ParseRaLogLine(c.line, c.this_year, c.this_month);
+    auto got = ParseRaLogLine(c.line, c.this_year, c.now);
     ASSERT_EQ(got.has_value(), c.taken) << c;
     if (!got) continue;
     EXPECT_EQ(got->when, c.when) << c;
@@ -117,7 +130,7 @@ TEST(LogLines, CutAndDamagedLinesGiveAValidDownloadOrNothing) {
     EXPECT_LE(d->path.size(), kLoggedPathMax);
   };
   for (std::size_t n = 0; n <= sys.size(); ++n) check(ParseSystemLogLine(sys.substr(0, n)));
-  for (std::size_t n = 0; n <= ra.size(); ++n) check(ParseRaLogLine(ra.substr(0, n), 1995, 6));
+  for (std::size_t n = 0; n <= ra.size(); ++n) check(ParseRaLogLine(ra.substr(0, n), 1995, Mid(1995, 6)));
   std::mt19937 rng(1991);
   for (int round = 0; round < 4000; ++round) {
     std::string a = sys, b = ra;
@@ -126,7 +139,7 @@ TEST(LogLines, CutAndDamagedLinesGiveAValidDownloadOrNothing) {
       b[rng() % b.size()] = static_cast<char>(rng());
     }
     check(ParseSystemLogLine(a));
-    check(ParseRaLogLine(b, 1995, 6));
+    check(ParseRaLogLine(b, 1995, Mid(1995, 6)));
   }
 }
 

@@ -32,6 +32,9 @@ LineSource Lines(const std::vector<std::string>& lines, std::size_t error_after 
   };
 }
 
+// The run's clock at noon on the 28th of a month.
+LogClock ClockOn(int y, int mo) { return LogClockAt(UnpackToTimeT(Packed(y, mo, 28, 12, 0))); }
+
 DownloadTable Table() { return DownloadTable([] { return std::int64_t{1} << 30; }); }
 
 const std::vector<std::string> kSystemLog = {
@@ -47,7 +50,7 @@ TEST(LogLines, OnlyLinesAfterTheSavePointAreTaken) {
   test::FakeWorkArea screen;
   std::uint8_t colour = kDateColour;
   LogPass p = ReadLogLines(Lines(kSystemLog), LogKind::SystemLog, Packed(1991, 1, 31, 23, 59), t, screen,
-                           kSystemLogRow, 1991, 2, colour);
+                           kSystemLogRow, ClockOn(1991, 2), colour);
   EXPECT_FALSE(p.read_error);
   EXPECT_EQ(p.save_point, Packed(1991, 2, 1, 11, 0));
   const std::vector<std::string> want = {"C:\\FILES\\UTIL\\PKZ110.EXE", "PKZ110.EXE"};
@@ -61,7 +64,7 @@ TEST(LogLines, OnlyLinesAfterTheSavePointAreTaken) {
   DownloadTable again = Table();
   std::uint8_t colour2 = kDateColour;
   LogPass p2 = ReadLogLines(Lines(kSystemLog), LogKind::SystemLog, p.save_point, again, screen, kSystemLogRow,
-                            1991, 2, colour2);
+                            ClockOn(1991, 2), colour2);
   EXPECT_EQ(again.size(), 0u);
   EXPECT_EQ(p2.save_point, p.save_point);
   EXPECT_EQ(colour2, kDateColour);
@@ -71,7 +74,7 @@ TEST(LogLines, ReadErrorKeepsWhatWasTakenAndFlagsTheLog) {
   DownloadTable t = Table();
   test::FakeWorkArea screen;
   std::uint8_t colour = kDateColour;
-  LogPass p = ReadLogLines(Lines(kSystemLog, 3), LogKind::SystemLog, 0, t, screen, kSystemLogRow, 1991, 2, colour);
+  LogPass p = ReadLogLines(Lines(kSystemLog, 3), LogKind::SystemLog, 0, t, screen, kSystemLogRow, ClockOn(1991, 2), colour);
   EXPECT_TRUE(p.read_error);
   EXPECT_EQ(t.size(), 2u);
 }
@@ -88,12 +91,12 @@ TEST(LogLines, FullTableStopsAtTheLastStoredDownload) {
   DownloadTable t = Table();
   test::FakeWorkArea screen;
   std::uint8_t colour = kDateColour;
-  LogPass p = ReadLogLines(Lines(log), LogKind::SystemLog, 0, t, screen, kSystemLogRow, 1991, 3, colour);
+  LogPass p = ReadLogLines(Lines(log), LogKind::SystemLog, 0, t, screen, kSystemLogRow, ClockOn(1991, 3), colour);
   EXPECT_EQ(t.size(), 2500u);
   EXPECT_EQ(t.reason(), StopReason::TableFull);
   EXPECT_EQ(p.save_point, Packed(1991, 3, 2, 17, 39));  // the 2500th: minute 2499
   DownloadTable next = Table();
-  ReadLogLines(Lines(log), LogKind::SystemLog, p.save_point, next, screen, kSystemLogRow, 1991, 3, colour);
+  ReadLogLines(Lines(log), LogKind::SystemLog, p.save_point, next, screen, kSystemLogRow, ClockOn(1991, 3), colour);
   EXPECT_EQ(next.size(), 100u);
   EXPECT_EQ(next[0], "C:\\F\\N2500.ZIP");
 }
@@ -106,11 +109,106 @@ TEST(LogLines, RemoteAccessLinesAcrossTheTurnOfTheYear) {
   DownloadTable t = Table();
   test::FakeWorkArea screen;
   std::uint8_t colour = kDateColour;
-  LogPass p = ReadLogLines(Lines(log), LogKind::RemoteAccess, Packed(1995, 12, 31, 0, 0), t, screen, 6, 1996, 1,
+  LogPass p = ReadLogLines(Lines(log), LogKind::RemoteAccess, Packed(1995, 12, 31, 0, 0), t, screen, 6, ClockOn(1996, 1),
                            colour);
   EXPECT_EQ(t.size(), 2u);
   EXPECT_EQ(p.save_point, Packed(1996, 1, 1, 0, 0, 10));
   EXPECT_EQ(screen.Text(6, kDateCol), "01-Jan 00:00:10");
+}
+
+// A log read twice, the second time from the save point the first gave:
+// what the first run takes, the save point it ends with, and nothing taken
+// again in the second.
+struct LogCase {
+  const char* name;
+  LogKind kind;
+  std::vector<std::string> lines;
+  std::uint32_t save_point;  // at the first run
+  LogClock clock;
+  std::vector<std::string> taken;
+  std::uint32_t new_save_point;
+  std::uint32_t future_lines = 0;
+  std::size_t error_after = SIZE_MAX;  // a read error after so many lines
+};
+
+LogClock ClockAt(int y, int mo, int d, int h, int mi) { return LogClockAt(UnpackToTimeT(Packed(y, mo, d, h, mi))); }
+
+TEST(LogLines, EachDownloadIsTakenOnceOverTwoRuns) {
+  const LogCase cases[] = {
+      {"three downloads of one batch in one minute",
+       LogKind::SystemLog,
+       {"24-Dec-26 10:04  Download-Z C:\\F\\OLD.ZIP", "24-Dec-26 10:05  Download-Z C:\\F\\A.ZIP",
+        "24-Dec-26 10:05  Download-Z C:\\F\\B.ZIP", "24-Dec-26 10:05  Download-Z C:\\F\\C.ZIP"},
+       Packed(2026, 12, 24, 10, 4),
+       ClockAt(2026, 12, 24, 12, 0),
+       {"C:\\F\\A.ZIP", "C:\\F\\B.ZIP", "C:\\F\\C.ZIP"},
+       Packed(2026, 12, 24, 10, 5)},
+      {"a Remote Access batch in one two-second step",
+       LogKind::RemoteAccess,
+       {"> 24-Dec 10:05:20 RA   Download Z C:\\F\\A.ZIP", "> 24-Dec 10:05:21 RA   Download Z C:\\F\\B.ZIP"},
+       Packed(2026, 12, 24, 10, 5, 18),
+       ClockAt(2026, 12, 24, 12, 0),
+       {"C:\\F\\A.ZIP", "C:\\F\\B.ZIP"},
+       Packed(2026, 12, 24, 10, 5, 20)},
+      {"a line from the future moves nothing",
+       LogKind::SystemLog,
+       {"23-Dec-26 09:00  Download-Z C:\\F\\A.ZIP", "23-Dec-76 09:30  Download-Z C:\\F\\B.ZIP",
+        "24-Dec-26 08:00  Download-Z C:\\F\\C.ZIP"},
+       Packed(2026, 12, 1, 0, 0),
+       ClockAt(2026, 12, 24, 12, 0),
+       {"C:\\F\\A.ZIP", "C:\\F\\C.ZIP"},
+       Packed(2026, 12, 24, 8, 0),
+       1},
+      {"a board clock up to a day ahead is not the future",
+       LogKind::SystemLog,
+       {"25-Dec-26 11:59  Download-Z C:\\F\\A.ZIP", "25-Dec-26 12:01  Download-Z C:\\F\\B.ZIP"},
+       Packed(2026, 12, 1, 0, 0),
+       ClockAt(2026, 12, 24, 12, 0),
+       {"C:\\F\\A.ZIP"},
+       Packed(2026, 12, 25, 11, 59),
+       1},
+      {"December line read in January",
+       LogKind::RemoteAccess,
+       {"> 30-Dec 22:00:00 RA   Download Z C:\\F\\A.ZIP", "> 02-Jan 08:00:00 RA   Download Z C:\\F\\B.ZIP"},
+       Packed(2026, 12, 1, 0, 0),
+       ClockAt(2027, 1, 3, 12, 0),
+       {"C:\\F\\A.ZIP", "C:\\F\\B.ZIP"},
+       Packed(2027, 1, 2, 8, 0)},
+      {"December line of last year read in December",
+       LogKind::RemoteAccess,
+       {"> 28-Dec 10:00:00 RA   Download Z C:\\F\\OLD.ZIP", "> 23-Dec 18:00:00 RA   Download Z C:\\F\\A.ZIP",
+        "> 24-Dec 08:00:00 RA   Download Z C:\\F\\B.ZIP"},
+       Packed(2026, 12, 20, 0, 0),
+       ClockAt(2026, 12, 24, 9, 0),
+       {"C:\\F\\A.ZIP", "C:\\F\\B.ZIP"},
+       Packed(2026, 12, 24, 8, 0)},
+      {"a read error part-way keeps what was taken and its save point",
+       LogKind::SystemLog,
+       {"24-Dec-26 10:04  Download-Z C:\\F\\A.ZIP", "24-Dec-26 10:05  Download-Z C:\\F\\B.ZIP",
+        "24-Dec-26 10:06  Download-Z C:\\F\\C.ZIP"},
+       Packed(2026, 12, 1, 0, 0),
+       ClockAt(2026, 12, 24, 12, 0),
+       {"C:\\F\\A.ZIP", "C:\\F\\B.ZIP"},
+       Packed(2026, 12, 24, 10, 5),
+       0,
+       2},
+  };
+  for (const LogCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::FakeWorkArea screen;
+    std::uint8_t colour = kDateColour;
+    DownloadTable first = Table();
+    LogPass p = ReadLogLines(Lines(c.lines, c.error_after), c.kind, c.save_point, first, screen, 6, c.clock, colour);
+    EXPECT_EQ(first.entries(), c.taken);
+    EXPECT_EQ(p.save_point, c.new_save_point);
+    EXPECT_EQ(p.future_lines, c.future_lines);
+    EXPECT_EQ(p.read_error, c.error_after != SIZE_MAX);
+
+    DownloadTable second = Table();
+    LogPass q = ReadLogLines(Lines(c.lines, c.error_after), c.kind, p.save_point, second, screen, 6, c.clock, colour);
+    EXPECT_EQ(second.size(), 0u);
+    EXPECT_EQ(q.save_point, p.save_point);
+  }
 }
 
 TEST(SavePoint, ShortFilesCountAsZero) {

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -243,6 +244,95 @@ TEST(CounterRun, RemoteAccessSavePointsAcrossTwoRuns) {
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(b.Listing("files/a/FILES.BBS"), want);
   EXPECT_EQ(b.Listing("files/a/FILES.BAK"), want);
+}
+
+// Log lines dated relative to the host's clock (the runs are in UTC).
+std::tm UtcAt(std::time_t t) {
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  return tm;
+}
+std::string SystemLogLine(std::time_t t, std::string_view path, int year_offset = 0) {
+  std::tm tm = UtcAt(t);
+  char buf[64];
+  std::strftime(buf, sizeof buf, "%d-%b-", &tm);
+  char rest[32];
+  std::snprintf(rest, sizeof rest, "%02d %02d:%02d", (tm.tm_year + year_offset) % 100, tm.tm_hour, tm.tm_min);
+  return std::string(buf) + rest + "  Download-Z " + std::string(path);
+}
+std::string RaLogLine(std::time_t t, std::string_view path) {
+  std::tm tm = UtcAt(t);
+  char buf[64];
+  std::strftime(buf, sizeof buf, "> %d-%b %H:%M:%S RA   Download Z ", &tm);
+  return std::string(buf) + std::string(path);
+}
+std::uint32_t PackedUtc(std::time_t t) {
+  std::tm tm = UtcAt(t);
+  return Packed(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+}
+std::string SavePointBytes(std::uint32_t v) {
+  std::string s(4, '\0');
+  for (int i = 0; i < 4; ++i) s[static_cast<std::size_t>(i)] = static_cast<char>(v >> (8 * i));
+  return s;
+}
+
+// Each log case on a board of its own, run twice: the first run counts
+// what is new, the second finds the same log and counts nothing again.
+TEST(CounterRun, BatchFutureAndYearlessLinesAreCountedOnce) {
+  const std::time_t now = std::time(nullptr);
+  const std::time_t hour = 3600, day = 24 * hour;
+  const std::time_t batch = now - 2 * hour - (now % 60);  // the start of a minute
+  const struct Case {
+    const char* name;
+    std::uint16_t bbs_type;
+    std::vector<std::string> log;
+    std::uint32_t save_point;  // before the first run
+    const char* counted;       // A.ZIP's line after each run
+    std::uint32_t new_save_point;
+    const char* message;  // on standard error in both runs, or ""
+  } cases[] = {
+      {"three downloads of a batch in one minute",
+       1,
+       {SystemLogLine(batch - 60, "C:\\FILES\\A\\A.ZIP"), SystemLogLine(batch, "C:\\FILES\\A\\A.ZIP"),
+        SystemLogLine(batch + 20, "C:\\FILES\\A\\A.ZIP"), SystemLogLine(batch + 40, "C:\\FILES\\A\\A.ZIP")},
+       PackedUtc(batch - 60),
+       "A.ZIP        [13] a",
+       PackedUtc(batch),
+       ""},
+      {"a line fifty years ahead",
+       1,
+       {SystemLogLine(now - day, "C:\\FILES\\A\\A.ZIP"), SystemLogLine(now - day + 60, "C:\\FILES\\A\\A.ZIP", 50),
+        SystemLogLine(now - hour, "C:\\FILES\\A\\A.ZIP")},
+       PackedUtc(now - 2 * day),
+       "A.ZIP        [12] a",
+       PackedUtc(now - hour - (now - hour) % 60),
+       "1 future line passed over in SYSTEM.LOG\n"},
+      {"a Remote Access line of four days ahead was written last year",
+       2,
+       {RaLogLine(now + 4 * day, "C:\\FILES\\A\\A.ZIP"), RaLogLine(now - hour, "C:\\FILES\\A\\A.ZIP")},
+       PackedUtc(now - 30 * day),
+       "A.ZIP        [11] a",
+       PackedUtc(now - hour),
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Board b;
+    b.record().SetBbsType(c.bbs_type);
+    b.record().SetLineCount(1);
+    b.record().SetLogFile(1, "C:\\BBS\\LINE1.LOG");
+    b.AddArea("files/a", "C:\\FILES\\A\\", {"A.ZIP [10] a"});
+    b.dir().write(c.bbs_type == 1 ? "bbs/SYSTEM.LOG" : "bbs/LINE1.LOG", Lines(c.log));
+    const char* sp_file = c.bbs_type == 1 ? "bbs/ZRT.SPT" : "bbs/ZRT.SP1";
+    b.dir().write(sp_file, SavePointBytes(c.save_point));
+    for (int run = 1; run <= 2; ++run) {
+      RunResult r = b.Run();
+      EXPECT_EQ(r.exit_code, 0) << "run " << run << ": " << r.err;
+      EXPECT_EQ(r.err, c.message) << "run " << run;
+      EXPECT_EQ(b.Listing("files/a/FILES.BBS"), std::vector<std::string>{c.counted}) << "run " << run;
+      EXPECT_EQ(SavePointOf(b.dir().read(sp_file)), c.new_save_point) << "run " << run;
+    }
+  }
 }
 
 TEST(CounterRun, CdromAreaDropsMissingFilesOnlyWhenAsked) {
