@@ -54,7 +54,25 @@ std::uint8_t ExtendedKind(std::uint8_t type, std::uint16_t file_number) {
   }
 }
 
+// The marker, a type other than 0 (the end marker), not an LZH method string
+// at 2, a zero-ended name that checks out and plausible sizes.
+bool IsArcHeader(const Probe& pr) {
+  if (pr.Byte(kMarkerAt) != kArcMarker || pr.Byte(kTypeAt) == 0) return false;
+  if (pr.Byte(kLzhMethodAt) == '-' && pr.Byte(kLzhMethodAt + 1) == 'l' && pr.Byte(kLzhMethodAt + 4) == '-') return false;
+  std::string field = pr.Bytes(kNameAt, kNameField);
+  auto z = field.find('\0');
+  if (z == std::string::npos) return false;  // no zero byte: an empty name
+  field.resize(z);
+  if (!NameChecks(field, false, false)) return false;
+  // A type 1 header has no unpacked size: its 25 bytes end where the
+  // member's data begins, so only the packed size is checked.
+  if (pr.Byte(kTypeAt) == kKindArcType1) return SizeChecks(pr, kPackedAt, kPackedAt, true);
+  return SizeChecks(pr, kPackedAt, kUnpackedAt, true);
+}
+
 }  // namespace
+
+const Signature kArcSignature{IsArcHeader, false, kMarkerAt, kArcMarker};
 
 bool WalkArc(WalkContext& ctx, ArchiveEntry& entry) {
   if (!SeekCurrent(ctx)) return false;

@@ -3,6 +3,7 @@
 // levels 2 and 3 have their own, with the name and directory in extended
 // headers and a Unix time.
 #include <array>
+#include <string_view>
 #include <vector>
 
 #include "archive/walker.h"
@@ -22,23 +23,28 @@ namespace {
 // the extended headers too. The next header is h + 2 + packed size on.
 constexpr std::size_t kFirstRead = 22;
 constexpr std::size_t kSizeAt = 0;
-constexpr std::size_t kMethodAt = 2;
+constexpr std::size_t kMethodAt = kLzhMethodAt;
 constexpr std::size_t kMethodLen = 5;
+constexpr std::string_view kDirectoryMethod = "-lhd-";  // an entry that holds no file
 constexpr std::size_t kPackedAt = 7;
 constexpr std::size_t kUnpackedAt = 11;
 constexpr std::size_t kDateTimeAt = 15;
 constexpr std::size_t kAttributeAt = 19;
 constexpr std::size_t kLevelAt = 20;
 constexpr std::size_t kNameLenAt = 21;
+constexpr std::size_t kNameAt = 22;
 // Level 2 (26-byte base): 0 2 total header size   15 4 Unix time
 //   21 2 CRC-16   23 1 OS id   24 2 size of the first extended header.
 // The next header is total header size + packed size on.
 constexpr std::size_t kL2BaseSize = 26;
 constexpr std::size_t kL2CrcAt = 21;
 constexpr std::size_t kL2FirstExtAt = 24;
+constexpr std::size_t kL2HeaderSizeAt = kSizeAt;
 // Level 3 (32-byte base): 0 2 word size (4)   15 4 Unix time   21 2 CRC-16
 //   23 1 OS id   24 4 total header size   28 4 size of the first extended header.
 constexpr std::size_t kL3BaseSize = 32;
+constexpr std::size_t kL3WordSizeAt = kSizeAt;
+constexpr std::uint16_t kL3WordSize = 4;
 constexpr std::size_t kL3HeaderSizeAt = 24;
 constexpr std::size_t kL3FirstExtAt = 28;
 // Extended header: 1 type, data, then the size of the next one (2 bytes,
@@ -126,7 +132,32 @@ void SetNames(const Names& names, ArchiveEntry& entry) {
   entry.Path = UpperCut(path, kMaxEntryPath);
 }
 
+// "-lh?-" or "-lz?-", then a header that checks out.
+bool IsLzhHeader(const Probe& pr) {
+  if (pr.Byte(kMethodAt) != '-' || pr.Byte(kMethodAt + 1) != 'l' ||
+      (pr.Byte(kMethodAt + 2) != 'h' && pr.Byte(kMethodAt + 2) != 'z') || pr.Byte(kMethodAt + 4) != '-')
+    return false;
+  const std::uint8_t level = pr.Byte(kLevelAt);
+  // Level 2 keeps its name in an extended header: the total header size
+  // must hold the base header.
+  if (level == 2) return pr.Le16(kL2HeaderSizeAt) >= kL2BaseSize && SizeChecks(pr, kPackedAt, kUnpackedAt, true);
+  // Level 3: the word size and a total header size that holds the base.
+  if (level == 3) {
+    return pr.Le16(kL3WordSizeAt) == kL3WordSize && pr.Le32(kL3HeaderSizeAt) >= kL3BaseSize &&
+           SizeChecks(pr, kPackedAt, kUnpackedAt, true);
+  }
+  const std::uint8_t n = pr.Byte(kNameLenAt);
+  if (n > kMaxHeaderName && !pr.file_start) return false;
+  const bool directory = pr.Bytes(kMethodAt, kMethodLen) == kDirectoryMethod;
+  if (!NameChecks(pr.Bytes(kNameAt, n), pr.file_start, directory)) return false;
+  // Level 1 counts its extended headers in the packed size, so a small
+  // member's packed size may exceed its unpacked size.
+  return SizeChecks(pr, kPackedAt, kUnpackedAt, level == 0);
+}
+
 }  // namespace
+
+const Signature kLzhSignature{IsLzhHeader, false, kMethodAt, '-'};
 
 bool WalkLzh(WalkContext& ctx, ArchiveEntry& entry) {
   if (!SeekCurrent(ctx)) return false;
@@ -160,13 +191,13 @@ bool WalkLzh(WalkContext& ctx, ArchiveEntry& entry) {
     ByteReader b(std::span(base.data(), base_size));
     std::uint32_t header_size = 0, first_ext = 0;
     if (level == 2) {
-      b.seek(kSizeAt);
+      b.seek(kL2HeaderSizeAt);
       header_size = b.le16();
       b.seek(kL2FirstExtAt);
       first_ext = b.le16();
     } else {
-      b.seek(kSizeAt);
-      if (b.le16() != 4) return false;  // word size
+      b.seek(kL3WordSizeAt);
+      if (b.le16() != kL3WordSize) return false;
       b.seek(kL3HeaderSizeAt);
       header_size = b.le32();
       b.seek(kL3FirstExtAt);
@@ -202,7 +233,7 @@ bool WalkLzh(WalkContext& ctx, ArchiveEntry& entry) {
   ClearTexts(entry);
   SetNames(names, entry);
   // A -lhd- entry, or a stored name that ends in a separator, holds no file.
-  entry.IsDirectory = method == "-lhd-" || entry.Name.empty();
+  entry.IsDirectory = method == kDirectoryMethod || entry.Name.empty();
   entry.InternalAttr = 0;
   entry.Flags = 0;
   entry.UnpackedSize = unpacked;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <span>
+#include <string_view>
 
 #include "archive/walker.h"
 #include "platform/byte_reader.h"
@@ -17,6 +18,8 @@ namespace {
 //  41 13 name: string[12]   54 68 directory: string[67]
 constexpr std::size_t kHeaderSize = 122;
 constexpr std::size_t kSignatureAt = 0;
+// The first header of an archive starts with these letters.
+constexpr std::string_view kArchiveMagic = "MDmd";
 constexpr std::size_t kHeaderSizeAt = 6;
 constexpr std::size_t kMethodAt = 24;
 constexpr std::size_t kUnpackedAt = 25;
@@ -38,7 +41,11 @@ std::string LengthPrefixed(std::span<const std::uint8_t> raw, std::size_t at, st
   return r.ok() ? s : std::string();
 }
 
+bool IsMdHeader(const Probe& pr) { return pr.Bytes(kSignatureAt, kArchiveMagic.size()) == kArchiveMagic; }
+
 }  // namespace
+
+const Signature kMdSignature{IsMdHeader, true, 0, 0};
 
 bool WalkMd(WalkContext& ctx, ArchiveEntry& entry) {
   if (!SeekCurrent(ctx)) return false;

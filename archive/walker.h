@@ -15,6 +15,7 @@
 #include "archive/archive_entry.h"
 #include "archive/archive_file.h"
 #include "archive/archive_options.h"
+#include "archive/recognise.h"
 #include "archive/time_zone.h"
 
 namespace zr::archive {
@@ -53,6 +54,26 @@ bool WalkLzh(WalkContext& ctx, ArchiveEntry& entry);
 bool WalkDwc(WalkContext& ctx, ArchiveEntry& entry);
 bool WalkMd(WalkContext& ctx, ArchiveEntry& entry);
 bool WalkLbr(WalkContext& ctx, ArchiveEntry& entry);
+
+// Signature tests, each beside its walker and reading the walker's own
+// header offsets; the recogniser tries them in its order at every position
+// of a window (recognise.cpp). DWC and LBR are taken by extension instead.
+struct Signature {
+  bool (*test)(const Probe&);
+  bool file_start_only;  // tried only at the very start of the file
+  // A byte every header has at lead_at (unless file_start_only): positions
+  // without it are passed over before the test is called.
+  std::size_t lead_at;
+  std::uint8_t lead;
+};
+extern const Signature kZooSignature;
+extern const Signature kMdSignature;
+extern const Signature kLzhSignature;
+extern const Signature kArcSignature;
+extern const Signature kZipSignature;
+// Where an LZH header holds its method string ("-lh5-"), which an ARC
+// header must not resemble.
+inline constexpr std::size_t kLzhMethodAt = 2;
 
 // Shared steps of the walkers.
 

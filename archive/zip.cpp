@@ -13,8 +13,6 @@ namespace {
 
 using namespace zip_layout;
 
-// Every record begins "PK" and two type bytes.
-constexpr std::size_t kSignatureSize = 4;
 // Local file header (30 bytes + name + extra; the packed data follows), after the signature:
 //   4 2 version needed   6 2 flags   8 2 method   10 2 DOS time   12 2 DOS date
 //  14 4 CRC-32   18 4 packed   22 4 unpacked   26 2 name length n   28 2 extra length e
@@ -68,12 +66,12 @@ std::int64_t AfterDataDescriptor(WalkContext& ctx, std::int64_t data_end, bool z
   auto pk_at = [&](std::int64_t pos) {
     std::array<std::uint8_t, kSignatureSize> sig{};
     if (!ctx.file.Seek(pos) || !ctx.file.ReadExact(sig)) return false;
-    return sig[0] == 'P' && sig[1] == 'K' && ((sig[2] == 3 && sig[3] == 4) || (sig[2] == 1 && sig[3] == 2) ||
-                                              (sig[2] == 5 && sig[3] == 6) || (sig[2] == 6 && sig[3] == 6));
+    const std::uint16_t type = RecordType(sig);
+    return type == kLocalRecord || type == kCentralRecord || type == kEndRecord || type == kZip64EndRecord;
   };
   std::array<std::uint8_t, kSignatureSize> sig{};
-  bool signed_descriptor = ctx.file.Seek(data_end) && ctx.file.ReadExact(sig) && sig[0] == 'P' && sig[1] == 'K' &&
-                           sig[2] == 7 && sig[3] == 8;
+  bool signed_descriptor =
+      ctx.file.Seek(data_end) && ctx.file.ReadExact(sig) && RecordType(sig) == kDescriptorRecord;
   const std::int64_t preferred = (signed_descriptor ? kDescSignature : 0) + kDescCrc + (zip64 ? kDescSizes64 : kDescSizes32);
   const std::int64_t lengths[] = {
       preferred,
@@ -233,7 +231,16 @@ bool EndRecord(WalkContext& ctx, ArchiveEntry& entry) {
   return true;
 }
 
+// A local header, central directory entry or end record: an archive may
+// begin with any of them (an empty one is its end record alone).
+bool IsZipRecord(const Probe& pr) {
+  const std::uint16_t type = RecordType(pr.at);
+  return type == kLocalRecord || type == kCentralRecord || type == kEndRecord;
+}
+
 }  // namespace
+
+const Signature kZipSignature{IsZipRecord, false, 0, 'P'};
 
 bool WalkZip(WalkContext& ctx, ArchiveEntry& entry) {
   // At most the Zip64 end record and its locator are stepped over before
@@ -241,13 +248,15 @@ bool WalkZip(WalkContext& ctx, ArchiveEntry& entry) {
   for (int step = 0; step < 3; ++step) {
     if (!SeekCurrent(ctx)) return false;
     std::array<std::uint8_t, kSignatureSize> sig{};
-    if (!ctx.file.ReadExact(sig) || sig[0] != 'P' || sig[1] != 'K') return false;
+    if (!ctx.file.ReadExact(sig)) return false;
+    const std::uint16_t type = RecordType(sig);
+    if (type == 0) return false;
     entry.HeaderPos = ctx.state.CurrentPos != 0 ? ctx.state.CurrentPos : ctx.file.Pos() - static_cast<std::int64_t>(kSignatureSize);
-    if (sig[2] == 3 && sig[3] == 4) return LocalHeader(ctx, entry);
+    if (type == kLocalRecord) return LocalHeader(ctx, entry);
     if (!ctx.options.ZipCentral) return false;
-    if (sig[2] == 1 && sig[3] == 2) return CentralEntry(ctx, entry);
-    if (sig[2] == 5 && sig[3] == 6) return EndRecord(ctx, entry);
-    if (sig[2] == 6 && sig[3] == 6) {
+    if (type == kCentralRecord) return CentralEntry(ctx, entry);
+    if (type == kEndRecord) return EndRecord(ctx, entry);
+    if (type == kZip64EndRecord) {
       std::array<std::uint8_t, 8> len{};
       if (!ctx.file.ReadExact(len)) return false;
       std::uint64_t size = get_le32(len, 0) | (static_cast<std::uint64_t>(get_le32(len, 4)) << 32);
@@ -255,7 +264,7 @@ bool WalkZip(WalkContext& ctx, ArchiveEntry& entry) {
       ctx.state.CurrentPos = entry.HeaderPos + kZip64EndFixed + static_cast<std::int64_t>(size);
       continue;
     }
-    if (sig[2] == 6 && sig[3] == 7) {
+    if (type == kZip64Locator) {
       ctx.state.CurrentPos = entry.HeaderPos + kZip64LocatorSize;
       continue;
     }

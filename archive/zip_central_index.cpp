@@ -32,8 +32,9 @@ constexpr std::uint32_t kPlaceholder = 0xFFFFFFFF;
 // The largest central directory read into memory in one piece.
 constexpr std::int64_t kMaxDirectoryBytes = 64 << 20;
 
-bool Signature(std::span<const std::uint8_t> b, std::size_t at, std::uint8_t c, std::uint8_t d) {
-  return at + 4 <= b.size() && b[at] == 'P' && b[at + 1] == 'K' && b[at + 2] == c && b[at + 3] == d;
+// Whether the record at b[at] is of the given type.
+bool Signature(std::span<const std::uint8_t> b, std::size_t at, std::uint16_t type) {
+  return at <= b.size() && RecordType(b.subspan(at)) == type;
 }
 
 std::vector<std::uint8_t> ReadAt(ArchiveFile& file, std::int64_t pos, std::int64_t n) {
@@ -81,7 +82,7 @@ std::shared_ptr<const ZipCentralIndex> ZipCentralIndex::Load(ArchiveFile& file) 
   std::int64_t end_pos = -1;
   std::uint64_t entries = 0, dir_size = 0, dir_offset = 0;
   for (std::size_t i = tail.size() - kEndSize + 1; i-- > 0;) {
-    if (!Signature(tail, i, 5, 6)) continue;
+    if (!Signature(tail, i, kEndRecord)) continue;
     ByteReader r(std::span<const std::uint8_t>(tail).subspan(i));
     r.seek(kEndCommentLenAt);
     std::uint16_t comment = r.le16();
@@ -101,7 +102,7 @@ std::shared_ptr<const ZipCentralIndex> ZipCentralIndex::Load(ArchiveFile& file) 
   std::int64_t dir_end = end_pos;
   if (end_pos >= kLocatorSize) {
     std::vector<std::uint8_t> loc = ReadAt(file, end_pos - kLocatorSize, kLocatorSize);
-    if (Signature(loc, 0, 6, 7)) {
+    if (Signature(loc, 0, kZip64Locator)) {
       ByteReader lr(loc);
       lr.seek(kLocatorRecordAt);
       std::uint64_t stored = lr.le64();
@@ -111,7 +112,7 @@ std::shared_ptr<const ZipCentralIndex> ZipCentralIndex::Load(ArchiveFile& file) 
       for (std::int64_t at : candidates) {
         if (at < 0) continue;
         std::vector<std::uint8_t> rec = ReadAt(file, at, kZip64EndSize);
-        if (rec.size() < static_cast<std::size_t>(kZip64EndSize) || !Signature(rec, 0, 6, 6)) continue;
+        if (rec.size() < static_cast<std::size_t>(kZip64EndSize) || !Signature(rec, 0, kZip64EndRecord)) continue;
         ByteReader zr(rec);
         zr.seek(kZip64EntriesAt);
         entries = zr.le64();
@@ -140,7 +141,7 @@ std::shared_ptr<const ZipCentralIndex> ZipCentralIndex::Load(ArchiveFile& file) 
   const std::uint64_t max_entries = dir.size() / kCenSize;
   for (std::uint64_t n = 0; n < entries && n < max_entries; ++n) {
     std::size_t at = r.pos();
-    if (!Signature(dir, at, 1, 2)) break;
+    if (!Signature(dir, at, kCentralRecord)) break;
     ByteReader h(r.span(kCenSize));
     if (!r.ok()) break;
     h.seek(kCenCrcAt);

@@ -1,12 +1,29 @@
 // Offsets of the ZIP records that both the walker and the central directory
-// index read: the central directory entry and the end of central directory
-// record (each from its signature on).
+// index read: the record signatures, the central directory entry and the
+// end of central directory record (each from its signature on).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace zr::archive::zip_layout {
+
+// Every record begins "PK" and two type bytes, read here as one word.
+inline constexpr std::size_t kSignatureSize = 4;
+inline constexpr std::uint16_t kLocalRecord = 0x0403;
+inline constexpr std::uint16_t kCentralRecord = 0x0201;
+inline constexpr std::uint16_t kEndRecord = 0x0605;
+inline constexpr std::uint16_t kZip64EndRecord = 0x0606;
+inline constexpr std::uint16_t kZip64Locator = 0x0706;
+inline constexpr std::uint16_t kDescriptorRecord = 0x0807;
+
+// The record type of the signature at the start of b; 0 (no record) when
+// b does not begin with "PK" and two more bytes.
+inline std::uint16_t RecordType(std::span<const std::uint8_t> b) {
+  if (b.size() < kSignatureSize || b[0] != 'P' || b[1] != 'K') return 0;
+  return static_cast<std::uint16_t>(b[2] | b[3] << 8);
+}
 
 // Central directory entry (46 bytes + name + extra + comment):
 //   8 2 flags   10 2 method   12 2 DOS time   14 2 DOS date   16 4 CRC-32

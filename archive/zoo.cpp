@@ -51,7 +51,12 @@ std::string UpToZero(std::string s) {
   return s;
 }
 
+// The archive header's tag.
+bool IsZooHeader(const Probe& pr) { return pr.Le32(kHdrTagAt) == kZooTag; }
+
 }  // namespace
+
+const Signature kZooSignature{IsZooHeader, true, 0, 0};
 
 bool WalkZoo(WalkContext& ctx, ArchiveEntry& entry) {
   if (ctx.state.CurrentPos == 0) {
