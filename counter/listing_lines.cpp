@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "platform/io_status.h"
+#include "platform/text_file.h"
 
 namespace zr::counter {
 namespace {
@@ -50,6 +51,17 @@ bool ListingReader::Fill() {
   }
 }
 
+bool ListingReader::AtTextEnd() {
+  const std::string_view rest(reinterpret_cast<const char*>(buf_.data()) + pos_ + 1, end_ - pos_ - 1);
+  const off_t after = ::lseek(file_.fd(), 0, SEEK_CUR);
+  if (after < 0 || CtrlZEndsText(rest, file_.fd(), after)) {
+    ctrl_z_ = true;
+    return true;
+  }
+  ++pos_;
+  return false;
+}
+
 int ListingReader::Peek() {
   if (pos_ >= end_ && !Fill()) return kEnd;
   return buf_[pos_];
@@ -65,12 +77,12 @@ LineRead ListingReader::Next(std::string& text, bool& more) {
   if (error_) return LineRead::Error;
   if (ctrl_z_) return LineRead::End;
   if (!mid_line_) {
-    const int c = Peek();
-    if (c == kEnd) return error_ ? LineRead::Error : LineRead::End;
-    if (c == kCtrlZ) {
-      ctrl_z_ = true;
-      return LineRead::End;
+    int c = Peek();
+    while (c == kCtrlZ) {
+      if (AtTextEnd()) return LineRead::End;
+      c = Peek();
     }
+    if (c == kEnd) return error_ ? LineRead::Error : LineRead::End;
   }
   mid_line_ = false;
   for (;;) {
@@ -86,8 +98,8 @@ LineRead ListingReader::Next(std::string& text, bool& more) {
     const int c = Peek();
     if (c == kEnd) return error_ ? LineRead::Error : LineRead::Line;
     if (c == kCtrlZ) {
-      ctrl_z_ = true;
-      return LineRead::Line;
+      if (AtTextEnd()) return LineRead::Line;
+      continue;
     }
     if (c == '\n') {
       ++pos_;

@@ -1,7 +1,8 @@
 // The lines of a FILES.BBS as the counter reads them for its rewrite: whole,
 // not cut to the 255 characters the door keeps, so that rewriting a listing
 // never loses the end of a long line. The line ends are the text file's
-// (CR LF, LF or a lone CR; a Ctrl-Z ends the file). A line longer than
+// (CR LF, LF or a lone CR; a Ctrl-Z ends the file where only blanks and
+// line ends follow it, and is passed over elsewhere). A line longer than
 // kLongLineBound is no listing line (binary garbage, most likely); it comes
 // in pieces of at most that size, so memory stays bounded and the rewrite
 // can copy it through unchanged.
@@ -48,6 +49,7 @@ class ListingReader {
  private:
   bool Fill();
   int Peek();
+  bool AtTextEnd();
   void Reset();
 
   std::size_t bound_;

@@ -20,7 +20,26 @@ constexpr std::size_t kWriteBuffer = 64 * 1024;
 constexpr int kEnd = -1;
 constexpr char kCtrlZ = 0x1A;
 
+bool IsEndByte(char c) { return c == kCtrlZ || c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
 }  // namespace
+
+bool CtrlZEndsText(std::string_view rest_of_buffer, int fd, std::int64_t after_buffer) {
+  for (char c : rest_of_buffer) {
+    if (!IsEndByte(c)) return false;
+  }
+  char buf[4096];
+  std::int64_t at = after_buffer;
+  for (;;) {
+    const ssize_t n = ::pread(fd, buf, sizeof buf, static_cast<off_t>(at));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return true;
+    for (ssize_t i = 0; i < n; ++i) {
+      if (!IsEndByte(buf[i])) return false;
+    }
+    at += n;
+  }
+}
 
 TextReader::~TextReader() {
   if (fd_ >= 0) ::close(fd_);
@@ -70,13 +89,28 @@ int TextReader::Peek() {
   return static_cast<unsigned char>(buf_[pos_]);
 }
 
+// At a Ctrl-Z: true when it ends the text (the reader then stays at the
+// end), false when it is passed over.
+bool TextReader::AtTextEnd() {
+  const std::string_view rest(buf_.data() + pos_ + 1, end_ - pos_ - 1);
+  if (CtrlZEndsText(rest, fd_, file_pos_)) {
+    ctrl_z_ = true;
+    return true;
+  }
+  ++pos_;
+  return false;
+}
+
 bool TextReader::ReadLine(std::string& line, std::size_t max_len) {
   line.clear();
   if (fd_ < 0) { SetIoResult(kIoFileNotOpen); return false; }
   if (ctrl_z_ || error_) return false;
   int c = Peek();
+  while (c == kCtrlZ) {
+    if (AtTextEnd()) return false;
+    c = Peek();
+  }
   if (c == kEnd) return false;
-  if (c == kCtrlZ) { ctrl_z_ = true; return false; }
   for (;;) {
     // Take the run of ordinary characters in the buffer at once.
     std::size_t start = pos_;
@@ -90,7 +124,10 @@ bool TextReader::ReadLine(std::string& line, std::size_t max_len) {
     }
     c = Peek();
     if (c == kEnd) return !error_;
-    if (c == kCtrlZ) { ctrl_z_ = true; return true; }
+    if (c == kCtrlZ) {
+      if (AtTextEnd()) return true;
+      continue;
+    }
     if (c == '\n') { ++pos_; return true; }
     if (c == '\r') {
       ++pos_;
@@ -103,7 +140,11 @@ bool TextReader::ReadLine(std::string& line, std::size_t max_len) {
 bool TextReader::Eof() {
   if (fd_ < 0 || ctrl_z_ || error_) return true;
   int c = Peek();
-  return c == kEnd || c == kCtrlZ;
+  while (c == kCtrlZ) {
+    if (AtTextEnd()) return true;
+    c = Peek();
+  }
+  return c == kEnd;
 }
 
 bool TextReader::SeekTo(std::int64_t offset) {
@@ -163,7 +204,8 @@ bool TextWriter::OpenWith(std::string_view dos_name, bool append) {
   host_path_ = r.host;
   int fd = OpenHostFile(r.host, OpenMode::kReadWrite);
   if (fd < 0) return false;
-  // Cut a Ctrl-Z found in the last 128 bytes, as Append does.
+  // Cut a Ctrl-Z found in the last 128 bytes, as Append does, where it
+  // ends the text; one with more of the board's lines after it stays.
   struct stat st {};
   if (::fstat(fd, &st) == 0 && st.st_size > 0) {
     off_t tail = std::min<off_t>(st.st_size, 128);
@@ -171,14 +213,14 @@ bool TextWriter::OpenWith(std::string_view dos_name, bool append) {
     off_t from = st.st_size - tail;
     ssize_t n = ::pread(fd, last, static_cast<std::size_t>(tail), from);
     for (ssize_t i = 0; i < n; ++i) {
-      if (last[i] == kCtrlZ) {
-        if (::ftruncate(fd, from + i) != 0) {
-          SetIoResultFromErrno(errno);
-          ::close(fd);
-          return false;
-        }
-        break;
+      if (last[i] != kCtrlZ) continue;
+      if (!CtrlZEndsText(std::string_view(last + i + 1, static_cast<std::size_t>(n - i - 1)), fd, from + n)) continue;
+      if (::ftruncate(fd, from + i) != 0) {
+        SetIoResultFromErrno(errno);
+        ::close(fd);
+        return false;
       }
+      break;
     }
   }
   if (::lseek(fd, 0, SEEK_END) < 0) {

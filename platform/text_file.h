@@ -1,5 +1,8 @@
 // Text files as the DOS run time reads and writes them. A line ends at
-// CR LF, LF or a lone CR; a Ctrl-Z (1Ah) ends the file; a line longer than
+// CR LF, LF or a lone CR; a Ctrl-Z (1Ah) ends the file where nothing but
+// further Ctrl-Z bytes, blanks and line ends follow it, and is passed over
+// anywhere else (a file appended to after such an end still holds the
+// board's lines); a line longer than
 // the string it is read into is cut (255 characters by default) and the rest
 // of that line is skipped up to its end. Written lines end in CR LF.
 // Bytes pass unchanged (CP437). Every operation records its I/O result.
@@ -21,6 +24,12 @@
 
 namespace zr {
 
+// True when a Ctrl-Z ends the text: nothing but Ctrl-Z bytes, blanks, TABs
+// and line ends follow it, neither in the rest of the buffer (the bytes
+// after the Ctrl-Z) nor in the file fd from byte offset after_buffer on. A
+// file that cannot be read ahead (a pipe) ends at the Ctrl-Z.
+bool CtrlZEndsText(std::string_view rest_of_buffer, int fd, std::int64_t after_buffer);
+
 class TextReader {
  public:
   TextReader() = default;
@@ -33,7 +42,8 @@ class TextReader {
   bool OpenHost(const std::string& host_path);
   bool is_open() const { return fd_ >= 0; }
   // Reads the next line without its line end, cut to max_len characters.
-  // False at the end of the file (Ctrl-Z or the last byte) or on a read
+  // False at the end of the file (the last byte, or a Ctrl-Z with only
+  // blanks and line ends after it) or on a read
   // error (then the I/O result is set).
   bool ReadLine(std::string& line, std::size_t max_len = 255);
   // True when no further line can be read.
@@ -47,6 +57,7 @@ class TextReader {
  private:
   bool Fill();
   int Peek();
+  bool AtTextEnd();
   int fd_ = -1;
   std::vector<char> buf_;
   std::size_t pos_ = 0, end_ = 0;
@@ -65,7 +76,8 @@ class TextWriter {
   // Creates (truncates) a DOS name for writing; sets the I/O result.
   bool Create(std::string_view dos_name);
   // Opens an existing file to add lines at its end; a Ctrl-Z in its last
-  // 128 bytes is cut off first, as the DOS run time's Append does.
+  // 128 bytes that ends the text (only blanks and line ends after it) is
+  // cut off first, with what follows it, as the DOS run time's Append does.
   bool Append(std::string_view dos_name);
   bool CreateHost(const std::string& host_path);
   bool is_open() const { return fd_ >= 0; }

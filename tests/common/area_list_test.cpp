@@ -93,8 +93,7 @@ class AreaListTest : public BoardTest {
 
 TEST_F(AreaListTest, TextAreaFileInFileOrder) {
   Write("QUICKBBS/FLSEARCH.CTL",
-        "C:\\FILES\\ONE 10 First_area\r\n\r\nc:\\files\\two\\ 20 Second\n   \r\nC:\\FILES\\THREE 30 Third\x1A"
-        "C:\\AFTER 1 Ctrl-Z");
+        "C:\\FILES\\ONE 10 First_area\r\n\r\nc:\\files\\two\\ 20 Second\n   \r\nC:\\FILES\\THREE 30 Third\x1A\r\n \x1A");
   AreaEntries r = ReadAreaEntries(Settings(1));
   ASSERT_EQ(r.error, "");
   EXPECT_EQ(r.entries, (std::vector<AreaEntry>{{"C:\\FILES\\ONE\\", "First area", 10},

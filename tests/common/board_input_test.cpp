@@ -216,8 +216,9 @@ TEST_F(BoardInputTest, FilesBbsLineEndsAndLongLines) {
   };
   const std::vector<Case> cases = {
       {"no final line end", "FOO.ZIP a\r\n+b", {{"FOO.ZIP a", "b"}}},
-      {"Ctrl-Z inside", "FOO.ZIP a\r\n\x1A" "BAR.ZIP b\r\n", {{"FOO.ZIP a"}}},
-      {"Ctrl-Z inside a line", "FOO.ZIP a\x1A" "bc\r\n", {{"FOO.ZIP a"}}},
+      {"Ctrl-Z inside", "FOO.ZIP a\r\n\x1A" "BAR.ZIP b\r\n", {{"FOO.ZIP a"}, {"BAR.ZIP b"}}},
+      {"Ctrl-Z inside a line", "FOO.ZIP a\x1A" "bc\r\n", {{"FOO.ZIP abc"}}},
+      {"Ctrl-Z at the end", "FOO.ZIP a\r\n\x1A\r\n\x1A", {{"FOO.ZIP a"}}},
       {"LF and lone CR", "A.ZIP 1\n+2\rB.ZIP 3\r\r\n", {{"A.ZIP 1", "2"}, {"B.ZIP 3"}, {""}}},
       {"over-long line", "L.ZIP " + std::string(100000, 'x') + "\r\n+" + std::string(1000, 'y') + "\r\nN.ZIP n",
        {{"L.ZIP " + std::string(249, 'x'), std::string(254, 'y')}, {"N.ZIP n"}}},
@@ -266,14 +267,16 @@ TEST_F(BoardInputTest, AreaFilesCutAndDamaged) {
   }
 }
 
-// An area file without a line end after its last line and with a Ctrl-Z
-// before some text still gives every line up to the Ctrl-Z.
+// An area file without a line end after its last line, or with a Ctrl-Z
+// before more lines, still gives every line.
 TEST_F(BoardInputTest, AreaTextFileLineEnds) {
   AreaListSettings s;
   s.area_file = "C:\\QUICKBBS\\FLSEARCH.CTL";
   Write("QUICKBBS/FLSEARCH.CTL", "C:\\A 1 A\nC:\\B 2 B\rC:\\C 3 C");
   EXPECT_EQ(ReadAreaEntries(s).entries.size(), 3u);
   Write("QUICKBBS/FLSEARCH.CTL", "C:\\A 1 A\r\nC:\\B 2 B\x1A\r\nC:\\C 3 C\r\n");
+  EXPECT_EQ(ReadAreaEntries(s).entries.size(), 3u);
+  Write("QUICKBBS/FLSEARCH.CTL", "C:\\A 1 A\r\nC:\\B 2 B\r\n\x1A\r\n");
   EXPECT_EQ(ReadAreaEntries(s).entries.size(), 2u);
 }
 

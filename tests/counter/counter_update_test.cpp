@@ -110,6 +110,31 @@ TEST_F(UpdateTest, FilesBbsNeverGoesMissingWhileTheNewListingTakesItsPlace) {
   EXPECT_EQ(dir_.read("area/FILES.BBS"), "A.ZIP        [81] a\r\n+more\r\n");
 }
 
+// A listing appended to after an editor's Ctrl-Z keeps the lines behind
+// it (the Ctrl-Z itself is passed over); a Ctrl-Z followed only by blanks
+// and line ends ends the listing, as DOS editors leave it.
+TEST_F(UpdateTest, ListingAppendedToAfterACtrlZKeepsItsLaterLines) {
+  struct Case {
+    const char* label;
+    std::string listing;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"appended after the Ctrl-Z", "A.ZIP [01] a\r\n\x1A" "B.ZIP [03] b\r\n+ more of b\r\n",
+       "A.ZIP        [02] a\r\nB.ZIP        [04] b\r\n+more of b\r\n"},
+      {"Ctrl-Z inside a comment", "A.ZIP [01] a\x1A" "b\r\n", "A.ZIP        [02] ab\r\n"},
+      {"Ctrl-Z and blanks at the end", "A.ZIP [01] a\r\n\x1A\r\n \t\r\n\x1A", "A.ZIP        [02] a\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    dir_.write("area/FILES.BBS", c.listing);
+    DownloadMatcher m({"C:\\AREA\\A.ZIP", "C:\\AREA\\B.ZIP"});
+    EXPECT_EQ(UpdateArea(area_, settings_, m), std::nullopt);
+    EXPECT_EQ(dir_.read("area/FILES.BBS"), c.want);
+    EXPECT_EQ(dir_.read("area/FILES.BAK"), c.listing);
+  }
+}
+
 // A board kept in lower case stays so: the new listing and the backup take
 // the existing spellings.
 TEST_F(UpdateTest, LowerCaseListingKeepsItsNames) {

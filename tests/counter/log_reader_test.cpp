@@ -253,6 +253,38 @@ TEST_F(SavePointFiles, ShortFileCountsAsZeroAndIsWrittenWhole) {
   EXPECT_EQ(DecodeSavePoint(bytes), Packed(1991, 2, 1, 10, 6));
 }
 
+// A log that another tool closed with a Ctrl-Z and the board then went on
+// writing to: the downloads after the Ctrl-Z are counted too; a Ctrl-Z
+// with only line ends after it ends the log.
+TEST_F(SavePointFiles, DownloadsAfterAMidLogCtrlZAreCounted) {
+  struct Case {
+    const char* label;
+    std::string log;
+    std::vector<std::string> paths;
+  };
+  const Case cases[] = {
+      {"appended after a Ctrl-Z",
+       "01-Feb-91 10:05  Download-Z C:\\FILES\\A.ZIP\r\n\x1A"
+       "01-Feb-91 10:06  Download-Z C:\\FILES\\B.ZIP\r\n\x1A",
+       {"C:\\FILES\\A.ZIP", "C:\\FILES\\B.ZIP"}},
+      {"a Ctrl-Z inside a line",
+       "01-Feb-91 10:05  Download-Z C:\\FILES\\A.ZIP\r\n01-Feb-91 10:06  Down\x1Aload-Z C:\\FILES\\B.ZIP\r\n",
+       {"C:\\FILES\\A.ZIP", "C:\\FILES\\B.ZIP"}},
+      {"Ctrl-Z and blank lines at the end",
+       "01-Feb-91 10:05  Download-Z C:\\FILES\\A.ZIP\r\n\x1A\r\n  \r\n\x1A\x1A",
+       {"C:\\FILES\\A.ZIP"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    dir_.write("bbs/SYSTEM.LOG", c.log);
+    std::filesystem::remove(dir_.path() / "bbs" / "ZRT.SPT");
+    ForgetDirectoryCache();
+    DownloadTable t = Table();
+    EXPECT_EQ(ReadLogs(settings_, t, screen_), std::nullopt);
+    EXPECT_EQ(t.entries(), c.paths);
+  }
+}
+
 TEST_F(SavePointFiles, MissingLogLeavesItsSavePointAlone) {
   settings_.bbs_type = 2;
   settings_.line_count = 2;

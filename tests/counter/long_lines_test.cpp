@@ -192,7 +192,10 @@ TEST(LongLines, ReaderLineEndsAndPieces) {
       {"\x1A", 8, ""},
       {"a\r\nb\nc\rd", 8, "a/b/c/d/"},
       {"\r\n\r\n", 8, "//"},
-      {"a\r\r\nb\x1A" "after", 8, "a//b/"},
+      {"a\r\r\nb\x1A" "after", 8, "a//bafter/"},      // a Ctrl-Z with text after it is passed over
+      {"a\r\nb\x1A\r\n \x1A\t", 8, "a/b/"},          // one with only blanks after it ends the file
+      {"\x1A" "a\r\n\x1A", 8, "a/"},
+      {"abcdefgh\x1A" "i\r\n", 8, "abcdefgh|i/"},
       {"abcdefgh\r\nx", 8, "abcdefgh/x/"},           // exactly the bound: one line
       {"abcdefgh", 8, "abcdefgh/"},
       {"abcdefgh\x1A", 8, "abcdefgh/"},

@@ -44,14 +44,23 @@ TEST_F(TextFileTest, LineEndsAndCtrlZ) {
       {"a\r\n\r\nb", {"a", "", "b"}},    // an empty line; no end on the last
       {"a\n\rb", {"a", "", "b"}},        // LF then a lone CR
       {"a\r\r\nb", {"a", "", "b"}},
-      {"a\r\nb\x1A" "c\r\n", {"a", "b"}},  // Ctrl-Z ends the file
+      // A Ctrl-Z ends the text only where nothing but Ctrl-Z bytes, blanks
+      // and line ends follow it; anywhere else it is passed over.
+      {"a\r\nb\x1A" "c\r\n", {"a", "bc"}},
+      {"a\r\nb\x1A\r\n\x1A \t\r\n\x1A", {"a", "b"}},
       {"a\r\n\x1A", {"a"}},
-      {"\x1A" "a", {}},
+      {"\x1A" "a", {"a"}},
+      {"a\r\n\x1A\x1A\r\nb\r\n", {"a", "", "b"}},
+      {"a\r\n\x1A" "appended later\r\n\x1A", {"a", "appended later"}},
+      // The look-ahead goes past the read buffer: text far behind the Ctrl-Z.
+      {std::string(65535, 'x') + "\x1A" + std::string(70000, ' ') + "\r\nend\r\n",
+       {std::string(255, 'x'), "end"}},
+      {std::string(65535, 'x') + "\x1A" + std::string(70000, ' ') + "\r\n", {std::string(255, 'x')}},
       {"", {}},
       {std::string("x\0y\r\n", 5), {std::string("x\0y", 3)}},  // other bytes pass unchanged
       {"\xB0\xDB\r\n", {"\xB0\xDB"}},
   };
-  for (const auto& c : cases) EXPECT_EQ(Lines(c.content), c.lines) << c.content;
+  for (const auto& c : cases) EXPECT_EQ(Lines(c.content), c.lines) << c.content.substr(0, 40);
 }
 
 TEST_F(TextFileTest, LongLineIsCutAndItsRestSkipped) {
@@ -98,6 +107,17 @@ TEST_F(TextFileTest, WrittenLinesEndInCrLfAndAppendCutsCtrlZ) {
   out.WriteLine("new");
   ASSERT_TRUE(out.Close());
   EXPECT_EQ(Read("LOG.TXT"), "old\r\nnew\r\n");
+  // A Ctrl-Z with more of the log after it is no end: nothing is cut.
+  Make("LOG.TXT", "old\r\n\x1A" "later\r\n");
+  ASSERT_TRUE(out.Append("C:\\LOG.TXT"));
+  out.WriteLine("new");
+  ASSERT_TRUE(out.Close());
+  EXPECT_EQ(Read("LOG.TXT"), "old\r\n\x1A" "later\r\nnew\r\n");
+  Make("LOG.TXT", "a\x1A" "b\r\n\x1A\r\n");
+  ASSERT_TRUE(out.Append("C:\\LOG.TXT"));
+  out.WriteLine("c");
+  ASSERT_TRUE(out.Close());
+  EXPECT_EQ(Read("LOG.TXT"), "a\x1A" "b\r\nc\r\n");
   EXPECT_FALSE(out.Append("C:\\NONE.TXT"));
   EXPECT_EQ(IoStatus(), kIoFileNotFound);
 }
