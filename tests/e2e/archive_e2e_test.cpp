@@ -100,42 +100,18 @@ class ArchiveDoorRun : public ::testing::Test {
     int master = -1, slave = -1;
     if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return e;
     test::ScriptedCaller caller(master, master, std::move(steps), false);
-    pid_t pid = fork();
-    if (pid == 0) {
-      setsid();
-      ioctl(slave, TIOCSCTTY, 0);
-      dup2(slave, 0);
-      dup2(slave, 1);
-      int null = open("/dev/null", O_WRONLY);
-      dup2(null, 2);
-      for (int fd = 3; fd < 1024; ++fd) close(fd);
-      if (chdir(board.dir().path().c_str()) != 0) _exit(127);
-      setenv("ZR_DRIVE_C", board.dir().path().c_str(), 1);
-      setenv("TZ", "UTC", 1);
-      unsetenv("ZR_PORT0");
-      std::vector<char*> argv;
-      argv.push_back(const_cast<char*>(exe.c_str()));
-      for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      execv(exe.c_str(), argv.data());
-      _exit(127);
-    }
+    test::RunOptions o;
+    o.args = args;
+    o.cwd = board.dir().path().string();
+    o.env = {{"ZR_DRIVE_C", board.dir().path().string()}};
+    o.unset_env = {"ZR_PORT0"};
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    const pid_t pid = test::StartProgram(exe, o, {slave, slave, null, -1, true});
+    close(null);
     close(slave);
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    int status = 0;
-    while (true) {
-      if (waitpid(pid, &status, WNOHANG) == pid) {
-        e.finished = true;
-        break;
-      }
-      if (std::chrono::steady_clock::now() > until) {
-        kill(-pid, SIGKILL);
-        waitpid(pid, &status, 0);
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    if (WIFEXITED(status)) e.code = WEXITSTATUS(status);
+    const test::RunResult r = test::WaitProgram(pid);
+    e.finished = !r.timed_out;
+    e.code = r.exit_code;
     e.caller = caller.Finish();
     return e;
   }

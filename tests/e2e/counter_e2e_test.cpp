@@ -640,20 +640,17 @@ PtyResult RunOnTerminal(const std::string& exe, const std::vector<std::string>& 
   winsize ws{};
   ws.ws_row = 25;
   ws.ws_col = 80;
-  int master = -1;
-  pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
-  if (pid < 0) return res;
-  if (pid == 0) {
-    if (chdir(b.dir().path().c_str()) != 0) _exit(127);
-    setenv("ZR_DRIVE_C", b.dir().path().c_str(), 1);
-    setenv("TERM", "xterm", 1);
-    setenv("TZ", "UTC", 1);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(exe.c_str()));
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(exe.c_str(), argv.data());
-    _exit(127);
+  int master = -1, slave = -1;
+  if (openpty(&master, &slave, nullptr, nullptr, &ws) != 0) return res;
+  RunOptions o;
+  o.args = args;
+  o.cwd = b.dir().path().string();
+  o.env = {{"ZR_DRIVE_C", b.dir().path().string()}, {"TERM", "xterm"}};
+  const pid_t pid = test::StartProgram(exe, o, {slave, slave, slave, -1, true});
+  close(slave);
+  if (pid < 0) {
+    close(master);
+    return res;
   }
   // Read until the program closes the terminal (EIO on the master side),
   // at most 10 seconds.
@@ -669,13 +666,9 @@ PtyResult RunOnTerminal(const std::string& exe, const std::vector<std::string>& 
     if (got <= 0) break;
     res.shown.append(buf, static_cast<std::size_t>(got));
   }
-  int status = 0;
-  if (waitpid(pid, &status, WNOHANG) == 0) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-  }
+  // The terminal is closed: the program is ending (or is killed at the limit).
+  res.exit_code = test::WaitProgram(pid, 5000).exit_code;
   close(master);
-  if (WIFEXITED(status)) res.exit_code = WEXITSTATUS(status);
   return res;
 }
 

@@ -83,48 +83,22 @@ class DoorRun : public ::testing::Test {
   pid_t Start(const std::string& exe, const std::vector<std::string>& args, int in, int out, int err,
               int fd3 = -1, bool controlling_tty = false,
               const std::vector<std::pair<std::string, std::string>>& env = {}) {
-    pid_t pid = fork();
-    if (pid != 0) return pid;
-    setsid();
-    if (controlling_tty) ioctl(in, TIOCSCTTY, 0);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    if (fd3 >= 0) dup2(fd3, 3);
-    for (int fd = fd3 >= 0 ? 4 : 3; fd < 1024; ++fd) close(fd);
-    if (chdir(board.dir().path().c_str()) != 0) _exit(127);
-    setenv("ZR_DRIVE_C", board.dir().path().c_str(), 1);
-    setenv("TZ", "UTC", 1);
-    unsetenv("ZR_PORT0");
-    for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(exe.c_str()));
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(exe.c_str(), argv.data());
-    _exit(127);
+    test::RunOptions o;
+    o.args = args;
+    o.cwd = board.dir().path().string();
+    o.env = {{"ZR_DRIVE_C", board.dir().path().string()}};
+    o.env.insert(o.env.end(), env.begin(), env.end());
+    o.unset_env = {"ZR_PORT0"};
+    return test::StartProgram(exe, o, {in, out, err, fd3, controlling_tty});
   }
 
   // Waits for the program (killing its group after limit_ms) and takes
   // what it wrote on the error pipe.
   static Ended Wait(pid_t pid, int err_read, int limit_ms = 20000) {
+    const test::RunResult r = test::WaitProgram(pid, limit_ms);
     Ended e;
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
-    int status = 0;
-    while (true) {
-      pid_t r = waitpid(pid, &status, WNOHANG);
-      if (r == pid) {
-        e.finished = true;
-        break;
-      }
-      if (std::chrono::steady_clock::now() > until) {
-        kill(-pid, SIGKILL);
-        waitpid(pid, &status, 0);
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    if (WIFEXITED(status)) e.code = WEXITSTATUS(status);
+    e.finished = !r.timed_out;
+    e.code = r.exit_code;
     if (err_read >= 0) {
       fcntl(err_read, F_SETFL, O_NONBLOCK);
       char buf[4096];
@@ -316,15 +290,7 @@ TEST_F(DoorRun, CfgSwitchErrorsAndTheInstallationCheck) {
   EXPECT_NE(r.out.find("ZRL.EXE not installed. Run ZRS.EXE first !"), std::string::npos) << r.out;
 
   // With standard input and output closed the door cannot talk at all.
-  pid_t pid = fork();
-  if (pid == 0) {
-    close(0);
-    close(1);
-    if (chdir(board.dir().path().c_str()) != 0) _exit(127);
-    setenv("ZR_DRIVE_C", board.dir().path().c_str(), 1);
-    execl(exe.c_str(), exe.c_str(), "/N", static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  pid_t pid = Start(exe, {"/N"}, -1, -1, STDERR_FILENO);
   Ended e = Wait(pid, -1);
   EXPECT_EQ(e.code, 36);
 }

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -44,33 +45,20 @@ using Env = std::vector<std::pair<std::string, std::string>>;
 class PtyRun {
  public:
   PtyRun(const std::string& exe, const std::vector<std::string>& args, const Env& env, const std::string& cwd) {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
-    const std::string slave_name = ptsname(master_);
     winsize ws{};
     ws.ws_row = 25;
     ws.ws_col = 80;
-    pid_ = fork();
-    if (pid_ == 0) {
-      setsid();
-      const int slave = open(slave_name.c_str(), O_RDWR);
-      if (slave < 0) _exit(127);
-      ioctl(slave, TIOCSCTTY, 0);
-      ioctl(slave, TIOCSWINSZ, &ws);
-      dup2(slave, 0);
-      dup2(slave, 1);
-      dup2(slave, 2);
-      if (slave > 2) close(slave);
-      close(master_);
-      for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
-      if (chdir(cwd.c_str()) != 0) _exit(127);
-      std::vector<char*> argv;
-      argv.push_back(const_cast<char*>(exe.c_str()));
-      for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      execv(exe.c_str(), argv.data());
-      _exit(127);
+    int slave = -1;
+    if (openpty(&master_, &slave, nullptr, nullptr, &ws) != 0) {
+      master_ = -1;
+      return;
     }
+    RunOptions o;
+    o.args = args;
+    o.env = env;
+    o.cwd = cwd;
+    pid_ = test::StartProgram(exe, o, {slave, slave, slave, -1, true});
+    close(slave);
   }
   // False when the host gives no pseudo-terminal (the test then skips).
   bool started() const { return pid_ > 0; }
@@ -476,12 +464,9 @@ TEST(ZrsEndToEnd, AProgramInUseIsNotOpened) {
   if (!fs::exists("/bin/sleep")) GTEST_SKIP() << "no /bin/sleep to run";
   Board b;
   fs::copy_file("/bin/sleep", b.path("bin/zrl"), fs::copy_options::overwrite_existing);
-  const pid_t busy = fork();
-  if (busy == 0) {
-    const std::string exe = b.path("bin/zrl").string();
-    execl(exe.c_str(), exe.c_str(), "30", static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  RunOptions sleep_for;
+  sleep_for.args = {"30"};
+  const pid_t busy = test::StartProgram(b.path("bin/zrl").string(), sleep_for, {});
   ASSERT_GT(busy, 0);
   // Wait until the copy is really running.
   const fs::path running = "/proc/" + std::to_string(busy) + "/exe";
@@ -492,7 +477,7 @@ TEST(ZrsEndToEnd, AProgramInUseIsNotOpened) {
   }
   const RunResult r = b.Zrs("3\r");
   kill(busy, SIGKILL);
-  waitpid(busy, nullptr, 0);
+  test::WaitProgram(busy);
   EXPECT_EQ(r.exit_code, 16);
   EXPECT_NE(r.err.find("I/O error while opening " + b.path("bin/zrl").string()), std::string::npos) << r.err;
 }

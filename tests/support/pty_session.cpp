@@ -14,7 +14,7 @@
 #include <chrono>
 #include <cstring>
 
-extern char** environ;
+#include "tests/support/run_program.h"
 
 namespace zr::test {
 namespace {
@@ -27,24 +27,15 @@ int MsLeft(Steady::time_point end) {
 }
 
 // The environment for the program: the test's own, TERM and the character
-// type pinned, then the options' settings.
-std::vector<std::string> ProgramEnv(const PtyOptions& o) {
-  std::vector<std::pair<std::string, std::string>> set = {
-      {"TERM", "xterm-256color"}, {"LC_ALL", "C.UTF-8"}, {"TZ", "UTC"}};
-  for (const auto& kv : o.env) set.push_back(kv);
-  std::vector<std::string> env;
-  for (char** e = environ; *e != nullptr; ++e) {
-    const std::string entry(*e);
-    const std::string name = entry.substr(0, entry.find('='));
-    bool replaced = name == "LINES" || name == "COLUMNS";
-    for (const auto& kv : set) replaced = replaced || kv.first == name;
-    if (!replaced) env.push_back(entry);
-  }
-  for (const auto& kv : set) {
-    std::erase_if(env, [&](const std::string& e) { return e.starts_with(kv.first + "="); });
-    env.push_back(kv.first + "=" + kv.second);
-  }
-  return env;
+// type pinned and the size variables gone, then the options' settings.
+RunOptions ProgramOptions(const PtyOptions& o) {
+  RunOptions run;
+  run.args = o.args;
+  run.cwd = o.cwd;
+  run.env = {{"TERM", "xterm-256color"}, {"LC_ALL", "C.UTF-8"}, {"TZ", "UTC"}};
+  run.env.insert(run.env.end(), o.env.begin(), o.env.end());
+  run.unset_env = {"LINES", "COLUMNS"};
+  return run;
 }
 
 }  // namespace
@@ -78,34 +69,16 @@ bool PtySession::Start(const std::string& exe, const PtyOptions& options) {
   ::tcsetattr(slave_, TCSANOW, &t);
   ::tcgetattr(slave_, &start_modes_);
 
-  std::vector<std::string> args{exe};
-  args.insert(args.end(), options.args.begin(), options.args.end());
-  std::vector<std::string> env = ProgramEnv(options);
-  std::vector<char*> argv, envp;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
   const std::string err_path = options.stderr_path.empty() ? "/dev/null" : options.stderr_path;
-
-  pid_ = ::fork();
+  const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  Streams streams;
+  streams.in = slave_;
+  streams.out = slave_;
+  streams.err = err;
+  streams.controlling_tty = true;
+  pid_ = StartProgram(exe, ProgramOptions(options), streams);
+  if (err >= 0) ::close(err);
   if (pid_ < 0) return false;
-  if (pid_ == 0) {
-    ::setsid();
-    ::ioctl(slave_, TIOCSCTTY, 0);
-    ::dup2(slave_, STDIN_FILENO);
-    ::dup2(slave_, STDOUT_FILENO);
-    const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (err >= 0) ::dup2(err, STDERR_FILENO);
-    ::close(master_);
-    ::close(slave_);
-    if (err > STDERR_FILENO) ::close(err);
-    // The test's own signal settings are not the program's.
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) ::signal(sig, SIG_DFL);
-    if (!options.cwd.empty() && ::chdir(options.cwd.c_str()) != 0) ::_exit(126);
-    ::execve(exe.c_str(), argv.data(), envp.data());
-    ::_exit(127);
-  }
   ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
   return true;
 }

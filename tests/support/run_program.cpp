@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <cstring>
 #include <map>
+#include <thread>
 
 extern char** environ;
 
@@ -38,14 +40,8 @@ std::vector<std::string> BuildEnv(const RunOptions& o) {
 
 }  // namespace
 
-RunResult RunProgram(const std::string& exe, const RunOptions& o) {
-  RunResult result;
-  ::signal(SIGPIPE, SIG_IGN);
-  int in_pipe[2], out_pipe[2], err_pipe[2];
-  if (::pipe2(in_pipe, O_CLOEXEC) != 0) return result;
-  if (::pipe2(out_pipe, O_CLOEXEC) != 0) return result;
-  if (::pipe2(err_pipe, O_CLOEXEC) != 0) return result;
-
+pid_t StartProgram(const std::string& exe, const RunOptions& o, const Streams& s) {
+  // Everything the child needs is made before the fork.
   std::vector<std::string> env = BuildEnv(o);
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
@@ -57,24 +53,65 @@ RunResult RunProgram(const std::string& exe, const RunOptions& o) {
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
 
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::setpgid(0, 0);
-    if (o.stdin_null) {
-      int null_fd = ::open("/dev/null", O_RDONLY);
-      ::dup2(null_fd, 0);
-    } else {
-      ::dup2(in_pipe[0], 0);
-    }
-    ::dup2(out_pipe[1], 1);
-    ::dup2(err_pipe[1], 2);
-    if (!o.cwd.empty() && ::chdir(o.cwd.c_str()) != 0) _exit(126);
-    struct sigaction sa {};
-    sa.sa_handler = SIG_DFL;
-    ::sigaction(SIGPIPE, &sa, nullptr);
-    ::execve(exe.c_str(), argv.data(), envp.data());
-    _exit(127);
+  const pid_t pid = ::fork();
+  if (pid != 0) {
+    if (pid > 0 && !s.new_session) ::setpgid(pid, pid);
+    return pid;
   }
+  if (s.new_session) ::setsid();
+  else ::setpgid(0, 0);
+  if (s.controlling_tty) ::ioctl(s.in, TIOCSCTTY, 0);
+  const int from[] = {s.in, s.out, s.err};
+  for (int fd = 0; fd < 3; ++fd) {
+    if (from[fd] < 0) ::close(fd);
+    else if (from[fd] != fd) ::dup2(from[fd], fd);
+    else ::fcntl(fd, F_SETFD, 0);
+  }
+  if (s.fd3 >= 0 && s.fd3 != 3) ::dup2(s.fd3, 3);
+  else if (s.fd3 == 3) ::fcntl(3, F_SETFD, 0);
+  for (int fd = s.fd3 >= 0 ? 4 : 3; fd < 1024; ++fd) ::close(fd);
+  if (!o.cwd.empty() && ::chdir(o.cwd.c_str()) != 0) _exit(126);
+  // The test's own signal settings are not the program's.
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) ::signal(sig, SIG_DFL);
+  ::execve(exe.c_str(), argv.data(), envp.data());
+  _exit(127);
+}
+
+RunResult WaitProgram(pid_t pid, int timeout_ms) {
+  RunResult result;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  int status = 0;
+  for (;;) {
+    if (::waitpid(pid, &status, WNOHANG) == pid) break;
+    if (std::chrono::steady_clock::now() > until) {
+      result.timed_out = true;
+      ::kill(-pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
+  else if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  return result;
+}
+
+RunResult RunProgram(const std::string& exe, const RunOptions& o) {
+  RunResult result;
+  ::signal(SIGPIPE, SIG_IGN);
+  int in_pipe[2], out_pipe[2], err_pipe[2];
+  if (::pipe2(in_pipe, O_CLOEXEC) != 0) return result;
+  if (::pipe2(out_pipe, O_CLOEXEC) != 0) return result;
+  if (::pipe2(err_pipe, O_CLOEXEC) != 0) return result;
+  const int null_fd = o.stdin_null ? ::open("/dev/null", O_RDONLY | O_CLOEXEC) : -1;
+
+  Streams streams;
+  streams.in = o.stdin_null ? null_fd : in_pipe[0];
+  streams.out = out_pipe[1];
+  streams.err = err_pipe[1];
+  streams.new_session = false;
+  const pid_t pid = StartProgram(exe, o, streams);
+  if (null_fd >= 0) ::close(null_fd);
   ::close(in_pipe[0]);
   ::close(out_pipe[1]);
   ::close(err_pipe[1]);
@@ -84,7 +121,6 @@ RunResult RunProgram(const std::string& exe, const RunOptions& o) {
     ::close(err_pipe[0]);
     return result;
   }
-  ::setpgid(pid, pid);
 
   int in_fd = in_pipe[1];
   std::size_t in_done = 0;

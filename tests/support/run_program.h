@@ -13,6 +13,8 @@
 //   EXPECT_EQ(r.exit_code, 0) << r.err;
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -40,6 +42,27 @@ struct RunResult {
 
 // Runs exe with the options. TZ is UTC unless the options set it.
 RunResult RunProgram(const std::string& exe, const RunOptions& options = {});
+
+// The descriptors a started program gets as its standard input, output and
+// error (-1: closed), and one more as its descriptor 3 when given.
+struct Streams {
+  int in = -1;
+  int out = -1;
+  int err = -1;
+  int fd3 = -1;
+  bool controlling_tty = false;  // in is a terminal: it becomes the program's own
+  bool new_session = true;       // a session of its own, else only a process group
+};
+
+// Starts exe with the options' arguments, environment and directory (their
+// input bytes and time-out are not used here) on the given descriptors; no
+// other descriptor of the test is passed on. Gives the process id, which
+// is also the id of its process group, or -1.
+pid_t StartProgram(const std::string& exe, const RunOptions& options, const Streams& streams);
+
+// Waits for a started program to end; after timeout_ms its process group is
+// killed. The result holds the exit code or signal (no output).
+RunResult WaitProgram(pid_t pid, int timeout_ms = 20000);
 
 // Copies the built program exe into the directory dir (created when
 // missing) under its own file name, executable, and returns the copy's path.
