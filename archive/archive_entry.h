@@ -60,10 +60,10 @@ struct ArchiveEntry {
   std::string Path;                // directory part, at most 80; empty when none stored
   std::string Extra;               // ZIP extra field bytes, at most 255
   std::string Comment;             // member or archive comment, at most 255
-  // Sizes are shown as unsigned 32-bit numbers so that a member over 2 GiB
-  // never reads as negative; a Zip64 size above 4 GiB is held at 0FFFFFFFFh.
-  std::uint32_t UnpackedSize = 0;
-  std::uint32_t PackedSize = 0;
+  // Sizes are unsigned so that a member over 2 GiB never reads as negative,
+  // and 64-bit so that a Zip64 member over 4 GiB keeps its real size.
+  std::uint64_t UnpackedSize = 0;
+  std::uint64_t PackedSize = 0;
   std::uint32_t DateTime = 0;      // DOS date high word, DOS time low word
   std::uint32_t Crc = 0;           // CRC-32 (ZIP), CRC-16 (others), PAK file number
   std::uint8_t Attribute = 0;      // ZIP central directory, LZH, MD; else 0

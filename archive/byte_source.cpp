@@ -64,7 +64,9 @@ class MemSource final : public ByteSource {
 }  // namespace
 
 std::unique_ptr<ByteSource> OpenHostSource(const std::string& host_path) {
-  int fd = ::open(host_path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without blocking and without taking a controlling terminal: a FIFO or
+  // a device named like an archive must not hold the reader in its open.
+  int fd = ::open(host_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
     SetIoResultFromErrno(errno);
     return nullptr;

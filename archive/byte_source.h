@@ -23,7 +23,8 @@ class ByteSource {
 };
 
 // Opens a host file read-only; nullptr when it cannot be opened or is not a
-// regular file. The I/O result of a failure is recorded (io_status.h).
+// regular file (a FIFO, a device or a socket is refused without waiting for
+// a writer or a line). The I/O result of a failure is recorded (io_status.h).
 std::unique_ptr<ByteSource> OpenHostSource(const std::string& host_path);
 
 // Bytes held in memory.

@@ -34,8 +34,6 @@ void AddTotals(WalkContext& ctx, std::uint64_t unpacked, std::uint64_t packed) {
   ctx.state.TotalPacked += packed;
 }
 
-std::uint32_t Size32(std::uint64_t v) { return v > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<std::uint32_t>(v); }
-
 void ClearTexts(ArchiveEntry& entry) {
   entry.Name.clear();
   entry.Path.clear();

@@ -36,6 +36,9 @@ struct WalkState {
   // its sizes to it (data descriptor, Zip64 placeholder).
   std::shared_ptr<const ZipCentralIndex> zip_index;
   bool zip_index_tried = false;
+  // ZIP: the local header just handed back (-1 after any other record), from
+  // which the walk may resume at the central directory's next member.
+  std::int64_t zip_last_local = -1;
 };
 
 struct WalkContext {
@@ -88,8 +91,6 @@ std::string UpperCut(std::string_view s, std::size_t max);
 std::string Cut(std::string_view s, std::size_t max);
 // Adds an entry's sizes to the totals.
 void AddTotals(WalkContext& ctx, std::uint64_t unpacked, std::uint64_t packed);
-// A 64-bit size as the entry shows it: held at 0FFFFFFFFh.
-std::uint32_t Size32(std::uint64_t v);
 // Clears the four text fields.
 void ClearTexts(ArchiveEntry& entry);
 

@@ -2,11 +2,14 @@
 // and, with ZipCentral on, through the central directory to the end record.
 // Packed data is stepped over by position, never read.
 #include <array>
+#include <optional>
+#include <string>
 
 #include "archive/walker.h"
 #include "archive/zip_central_index.h"
 #include "archive/zip_layout.h"
 #include "platform/byte_reader.h"
+#include "platform/cp437.h"
 
 namespace zr::archive {
 namespace {
@@ -39,24 +42,71 @@ constexpr std::int64_t kDescSizes32 = 8;
 constexpr std::int64_t kDescSizes64 = 16;
 constexpr std::uint32_t kPlaceholder = 0xFFFFFFFF;
 
-// Reads the stored name (n bytes, the first 255 kept) and splits it into
-// Name and Path: '/' becomes '\'; Name is the part after the last '\' or ':',
-// Path the part before it with a '\' at its end ("\" when there is none).
-bool ReadStoredName(WalkContext& ctx, std::uint16_t n, ArchiveEntry& entry) {
-  std::string stored;
-  if (n > 0 && !ReadVariableField(ctx, n, stored)) return false;
+// General-purpose flag bit 11: the stored name and comment are UTF-8.
+constexpr std::uint16_t kFlagUtf8 = 0x0800;
+// Unicode path extra field: id 7075h, 16-bit size, version 1, the CRC-32 of
+// the stored name it stands for, then that name in UTF-8.
+constexpr std::uint16_t kUnicodePathId = 0x7075;
+constexpr std::uint8_t kUnicodePathVersion = 1;
+
+std::uint32_t Crc32(std::string_view bytes) {
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (unsigned char b : bytes) {
+    crc ^= b;
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+// The UTF-8 name of a Unicode path extra field that stands for this stored
+// name (its CRC matches), or nullopt.
+std::optional<std::string> UnicodePath(std::string_view extra, std::string_view stored, bool stored_whole) {
+  ByteReader r(std::span(reinterpret_cast<const std::uint8_t*>(extra.data()), extra.size()));
+  while (r.remaining() >= 4) {
+    std::uint16_t id = r.le16();
+    std::uint16_t size = r.le16();
+    if (size > r.remaining()) break;
+    if (id != kUnicodePathId || size < 5) {
+      r.skip(size);
+      continue;
+    }
+    ByteReader f(r.span(size));
+    std::uint8_t version = f.u8();
+    std::uint32_t crc = f.le32();
+    if (version != kUnicodePathVersion || !stored_whole || crc != Crc32(stored)) return std::nullopt;
+    std::span<const std::uint8_t> name = f.span(f.remaining());
+    return std::string(reinterpret_cast<const char*>(name.data()), name.size());
+  }
+  return std::nullopt;
+}
+
+// Reads the stored name: n bytes, the first 255 kept.
+bool ReadStoredName(WalkContext& ctx, std::uint16_t n, std::string& stored) {
+  stored.clear();
+  return n == 0 || ReadVariableField(ctx, n, stored);
+}
+
+// Splits the stored name into Name and Path. A name flagged as UTF-8, or
+// one a Unicode path extra field stands for, is turned into CP437 first,
+// so that upper-casing and cutting work on characters, as for host names.
+// Then '/' becomes '\'; Name is the part after the last '\' or ':', Path
+// the part before it with a '\' at its end ("\" when there is none).
+void SetStoredName(ArchiveEntry& entry, std::string stored, std::uint16_t n, std::uint16_t flags) {
+  if (std::optional<std::string> unicode = UnicodePath(entry.Extra, stored, n == stored.size())) {
+    stored = Utf8ToCp437(*unicode);
+  } else if (flags & kFlagUtf8) {
+    stored = Utf8ToCp437(stored);
+  }
   for (char& c : stored) {
     if (c == '/') c = '\\';
   }
   auto cut = stored.find_last_of("\\:");
-  // A name without a directory has the root as its path.
   std::string dir = cut == std::string::npos ? std::string(1, '\\') : stored.substr(0, cut + 1);
   std::string name = cut == std::string::npos ? stored : stored.substr(cut + 1);
   entry.Name = UpperCut(name, kMaxEntryName);
   entry.Path = UpperCut(dir, kMaxEntryPath);
   // A name that ends in a separator is a directory entry, not a member.
   entry.IsDirectory = !stored.empty() && name.empty();
-  return true;
 }
 
 // Where the next record begins after a member whose data descriptor follows
@@ -82,6 +132,36 @@ std::int64_t AfterDataDescriptor(WalkContext& ctx, std::int64_t data_end, bool z
     if (pk_at(data_end + len)) return data_end + len;
   }
   return data_end + preferred;
+}
+
+// The central directory index, loaded the first time it is asked for.
+bool CentralIndex(WalkContext& ctx) {
+  if (!ctx.state.zip_index_tried) {
+    ctx.state.zip_index_tried = true;
+    ctx.state.zip_index = ZipCentralIndex::Load(ctx.file);
+  }
+  return ctx.state.zip_index != nullptr;
+}
+
+bool HasRecord(WalkContext& ctx, std::int64_t pos, std::uint16_t type) {
+  std::array<std::uint8_t, kSignatureSize> sig{};
+  return ctx.file.Seek(pos) && ctx.file.ReadExact(sig) && RecordType(sig) == type;
+}
+
+// Where the walk goes on when no record follows the member whose local
+// header is at `after` (junk between members, a size that does not fit):
+// the next local header the central directory names, else the central
+// directory itself, when a record of that kind stands there. -1 when the
+// directory knows no such place.
+std::int64_t ResumeFromCentral(WalkContext& ctx, std::int64_t after) {
+  if (after < 0 || !CentralIndex(ctx)) return -1;
+  const ZipCentralIndex& index = *ctx.state.zip_index;
+  for (const ZipCentralInfo* info = index.NextAfter(after); info != nullptr; info = index.NextAfter(info->local_pos)) {
+    if (HasRecord(ctx, info->local_pos, kLocalRecord)) return info->local_pos;
+  }
+  const std::int64_t dir = index.directory_start();
+  if (dir > after && HasRecord(ctx, dir, kCentralRecord)) return dir;
+  return -1;
 }
 
 bool LocalHeader(WalkContext& ctx, ArchiveEntry& entry) {
@@ -110,8 +190,10 @@ bool LocalHeader(WalkContext& ctx, ArchiveEntry& entry) {
   if (!r.ok()) return false;
 
   ClearTexts(entry);
-  if (!ReadStoredName(ctx, n, entry)) return false;
+  std::string stored;
+  if (!ReadStoredName(ctx, n, stored)) return false;
   if (e > 0 && !ReadVariableField(ctx, e, entry.Extra)) return false;
+  SetStoredName(entry, std::move(stored), n, flags);
 
   std::uint64_t packed = packed32, unpacked = unpacked32;
   bool zip64 = false;
@@ -125,17 +207,19 @@ bool LocalHeader(WalkContext& ctx, ArchiveEntry& entry) {
   // directory entry of this member knows them. A streaming archiver may
   // still fill in some local fields (the unpacked size it knew beforehand),
   // so with flag bit 3 the local sizes are never trusted over the directory.
+  // An empty member may be a directory that only its central directory
+  // attributes mark as one (archives made on DOS add no trailing slash).
   const bool descriptor = (flags & kFlagDataDescriptor) != 0;
-  if (descriptor || packed32 == kPlaceholder || unpacked32 == kPlaceholder) {
-    if (!ctx.state.zip_index_tried) {
-      ctx.state.zip_index_tried = true;
-      ctx.state.zip_index = ZipCentralIndex::Load(ctx.file);
-    }
-    if (const ZipCentralInfo* info = ctx.state.zip_index ? ctx.state.zip_index->Find(entry.HeaderPos) : nullptr) {
-      packed = info->packed;
-      unpacked = info->unpacked;
-      crc = info->crc;
-      zip64 = zip64 || info->zip64;
+  const bool maybe_directory = !entry.IsDirectory && packed == 0 && unpacked == 0;
+  if (descriptor || packed32 == kPlaceholder || unpacked32 == kPlaceholder || maybe_directory) {
+    if (const ZipCentralInfo* info = CentralIndex(ctx) ? ctx.state.zip_index->Find(entry.HeaderPos) : nullptr) {
+      if (descriptor || packed32 == kPlaceholder || unpacked32 == kPlaceholder) {
+        packed = info->packed;
+        unpacked = info->unpacked;
+        crc = info->crc;
+        zip64 = zip64 || info->zip64;
+      }
+      entry.IsDirectory = entry.IsDirectory || info->directory;
     }
   }
 
@@ -145,9 +229,10 @@ bool LocalHeader(WalkContext& ctx, ArchiveEntry& entry) {
   entry.RecordLength = next - entry.HeaderPos;
   ctx.state.CurrentPos = next;
 
-  entry.UnpackedSize = Size32(unpacked);
-  entry.PackedSize = Size32(packed);
+  entry.UnpackedSize = unpacked;
+  entry.PackedSize = packed;
   AddTotals(ctx, entry.UnpackedSize, entry.PackedSize);
+  ctx.state.zip_last_local = entry.HeaderPos;
   entry.Kind = static_cast<std::uint8_t>(kKindZipLocalBase + method);
   entry.InternalAttr = 0;
   entry.Flags = flags;
@@ -192,12 +277,15 @@ bool CentralEntry(WalkContext& ctx, ArchiveEntry& entry) {
   entry.RecordLength = static_cast<std::int64_t>(kCenSize) + n + e + c;
   ctx.state.CurrentPos = entry.HeaderPos + entry.RecordLength;
   ClearTexts(entry);
-  if (!ReadStoredName(ctx, n, entry)) return false;
+  std::string stored;
+  if (!ReadStoredName(ctx, n, stored)) return false;
   if (e > 0 && !ReadVariableField(ctx, e, entry.Extra)) return false;
   if (c > 0 && !ReadVariableField(ctx, c, entry.Comment)) return false;
+  SetStoredName(entry, std::move(stored), n, flags);
+  entry.IsDirectory = entry.IsDirectory || ZipEntryIsDirectory({}, external);
   Zip64Sizes z = ApplyZip64Extra(entry.Extra, unpacked32, packed32);
-  entry.UnpackedSize = Size32(z.unpacked);
-  entry.PackedSize = Size32(z.packed);
+  entry.UnpackedSize = z.unpacked;
+  entry.PackedSize = z.packed;
   entry.Kind = static_cast<std::uint8_t>(kKindZipCentralBase + method);
   entry.InternalAttr = internal;
   entry.Flags = flags;
@@ -205,6 +293,7 @@ bool CentralEntry(WalkContext& ctx, ArchiveEntry& entry) {
   entry.Crc = crc;
   entry.Attribute = static_cast<std::uint8_t>(external);
   entry.Record = EntryRecord::kZipCentral;
+  ctx.state.zip_last_local = -1;
   return true;
 }
 
@@ -228,6 +317,7 @@ bool EndRecord(WalkContext& ctx, ArchiveEntry& entry) {
   entry.Flags = 0;
   entry.Record = EntryRecord::kZipEnd;
   entry.IsDirectory = false;
+  ctx.state.zip_last_local = -1;
   return true;
 }
 
@@ -243,16 +333,27 @@ bool IsZipRecord(const Probe& pr) {
 const Signature kZipSignature{IsZipRecord, false, 0, 'P'};
 
 bool WalkZip(WalkContext& ctx, ArchiveEntry& entry) {
-  // At most the Zip64 end record and its locator are stepped over before
-  // the record that is handed back.
-  for (int step = 0; step < 3; ++step) {
+  // At most one resumption from the central directory, the Zip64 end
+  // record and its locator are stepped over before the record that is
+  // handed back.
+  for (int step = 0; step < 4; ++step) {
     if (!SeekCurrent(ctx)) return false;
     std::array<std::uint8_t, kSignatureSize> sig{};
-    if (!ctx.file.ReadExact(sig)) return false;
-    const std::uint16_t type = RecordType(sig);
-    if (type == 0) return false;
+    const std::uint16_t type = ctx.file.ReadExact(sig) ? RecordType(sig) : 0;
+    const bool known = type == kLocalRecord || type == kCentralRecord || type == kEndRecord ||
+                       type == kZip64EndRecord || type == kZip64Locator;
+    if (!known) {
+      // After a member: junk, or a size that led astray. The central
+      // directory knows where the next member begins.
+      const std::int64_t resume = ResumeFromCentral(ctx, ctx.state.zip_last_local);
+      ctx.state.zip_last_local = -1;
+      if (resume <= 0) return false;
+      ctx.state.CurrentPos = resume;
+      continue;
+    }
     entry.HeaderPos = ctx.state.CurrentPos != 0 ? ctx.state.CurrentPos : ctx.file.Pos() - static_cast<std::int64_t>(kSignatureSize);
     if (type == kLocalRecord) return LocalHeader(ctx, entry);
+    ctx.state.zip_last_local = -1;
     if (!ctx.options.ZipCentral) return false;
     if (type == kCentralRecord) return CentralEntry(ctx, entry);
     if (type == kEndRecord) return EndRecord(ctx, entry);

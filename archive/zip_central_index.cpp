@@ -31,6 +31,11 @@ constexpr std::uint16_t kZip64ExtraId = 0x0001;
 constexpr std::uint32_t kPlaceholder = 0xFFFFFFFF;
 // The largest central directory read into memory in one piece.
 constexpr std::int64_t kMaxDirectoryBytes = 64 << 20;
+// External attributes: the DOS directory bit in the low byte, a Unix file
+// mode in the high half.
+constexpr std::uint32_t kDosDirectory = 0x10;
+constexpr std::uint32_t kUnixTypeMask = 0170000;
+constexpr std::uint32_t kUnixDirectory = 0040000;
 
 // Whether the record at b[at] is of the given type.
 bool Signature(std::span<const std::uint8_t> b, std::size_t at, std::uint16_t type) {
@@ -69,6 +74,12 @@ Zip64Sizes ApplyZip64Extra(std::string_view extra, std::uint32_t unpacked, std::
     break;
   }
   return out;
+}
+
+bool ZipEntryIsDirectory(std::string_view stored_name, std::uint32_t external_attributes) {
+  if (!stored_name.empty() && (stored_name.back() == '/' || stored_name.back() == '\\')) return true;
+  if (external_attributes & kDosDirectory) return true;
+  return ((external_attributes >> 16) & kUnixTypeMask) == kUnixDirectory;
 }
 
 std::shared_ptr<const ZipCentralIndex> ZipCentralIndex::Load(ArchiveFile& file) {
@@ -156,9 +167,11 @@ std::shared_ptr<const ZipCentralIndex> ZipCentralIndex::Load(ArchiveFile& file) 
     std::uint16_t extra_len = h.le16();
     h.seek(kCenCommentLenAt);
     std::uint16_t comment_len = h.le16();
+    h.seek(kCenExternalAt);
+    std::uint32_t external = h.le32();
     h.seek(kCenLocalAt);
     std::uint32_t local = h.le32();
-    r.skip(name_len);
+    std::span<const std::uint8_t> name = r.span(name_len);
     std::span<const std::uint8_t> extra = r.span(extra_len);
     r.skip(comment_len);
     if (!r.ok()) break;
@@ -170,9 +183,12 @@ std::shared_ptr<const ZipCentralIndex> ZipCentralIndex::Load(ArchiveFile& file) 
     info.unpacked = z.unpacked;
     info.crc = crc;
     info.zip64 = z.found;
+    info.directory =
+        ZipEntryIsDirectory(std::string_view(reinterpret_cast<const char*>(name.data()), name.size()), external);
     index->entries_.push_back(info);
   }
   if (index->entries_.empty()) return nullptr;
+  index->directory_start_ = dir_start;
   std::stable_sort(index->entries_.begin(), index->entries_.end(),
                    [](const ZipCentralInfo& a, const ZipCentralInfo& b) { return a.local_pos < b.local_pos; });
   return index;
@@ -182,6 +198,12 @@ const ZipCentralInfo* ZipCentralIndex::Find(std::int64_t pos) const {
   auto it = std::lower_bound(entries_.begin(), entries_.end(), pos,
                              [](const ZipCentralInfo& e, std::int64_t p) { return e.local_pos < p; });
   return it != entries_.end() && it->local_pos == pos ? &*it : nullptr;
+}
+
+const ZipCentralInfo* ZipCentralIndex::NextAfter(std::int64_t pos) const {
+  auto it = std::upper_bound(entries_.begin(), entries_.end(), pos,
+                             [](std::int64_t p, const ZipCentralInfo& e) { return p < e.local_pos; });
+  return it != entries_.end() ? &*it : nullptr;
 }
 
 }  // namespace zr::archive

@@ -20,7 +20,13 @@ struct ZipCentralInfo {
   std::uint64_t unpacked = 0;
   std::uint32_t crc = 0;
   bool zip64 = false;          // sizes came from a Zip64 extra field
+  bool directory = false;      // the entry's attributes mark a directory
 };
+
+// True when a central directory entry is a directory: its stored name ends
+// in a separator, its DOS attribute has the directory bit (10h), or the high
+// half of its external attributes holds a Unix directory mode.
+bool ZipEntryIsDirectory(std::string_view stored_name, std::uint32_t external_attributes);
 
 // The sizes a Zip64 extended information extra field (id 0001) gives: it
 // holds, in this order, only the fields whose 32-bit value is 0FFFFFFFFh.
@@ -42,10 +48,15 @@ class ZipCentralIndex {
 
   // The entry whose local header is at pos, or nullptr.
   const ZipCentralInfo* Find(std::int64_t pos) const;
+  // The first entry whose local header lies after pos, or nullptr.
+  const ZipCentralInfo* NextAfter(std::int64_t pos) const;
+  // Where the central directory begins in the file.
+  std::int64_t directory_start() const { return directory_start_; }
   std::size_t size() const { return entries_.size(); }
 
  private:
   std::vector<ZipCentralInfo> entries_;  // sorted by local_pos
+  std::int64_t directory_start_ = 0;
 };
 
 }  // namespace zr::archive

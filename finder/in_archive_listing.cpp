@@ -66,15 +66,22 @@ class OpenArchiveGuard {
 
 bool ListedMember(const ArchiveEntry& e) {
   if (e.IsDirectory || e.Name.empty()) return false;
+  // Each record type with its own valid kinds: an ARC header whose type
+  // byte falls into the ZOO or LZH ranges is damage, not a member.
   switch (e.Record) {
     case EntryRecord::kZipLocal:
       return true;
-    case EntryRecord::kZipCentral:
-    case EntryRecord::kZipEnd:
-      return false;
+    case EntryRecord::kArcMember:
+      return InRange(e.Kind, 1, 11);
+    case EntryRecord::kZooEntry:
+      return InRange(e.Kind, 100, 151);
+    case EntryRecord::kLzhMember:
+    case EntryRecord::kDwcMember:
+      return InRange(e.Kind, 200, 251);
     default:
-      // Kinds 50 to 56 come only from ZIP local headers, taken above.
-      return InRange(e.Kind, 1, 11) || InRange(e.Kind, 100, 151) || InRange(e.Kind, 200, 251);
+      // PAK extended records, the ZIP central directory and end record, MD
+      // and LBR members (read, but not listed).
+      return false;
   }
 }
 

@@ -75,6 +75,9 @@ struct ZipMember {
   bool sizes_in_descriptor = false;
   bool zip64_local = false;     // placeholders and a Zip64 extra in the local header
   bool zip64_central = false;   // placeholders and a Zip64 extra in the central entry
+  std::uint64_t unpacked64 = 0; // not 0: the unpacked size the Zip64 extras give
+  std::uint16_t made_by = 20;   // version made by (high byte: 3 for Unix)
+  std::size_t junk_after = 0;   // stray bytes after the member's data
 };
 
 inline std::string Zip64Extra(std::uint64_t unpacked, std::uint64_t packed) {
@@ -96,7 +99,8 @@ inline Bytes ZipArchive(const std::vector<ZipMember>& members, std::string_view 
   std::vector<std::uint32_t> offsets;
   for (const ZipMember& m : members) {
     offsets.push_back(static_cast<std::uint32_t>(b.size()));
-    std::string extra = m.zip64_local ? Zip64Extra(m.unpacked, m.packed) + m.extra : m.extra;
+    const std::uint64_t big = m.unpacked64 != 0 ? m.unpacked64 : m.unpacked;
+    std::string extra = m.zip64_local ? Zip64Extra(big, m.packed) + m.extra : m.extra;
     std::uint32_t lp = m.packed, lu = m.unpacked, lc = m.crc;
     if (m.sizes_in_descriptor) lp = lu = lc = 0;
     if (m.zip64_local) lp = lu = 0xFFFFFFFF;
@@ -117,15 +121,17 @@ inline Bytes ZipArchive(const std::vector<ZipMember>& members, std::string_view 
     if (m.sizes_in_descriptor) {
       b.str("PK\x07\x08").le32(m.crc).le32(m.packed).le32(m.unpacked);  // data descriptor
     }
+    b.fill(m.junk_after, 0x4A);
   }
   const std::uint32_t cd_start = static_cast<std::uint32_t>(b.size() - prefix);
   for (std::size_t i = 0; i < members.size(); ++i) {
     const ZipMember& m = members[i];
-    std::string extra = m.zip64_central ? Zip64Extra(m.unpacked, m.packed) + m.extra : m.extra;
+    const std::uint64_t big = m.unpacked64 != 0 ? m.unpacked64 : m.unpacked;
+    std::string extra = m.zip64_central ? Zip64Extra(big, m.packed) + m.extra : m.extra;
     std::uint32_t cp = m.zip64_central ? 0xFFFFFFFF : m.packed;
     std::uint32_t cu = m.zip64_central ? 0xFFFFFFFF : m.unpacked;
     b.str("PK\x01\x02")
-        .le16(20)                 // version made by
+        .le16(m.made_by)          // version made by
         .le16(20)                 // version needed
         .le16(m.flags)
         .le16(m.method)

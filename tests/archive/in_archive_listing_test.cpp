@@ -167,6 +167,13 @@ TEST(ListedMembers, KindsAndRecords) {
       {EntryRecord::kArcMember, 2, "A.TXT", false, true},
       {EntryRecord::kArcMember, 11, "A.TXT", false, true},
       {EntryRecord::kArcMember, 20, "A.TXT", false, false},
+      // ARC type bytes in the ZOO and LZH kind ranges: damage, not members.
+      {EntryRecord::kArcMember, 60, "A.TXT", false, false},
+      {EntryRecord::kArcMember, 108, "A.TXT", false, false},
+      {EntryRecord::kArcMember, 203, "A.TXT", false, false},
+      {EntryRecord::kZooEntry, 203, "A.TXT", false, false},
+      {EntryRecord::kLzhMember, 108, "A.TXT", false, false},
+      {EntryRecord::kDwcMember, 8, "A.TXT", false, false},
       {EntryRecord::kPakExtended, 45, "", false, false},
       {EntryRecord::kPakExtended, 44, "", false, false},
       {EntryRecord::kZipLocal, 50, "A.TXT", false, true},

@@ -131,21 +131,24 @@ const std::vector<RealCase>& SharedCases() {
     {"SFX/lhmelt_16536_sfx_winsfx_213.exe", true, 14970, 1, {{"GPL-2", 18092, 6992}}},
     {"SFX/libarchive_zip_junkprefix_sfx.bin", true, 1024, 5, {{"FILE0", 0, 0}, {"BUILD.SH", 23, 23}}},
     {"ZIP/libarchive_compat_zip_1.zip", true, 0, 5, {{"MANIFEST.MF", 113, 101}, {"TMP.CLASS", 118, 104}}},
-    {"ZIP/libarchive_compat_zip_2.zip", true, 0, 1, {{"FILE1", 0, 0}}},
+  // Six stray bytes after the first member: the central directory says
+  // where the second begins.
+    {"ZIP/libarchive_compat_zip_2.zip", true, 0, 5, {{"FILE1", 0, 0}, {"FILE2", 6, 6}}},
     {"ZIP/libarchive_compat_zip_3.zip", true, 0, 5, {{"SOAPUI-SETTI", 1030, 382}}},
     {"ZIP/libarchive_compat_zip_4.zip", true, 511, 7, {{"FOO", 4, 4}, {"BAR", 4, 4}, {"BAZ", 4, 4}}},
     {"ZIP/libarchive_compat_zip_6.zip", true, 0, 5, {{"NEW TEXT DOC", 11, 11}}},
     {"ZIP/libarchive_compat_zip_8.zip", true, 0, 3, {{"TEST", 14, 16}}},
-    {"ZIP/libarchive_zip_7075_utf8_paths.zip", true, 0, 9, {{"FILE 1.TXT", 9, 11}, {"FILE 2 - XX.", 9, 11}, {"FILE 3 - XX.", 9, 11}, {"FILE 4 - XX.", 9, 11}}},
+    {"ZIP/libarchive_zip_7075_utf8_paths.zip", true, 0, 9, {{"FILE 1.TXT", 9, 11}, {"FILE 2 - \x99.T", 9, 11}, {"FILE 3 - \x8E.T", 9, 11}, {"FILE 4 - XX.", 9, 11}}},
     {"ZIP/libarchive_zip_comment_stored_1.zip", true, 0, 5, {{"FILE0", 0, 0}, {"BUILD.SH", 23, 23}}},
   // Its end record lacks the "PK" of its signature: the walk ends before it.
     {"ZIP/libarchive_zip_extra_padding.zip", true, 0, 2, {{"A", 2, 2}}},
     {"ZIP/libarchive_zip_length_at_end.zip", true, 0, 3, {{"HELLO.TXT", 6, 8}}},
-    {"ZIP/libarchive_zip_msdos.zip", true, 0, 13, {{"ABC", 0, 0}, {"DEF", 0, 0}, {"FOO", 0, 0}, {"JKL", 0, 0}}},
+  // DEF and JKL are directories by their attribute alone.
+    {"ZIP/libarchive_zip_msdos.zip", true, 0, 13, {{"ABC", 0, 0}, {"FOO", 0, 0}}},
     {"ZIP/libarchive_zip_nested.zip", true, 0, 5, {{"SMALL.ZIP", 211, 211}, {"FILE.TXT", 53, 53}}},
     {"ZIP/libarchive_zip_padded1.zip", true, 89, 5, {{"FILE0", 6, 6}, {"FILE1", 6, 6}}},
-  // A Zip64 size of 4 GiB + 5 is held at 0FFFFFFFFh.
-    {"ZIP/libarchive_zip_uncompressed_size_off_by_4gib.zip", true, 0, 3, {{"HELLO.TXT", 4294967295, 5}}},
+  // A Zip64 size of 4 GiB + 5 is kept as it is stored.
+    {"ZIP/libarchive_zip_uncompressed_size_off_by_4gib.zip", true, 0, 3, {{"HELLO.TXT", 4294967301, 5}}},
     {"ZIP/libarchive_zip_with_invalid_traditional_eocd.zip", true, 0, 5, {{"TEST1.TXT", 0, 0}, {"TEST2.TXT", 0, 0}}},
     {"ZIP/libarchive_zip_zip64a.zip", true, 0, 3, {{"-", 6, 8}}},
     {"ZIP/libarchive_zip_zip64b.zip", true, 0, 3, {{"-", 6, 8}}},
