@@ -18,7 +18,7 @@ namespace {
 
 struct Member {
   const char* name;
-  std::uint32_t unpacked;
+  std::uint64_t unpacked;
   std::uint32_t packed;
 };
 

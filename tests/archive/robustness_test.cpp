@@ -95,6 +95,30 @@ std::vector<Sample> Fixtures() {
                                       {.name = "z.bin", .packed = 6, .unpacked = 6, .zip64_local = true, .zip64_central = true},
                                       {.name = "last"}},
                                      "", 0, true)});
+  {
+    // ARC headers whose type bytes belong to other formats' kinds.
+    ByteBuilder b;
+    AddArcMember(b, {.type = 60, .name = "A.TXT", .packed = 5, .unpacked = 5});
+    AddArcMember(b, {.type = 108, .name = "B.TXT", .packed = 5, .unpacked = 5});
+    AddArcMember(b, {.type = 203, .name = "C.TXT", .packed = 5, .unpacked = 5});
+    AddArcEnd(b);
+    out.push_back({"K.ARC", b.bytes()});
+  }
+  // Directories by attribute only, junk between members, a Zip64 member
+  // over 4 GiB, UTF-8 names (flag bit 11 and a Unicode path extra field).
+  out.push_back({"A.ZIP", ZipArchive({{.name = "DOCS", .packed = 0, .unpacked = 0, .external = 0x10},
+                                      {.name = "src", .packed = 0, .unpacked = 0, .external = 040755u << 16,
+                                       .made_by = 0x031E},
+                                      {.name = "one.txt", .junk_after = 23},
+                                      {.name = "two.txt", .junk_after = 2},
+                                      {.name = "big.img", .packed = 4, .zip64_local = true, .zip64_central = true,
+                                       .unpacked64 = 5ull << 30}})});
+  {
+    ByteBuilder x;
+    x.le16(0x7075).le16(5 + 9).u8(1).le32(0x12345678).str("\xC3\x9C" "ber.txt");
+    out.push_back({"U.ZIP", ZipArchive({{.name = "\xC3\x9C" "ber.txt", .flags = 0x0800},
+                                        {.name = "Uber.txt", .extra = x.str_bytes()}})});
+  }
   out.push_back({"SETUP.EXE", ZipArchive({{.name = "in.txt"}}, "", 5000), true});
   // Self-extractors whose archive starts where the program ends, past the
   // windows; damage to their headers must give no window or a harmless one.
