@@ -8,6 +8,7 @@
 
 #include "archive/walker.h"
 #include "platform/byte_reader.h"
+#include "platform/dos_path.h"
 #include "platform/dos_time.h"
 
 namespace zr::archive {
@@ -125,8 +126,7 @@ void SetNames(const Names& names, ArchiveEntry& entry) {
     for (char& c : dir) {
       if (static_cast<unsigned char>(c) == kDirSeparatorFF || c == '/') c = '\\';
     }
-    if (!dir.empty() && dir.back() != '\\') dir += '\\';
-    path = dir + path;
+    path = EndingInBackslash(dir) + path;
   }
   entry.Name = UpperCut(name, kMaxEntryName);
   entry.Path = UpperCut(path, kMaxEntryPath);

@@ -7,6 +7,7 @@
 #include "common/area_record_store.h"
 #include "platform/byte_reader.h"
 #include "platform/dir_search.h"
+#include "platform/dos_path.h"
 #include "platform/io_status.h"
 #include "platform/text_file.h"
 
@@ -95,9 +96,7 @@ AreaEntries ReadAreaEntries(const AreaListSettings& s) {
 }
 
 std::string AreaStampPath(std::string_view database_dir) {
-  std::string p(database_dir);
-  if (!p.empty() && p.back() != '\\') p += '\\';
-  return p + "ZRM.ARE";
+  return EndingInBackslash(database_dir) + "ZRM.ARE";
 }
 
 std::string WriteAreaListStamp(const AreaListSettings& s) {

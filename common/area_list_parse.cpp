@@ -7,6 +7,7 @@
 #include "common/runtime.h"
 #include "platform/byte_reader.h"
 #include "platform/cp437.h"
+#include "platform/dos_path.h"
 
 namespace zr {
 namespace {
@@ -14,8 +15,7 @@ namespace {
 // Upper case, trimmed, a backslash added unless empty or ending in a
 // backslash or colon, cut to 67 characters.
 std::string NormaliseAreaPath(std::string_view raw) {
-  std::string p(Trim(Cp437Upper(raw)));
-  if (!p.empty() && p.back() != '\\' && p.back() != ':') p += '\\';
+  std::string p = WithBackslash(Trim(Cp437Upper(raw)));
   if (p.size() > kAreaPathMax) p.resize(kAreaPathMax);
   return p;
 }

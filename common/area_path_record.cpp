@@ -6,6 +6,7 @@
 
 #include "common/pascal_string.h"
 #include "platform/byte_reader.h"
+#include "platform/dos_path.h"
 
 namespace zr {
 
@@ -66,9 +67,7 @@ AreaPathRecord NewAreaRecord(const AreaEntry& entry, const AreaPathRecord& defau
 }
 
 std::string AreaPathFileName(std::string_view database_dir) {
-  std::string p(database_dir);
-  if (!p.empty() && p.back() != '\\' && p.back() != ':') p += '\\';
-  return p + "ZRM_PATH.DAT";
+  return JoinDosPath(database_dir, "ZRM_PATH.DAT");
 }
 
 }  // namespace zr

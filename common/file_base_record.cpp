@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/byte_reader.h"
+#include "platform/dos_path.h"
 
 namespace zr {
 
@@ -26,9 +27,7 @@ bool FileBaseRecord::RefersTo(std::uint32_t n) const {
 }
 
 std::string FileBasePath(std::string_view database_dir) {
-  std::string p(database_dir);
-  if (!p.empty() && p.back() != '\\' && p.back() != ':') p += '\\';
-  return p + "ZRM_BASE.DAT";
+  return JoinDosPath(database_dir, "ZRM_BASE.DAT");
 }
 
 }  // namespace zr

@@ -1,4 +1,4 @@
-// StripBackslash, TryErase, TryRename and ExtractWord.
+// TryErase, TryRename and ExtractWord.
 #include "common/runtime.h"
 
 #include "platform/dos_file.h"
@@ -6,8 +6,6 @@
 
 namespace zr {
 namespace {
-
-constexpr std::size_t kMaxPath = 79;
 
 bool IsGap(char c) { return c == ' ' || c == '\t'; }
 
@@ -24,13 +22,6 @@ bool OpensInFileMode(std::string_view name) {
 }
 
 }  // namespace
-
-std::string StripBackslash(std::string_view path) {
-  std::string s(path.substr(0, kMaxPath));
-  if (s.size() > 1 && s[s.size() - 2] == ':') return s;  // a drive root keeps it
-  if (!s.empty() && s.back() == '\\') s.pop_back();
-  return s;
-}
 
 bool TryErase(std::string_view name) {
   if (!OpensInFileMode(name)) return false;

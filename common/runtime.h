@@ -1,6 +1,7 @@
-// The small run-time routines every program links: path, erase and rename
-// after an open test, and the n-th word of a line. IoStatus lives in
-// platform/io_status.h (included here for convenience).
+// The small run-time routines every program links: erase and rename after
+// an open test, and the n-th word of a line. IoStatus lives in
+// platform/io_status.h (included here for convenience); the path routines
+// (WithBackslash, StripBackslash) in platform/dos_path.h.
 #pragma once
 
 #include <cstdint>
@@ -10,10 +11,6 @@
 #include "platform/io_status.h"
 
 namespace zr {
-
-// Cuts the path to 79 characters and removes one trailing backslash, unless
-// the path is a drive root ("C:\" stays "C:\"; "\" becomes "").
-std::string StripBackslash(std::string_view path);
 
 // Erases the file if it can be opened (untyped, 128-byte records, in the
 // current file mode); true when the erase succeeded. A file that cannot be

@@ -4,6 +4,7 @@
 #include "common/area_records.h"
 #include "counter/listing_lines.h"
 #include "counter/listing_rewrite.h"
+#include "platform/dos_path.h"
 #include "platform/file_ops.h"
 #include "platform/io_status.h"
 #include "platform/text_file.h"
@@ -13,16 +14,11 @@ namespace {
 
 constexpr std::string_view kUpdateTitle = "Updating FILES.BBS                  Area     : ";
 
-std::string AreaDir(std::string bbs_path) {
-  if (bbs_path.empty() || bbs_path.back() != '\\') bbs_path.push_back('\\');
-  return bbs_path;
-}
-
 }  // namespace
 
 std::optional<std::string> UpdateArea(const AreaPathRecord& area, const UpdateSettings& s,
                                       const DownloadMatcher& matcher) {
-  const std::string dir = AreaDir(area.BbsPath());
+  const std::string dir = EndingInBackslash(area.BbsPath());
   const std::string bbs = dir + "FILES.BBS";
   const std::string zrt = dir + "FILES.ZRT";
   const std::string bak = dir + "FILES.BAK";

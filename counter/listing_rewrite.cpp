@@ -2,14 +2,9 @@
 #include "counter/listing_rewrite.h"
 
 #include "common/files_counter.h"
+#include "platform/dos_path.h"
 
 namespace zr::counter {
-
-std::string FilesDirectory(std::string_view files_path) {
-  std::string dir(files_path);
-  if (!dir.empty() && dir.back() != '\\' && dir.back() != ':') dir.push_back('\\');
-  return dir;
-}
 
 std::string FullFilePath(std::string_view files_dir, std::string_view file_name) {
   std::string full(files_dir);
@@ -46,7 +41,7 @@ RewriteResult RewriteListing(const LineSource& source, const LineSink& sink, con
 
 RewriteResult RewriteListing(const PieceSource& source, const LineSink& sink, const TextSink& text_sink,
                              const AreaRewrite& area) {
-  const std::string files_dir = FilesDirectory(area.files_path);
+  const std::string files_dir = WithBackslash(area.files_path);
   // "+" lines are dropped while this is set: at the start of the listing,
   // where they follow no file line, and after a dropped file line.
   bool dropping = true;

@@ -38,9 +38,6 @@ struct AreaRewrite {
 
 enum class RewriteResult { Done, ReadError, WriteError };
 
-// FilesPath with a '\' added unless it is empty or ends in '\' or ':'.
-std::string FilesDirectory(std::string_view files_path);
-
 // The full path of a listed file, cut at 80 characters.
 std::string FullFilePath(std::string_view files_dir, std::string_view file_name);
 

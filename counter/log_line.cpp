@@ -5,6 +5,7 @@
 
 #include "common/runtime.h"
 #include "platform/cp437.h"
+#include "platform/dos_path.h"
 #include "platform/dos_time.h"
 
 namespace zr::counter {
@@ -67,9 +68,7 @@ std::string NormaliseDownloadPath(std::string_view path) {
     // Drop surplus backslashes at the end of the directory, but keep the
     // one of a drive root ("C:\") and a lone root ("\").
     while (dir.size() > 1 && dir.back() == '\\' && dir[dir.size() - 2] != ':') dir.remove_suffix(1);
-    out.assign(dir);
-    if (out.back() != '\\' && out.back() != ':') out.push_back('\\');
-    out.append(name);
+    out = JoinDosPath(dir, name);
   }
   if (out.size() > kLoggedPathMax) out.resize(kLoggedPathMax);
   return out;

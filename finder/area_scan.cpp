@@ -5,6 +5,7 @@
 #include "finder/in_archive_listing.h"
 #include "finder/mask_match.h"
 #include "platform/cp437.h"
+#include "platform/dos_path.h"
 #include "platform/line_editor.h"
 #include "platform/dos_time.h"
 #include "platform/io_status.h"
@@ -13,11 +14,6 @@
 namespace zr::finder {
 
 namespace {
-
-std::string WithBackslash(std::string p) {
-  if (p.empty() || p.back() != '\\') p += '\\';
-  return p;
-}
 
 // The first word of a line (blanks and tabs separate words).
 std::string_view FirstWord(std::string_view line) {
@@ -264,7 +260,7 @@ void AreaScanner::ScanOnce() {
 
   AreaRecordReader areas;
   if (!areas.Open(AreaPathFileName(door_.cfg.DatabaseDir))) door_.DoorExit(kAreaFileBad);
-  const std::string wanted = WithBackslash(st.AreaPath);
+  const std::string wanted = EndingInBackslash(st.AreaPath);
   // One record per turn; the reader ends at the file's last whole record.
   while (true) {
     AreaPathRecord rec;
@@ -276,7 +272,7 @@ void AreaScanner::ScanOnce() {
       if (!MayListArea(st, door_.cfg.MaxSecLevel, rec.AreaSecurity())) continue;
       Emit(door_.Code(Colour::AreaSeparators) + rec.AreaName() + std::string(kLfCr));
       st.OnlyNew = !st.SearchMode;
-    } else if (WithBackslash(rec.BbsPath()) != wanted) {
+    } else if (EndingInBackslash(rec.BbsPath()) != wanted) {
       continue;
     }
     SetArea(rec);

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "platform/cp437.h"
+#include "platform/dos_path.h"
 
 namespace zr::finder {
 
@@ -36,9 +37,7 @@ SwitchResult ReadSwitches(const std::vector<std::string>& params, DoorState& st)
     std::string p = Cp437Upper(std::string_view(raw).substr(0, 128));
     if (p.rfind("/A", 0) == 0) {
       if (p.size() < 3) { r.error = "/A without path"; return r; }
-      std::string path = p.substr(2, 79);
-      if (path.back() != '\\' && path.back() != ':') path += '\\';
-      st.AreaPath = path.substr(0, 79);
+      st.AreaPath = WithBackslash(p.substr(2, 79)).substr(0, 79);
       area = true;
       p.clear();
     }

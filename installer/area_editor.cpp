@@ -14,6 +14,7 @@
 #include "installer/install_flow.h"
 #include "installer/questions.h"
 #include "installer/zrs_exit.h"
+#include "platform/dos_path.h"
 #include "platform/entry_screen.h"
 #include "platform/host_env.h"
 #include "platform/io_status.h"

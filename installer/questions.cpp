@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "common/install_record.h"
+#include "platform/dos_path.h"
 
 namespace zr::installer {
 
@@ -645,12 +646,6 @@ void ApplyNoSecLevelRule(InstallRecord& rec) {
 }
 
 bool HasDriveLetter(std::string_view path) { return path.size() >= 3 && path[1] == ':'; }
-
-std::string WithBackslash(std::string_view path) {
-  std::string out(path);
-  if (!out.empty() && out.back() != '\\' && out.back() != ':') out += '\\';
-  return out;
-}
 
 bool CounterFormatValid(std::string_view format) {
   return format.find_first_of("*$-+,.") == std::string_view::npos;

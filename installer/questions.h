@@ -83,7 +83,6 @@ void ApplyNoSecLevelRule(InstallRecord& rec);    // MaxSecLevel 0
 
 // Checks of single answers, shared with the tests.
 bool HasDriveLetter(std::string_view path);               // 3+ characters, colon second
-std::string WithBackslash(std::string_view path);          // unless empty or ending in \ or :
 bool CounterFormatValid(std::string_view format);          // none of * $ - + , .
 std::string PadDateFormat(std::string_view answer);        // cut and padded to 8
 

@@ -33,13 +33,6 @@ std::string HostCwd() {
   return "/";
 }
 
-// Joins a host directory and a name.
-std::string Join(const std::string& dir, const std::string& name) {
-  if (dir.empty()) return name;
-  if (dir.back() == '/') return dir + name;
-  return dir + "/" + name;
-}
-
 // Splits a host path into its directory and last name.
 void SplitHost(const std::string& path, std::string& dir, std::string& name) {
   std::string p = path;
@@ -174,7 +167,7 @@ std::string MatchComponent(const std::string& dir, const std::string& cp437) {
   }
   if (l == nullptr || l->unsettled) {
     struct stat st {};
-    if (::lstat(Join(dir, utf8).c_str(), &st) == 0) return utf8;  // the exact spelling wins
+    if (::lstat(JoinHostPath(dir, utf8).c_str(), &st) == 0) return utf8;  // the exact spelling wins
     if (l == nullptr) l = ListingOf(dir);
     if (l == nullptr) return utf8;
   }
@@ -203,7 +196,7 @@ std::optional<std::string> RootFromEnv(char letter) {
     return std::nullopt;
   }
   std::string root = v;
-  if (root.front() != '/') root = Join(HostCwd(), root);
+  if (root.front() != '/') root = JoinHostPath(HostCwd(), root);
   while (root.size() > 1 && root.back() == '/') root.pop_back();
   return root;
 }
@@ -324,8 +317,8 @@ ResolvedPath ResolveDosPath(std::string_view dos_path) {
   }
 
   std::string host = base;
-  for (const std::string& f : fixed) host = Join(host, f);
-  for (const std::string& c : dos) host = Join(host, MatchComponent(host, c));
+  for (const std::string& f : fixed) host = JoinHostPath(host, f);
+  for (const std::string& c : dos) host = JoinHostPath(host, MatchComponent(host, c));
   bool trailing = !rest.empty() && IsSep(rest.back()) && !dos.empty();
   if (trailing && host.back() != '/') host += '/';
   out.host = host;
@@ -334,7 +327,7 @@ ResolvedPath ResolveDosPath(std::string_view dos_path) {
 
 std::string HostToDosPath(std::string_view host_path) {
   std::string host(host_path);
-  if (host.empty() || host.front() != '/') host = Join(HostCwd(), host);
+  if (host.empty() || host.front() != '/') host = JoinHostPath(HostCwd(), host);
   std::string root, rest;
   char drive = DriveOf(host, root, rest);
   std::string out;
@@ -376,5 +369,38 @@ void ForgetDirectoryCache() { g_cache.clear(); }
 
 std::uint64_t DirectoryReadCount() { return g_reads; }
 void ResetDirectoryReadCount() { g_reads = 0; }
+
+std::string WithBackslash(std::string_view path) {
+  std::string out(path);
+  if (!out.empty() && out.back() != '\\' && out.back() != ':') out += '\\';
+  return out;
+}
+
+std::string EndingInBackslash(std::string_view path) {
+  std::string out(path);
+  if (!out.empty() && out.back() != '\\') out += '\\';
+  return out;
+}
+
+std::string JoinDosPath(std::string_view dir, std::string_view name) {
+  std::string out = WithBackslash(dir);
+  out.append(name);
+  return out;
+}
+
+std::string JoinHostPath(std::string_view dir, std::string_view name) {
+  std::string out(dir);
+  if (!out.empty() && out.back() != '/') out += '/';
+  out.append(name);
+  return out;
+}
+
+std::string StripBackslash(std::string_view path) {
+  constexpr std::size_t kMaxPath = 79;
+  std::string s(path.substr(0, kMaxPath));
+  if (s.size() > 1 && s[s.size() - 2] == ':') return s;  // a drive root keeps it
+  if (!s.empty() && s.back() == '\\') s.pop_back();
+  return s;
+}
 
 }  // namespace zr

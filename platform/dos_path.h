@@ -52,6 +52,33 @@ std::string HostToDosPath(std::string_view host_path);
 void NoteHostNameCreated(const std::string& host_path);
 void NoteHostNameRemoved(const std::string& host_path);
 
+// Path strings. Directories the board keeps end in a backslash; an empty
+// path stays empty (it names the current directory) and a path ending in a
+// colon takes none ("C:" is the current directory of drive C).
+
+// The path with a backslash appended unless it is empty or already ends in
+// a backslash or a colon: "C:\BBS" gives "C:\BBS\", "D:" stays "D:".
+std::string WithBackslash(std::string_view path);
+
+// The path with a backslash appended unless it is empty or already ends in
+// one; unlike WithBackslash a bare drive becomes its root ("C:" gives
+// "C:\"). For the places whose rule is "add one when it does not end in
+// one": the area stamp file, an area's FILES.BBS directory in the counter,
+// the comparison of /A with an area, directories inside archives.
+std::string EndingInBackslash(std::string_view path);
+
+// A name inside a directory: WithBackslash(dir) followed by the name, so an
+// empty directory gives the bare name and "C:" gives "C:NAME".
+std::string JoinDosPath(std::string_view dir, std::string_view name);
+
+// A host directory and a name joined by one '/' (the bare name when the
+// directory is empty).
+std::string JoinHostPath(std::string_view dir, std::string_view name);
+
+// Cuts the path to 79 characters and removes one trailing backslash, unless
+// the path is a drive root ("C:\" stays "C:\", a lone "\" becomes "").
+std::string StripBackslash(std::string_view path);
+
 // Forgets every cached directory listing.
 void ForgetDirectoryCache();
 

@@ -27,11 +27,6 @@ bool CanOpen(const std::string& p) {
   return true;
 }
 
-std::string JoinDir(const std::string& dir, const std::string& name) {
-  if (dir.empty()) return name;
-  return dir.back() == '/' ? dir + name : dir + "/" + name;
-}
-
 }  // namespace
 
 std::optional<std::string> GetEnv(std::string_view name) {
@@ -77,22 +72,22 @@ std::optional<std::string> FindProgramFileIn(const std::string& host_dir, std::s
   if (allow_host_name) {
     std::string_view stem = dos_name.substr(0, dos_name.rfind('.'));
     for (char c : stem) host_name += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    std::string p = JoinDir(host_dir, host_name);
+    std::string p = JoinHostPath(host_dir, host_name);
     if (!host_name.empty() && IsRegular(p)) return p;
   }
-  std::string exact = JoinDir(host_dir, Cp437ToUtf8(dos_name));
+  std::string exact = JoinHostPath(host_dir, Cp437ToUtf8(dos_name));
   if (IsRegular(exact)) return exact;
   DIR* d = ::opendir(host_dir.empty() ? "." : host_dir.c_str());
   if (d == nullptr) return std::nullopt;
   std::vector<std::string> hits;
   while (struct dirent* e = ::readdir(d)) {
     std::string n = e->d_name;
-    if (Cp437Upper(Utf8ToCp437(n)) == want && IsRegular(JoinDir(host_dir, n))) hits.push_back(n);
+    if (Cp437Upper(Utf8ToCp437(n)) == want && IsRegular(JoinHostPath(host_dir, n))) hits.push_back(n);
   }
   ::closedir(d);
   if (hits.empty()) return std::nullopt;
   std::sort(hits.begin(), hits.end());
-  return JoinDir(host_dir, hits.front());
+  return JoinHostPath(host_dir, hits.front());
 }
 
 std::optional<std::string> FindProgramFile(std::string_view dos_name, bool allow_host_name) {

@@ -60,12 +60,6 @@ char AskChoice(std::string_view prompt, int row, std::string_view choices) {
   }
 }
 
-std::string DirFromAnswer(std::string_view answer) {
-  std::string dir(answer);
-  if (!dir.empty() && dir.back() != '\\' && dir.back() != ':') dir += '\\';
-  return dir;
-}
-
 void ShowToolError(std::string_view text) {
   Screen& s = TheScreen();
   s.SetTextAttr(kErrorAttr);

@@ -37,8 +37,4 @@ char AskChoice(std::string_view prompt, int row, std::string_view choices);
 // high beep; without a terminal also to standard error, where a log sees it.
 void ShowToolError(std::string_view text);
 
-// A directory answer as a prefix of file names: a backslash is appended
-// unless it already ends in a backslash or a colon (C: stays C:).
-std::string DirFromAnswer(std::string_view answer);
-
 }  // namespace zr::tools

@@ -8,6 +8,7 @@
 
 #include "common/program_exit.h"
 #include "platform/dos_file.h"
+#include "platform/dos_path.h"
 #include "platform/io_status.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
@@ -44,9 +45,9 @@ void Convert() {
   Screen& s = TheScreen();
   tools::DrawToolBanner(kTitle);
   tools::SetToolEditOptions();
-  const std::string dir = tools::DirFromAnswer(tools::AskPath(kPathPrompt, kPathRow));
-  const std::string old_name = dir + "ZRM_PATH.OLD";
-  const std::string new_name = dir + "ZRM_PATH.DAT";
+  const std::string dir = tools::AskPath(kPathPrompt, kPathRow);
+  const std::string old_name = JoinDosPath(dir, "ZRM_PATH.OLD");
+  const std::string new_name = JoinDosPath(dir, "ZRM_PATH.DAT");
   s.GotoRowCol(kOutputRow, 1);
 
   RecordFile old_file;

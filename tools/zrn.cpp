@@ -14,6 +14,7 @@
 #include "platform/cp437.h"
 #include "platform/dir_search.h"
 #include "platform/dos_file.h"
+#include "platform/dos_path.h"
 #include "platform/file_ops.h"
 #include "platform/io_status.h"
 #include "platform/keyboard.h"
@@ -60,7 +61,7 @@ tools::MenuAnswers AskAnswers() {
     // A second round starts with an empty path and clean question rows.
     s.ClearRect(Rect{1, kPathRow, kScreenCols, kAgainRow}, kNormalAttr);
     tools::MenuAnswers a;
-    a.zrl_dir = tools::DirFromAnswer(tools::AskPath(kPathPrompt, kPathRow));
+    a.zrl_dir = WithBackslash(tools::AskPath(kPathPrompt, kPathRow));
     s.FastWrite(kWarning1, kWarningRow, 1, tools::kWarningAttr);
     s.FastWrite(kWarning2, kWarningRow + 1, 1, tools::kWarningAttr);
     s.FastWrite(kWarning3, kWarningRow + 2, 1, tools::kWarningAttr);

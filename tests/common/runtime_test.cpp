@@ -1,4 +1,4 @@
-// StripBackslash, ExtractWord, TryErase and TryRename.
+// ExtractWord, TryErase and TryRename.
 #include "common/runtime.h"
 
 #include <gtest/gtest.h>
@@ -12,25 +12,6 @@
 
 namespace zr {
 namespace {
-
-TEST(StripBackslash, Cases) {
-  struct Case {
-    std::string in, out;
-  } cases[] = {
-      {"C:\\", "C:\\"},
-      {"C:\\DIR\\", "C:\\DIR"},
-      {"\\", ""},
-      {"DIR", "DIR"},
-      {"", ""},
-      {"C:", "C:"},
-      {"C:\\DIR\\\\", "C:\\DIR\\"},  // one backslash only
-      {"DIR/", "DIR/"},
-      {std::string(80, 'A') + "\\", std::string(79, 'A')},  // cut to 79 first
-      {std::string(78, 'A') + "\\X", std::string(78, 'A')},  // cut to 78 A and a backslash, then stripped
-      {std::string(77, 'A') + ":\\X", std::string(77, 'A') + ":\\"},  // the 79 characters end in a drive root
-  };
-  for (const auto& c : cases) EXPECT_EQ(StripBackslash(c.in), c.out) << c.in;
-}
 
 TEST(ExtractWord, Cases) {
   const std::string line = "  abc\tdef  ghi";  // 14 characters

@@ -6,6 +6,8 @@
 
 #include <set>
 
+#include "platform/dos_path.h"
+
 namespace zr::counter {
 namespace {
 
@@ -127,10 +129,10 @@ TEST(ListingRewrite, ReadAndWriteFailuresStopTheRewrite) {
 }
 
 TEST(FullFilePath, BackslashAddedAndCutAt80) {
-  EXPECT_EQ(FullFilePath(FilesDirectory("C:\\FILES"), "A.ZIP"), "C:\\FILES\\A.ZIP");
-  EXPECT_EQ(FullFilePath(FilesDirectory("C:"), "A.ZIP"), "C:A.ZIP");
-  EXPECT_EQ(FullFilePath(FilesDirectory(""), "A.ZIP"), "A.ZIP");
-  EXPECT_EQ(FullFilePath(FilesDirectory("C:\\" + std::string(70, 'D')), "ABCDEFGH.ZIP").size(), 80u);
+  EXPECT_EQ(FullFilePath(WithBackslash("C:\\FILES"), "A.ZIP"), "C:\\FILES\\A.ZIP");
+  EXPECT_EQ(FullFilePath(WithBackslash("C:"), "A.ZIP"), "C:A.ZIP");
+  EXPECT_EQ(FullFilePath(WithBackslash(""), "A.ZIP"), "A.ZIP");
+  EXPECT_EQ(FullFilePath(WithBackslash("C:\\" + std::string(70, 'D')), "ABCDEFGH.ZIP").size(), 80u);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/install_record.h"
+#include "platform/dos_path.h"
 #include "tests/installer/script_screen.h"
 
 namespace zr::installer {

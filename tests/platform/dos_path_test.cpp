@@ -1,6 +1,6 @@
 // DOS paths on the host: drive mapping, separators, the current directory,
-// case-insensitive matching with its spelling rules, CP437 names, and the
-// directory cache.
+// case-insensitive matching with its spelling rules, CP437 names, the
+// directory cache, and the path-string rules (trailing backslash, joins).
 #include "platform/dos_path.h"
 
 #include <gtest/gtest.h>
@@ -222,6 +222,66 @@ TEST_F(DosPathTest, NameMadeInTheSameTickAsTheListingIsFound) {
   ::close(::creat(Host("sub/b.txt").c_str(), 0644));
   ASSERT_EQ(::utimensat(AT_FDCWD, Host("sub").c_str(), ts, 0), 0);
   EXPECT_EQ(Resolve("C:\\SUB\\B.TXT"), Root() + "/sub/b.txt");
+}
+
+TEST(StripBackslash, Cases) {
+  struct Case {
+    std::string in, out;
+  } cases[] = {
+      {"C:\\", "C:\\"},
+      {"C:\\DIR\\", "C:\\DIR"},
+      {"\\", ""},
+      {"DIR", "DIR"},
+      {"", ""},
+      {"C:", "C:"},
+      {"C:\\DIR\\\\", "C:\\DIR\\"},  // one backslash only
+      {"DIR/", "DIR/"},
+      {std::string(80, 'A') + "\\", std::string(79, 'A')},  // cut to 79 first
+      {std::string(78, 'A') + "\\X", std::string(78, 'A')},  // cut to 78 A and a backslash, then stripped
+      {std::string(77, 'A') + ":\\X", std::string(77, 'A') + ":\\"},  // the 79 characters end in a drive root
+  };
+  for (const auto& c : cases) EXPECT_EQ(StripBackslash(c.in), c.out) << c.in;
+}
+
+// One table for the trailing-backslash rules: the stored-path rule leaves an
+// empty path and a bare drive alone, the other appends after a colon too;
+// stripping what WithBackslash added gives the path back, drive roots aside.
+TEST(PathStrings, TrailingBackslashRules) {
+  struct Case {
+    std::string in, with, ending, stripped;
+  } cases[] = {
+      {"", "", "", ""},
+      {"C:\\BBS", "C:\\BBS\\", "C:\\BBS\\", "C:\\BBS"},
+      {"C:\\BBS\\", "C:\\BBS\\", "C:\\BBS\\", "C:\\BBS"},
+      {"D:", "D:", "D:\\", "D:"},
+      {"C:\\", "C:\\", "C:\\", "C:\\"},
+      {"\\", "\\", "\\", ""},
+      {"SUB", "SUB\\", "SUB\\", "SUB"},
+      {"SUB/", "SUB/\\", "SUB/\\", "SUB/"},  // only a backslash counts
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(WithBackslash(c.in), c.with) << c.in;
+    EXPECT_EQ(EndingInBackslash(c.in), c.ending) << c.in;
+    EXPECT_EQ(StripBackslash(WithBackslash(c.in)), c.stripped) << c.in;
+  }
+}
+
+TEST(PathStrings, JoinsOfADirectoryAndAName) {
+  struct Case {
+    std::string dir, name, joined;
+  } dos[] = {
+      {"", "A.ZIP", "A.ZIP"},
+      {"C:\\FILES", "A.ZIP", "C:\\FILES\\A.ZIP"},
+      {"C:\\FILES\\", "A.ZIP", "C:\\FILES\\A.ZIP"},
+      {"C:", "ZRM_PATH.DAT", "C:ZRM_PATH.DAT"},
+  }, host[] = {
+      {"", "files", "files"},
+      {"/srv/bbs", "files", "/srv/bbs/files"},
+      {"/srv/bbs/", "files", "/srv/bbs/files"},
+      {"/", "files", "/files"},
+  };
+  for (const auto& c : dos) EXPECT_EQ(JoinDosPath(c.dir, c.name), c.joined) << c.dir;
+  for (const auto& c : host) EXPECT_EQ(JoinHostPath(c.dir, c.name), c.joined) << c.dir;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/pascal_string.h"
+#include "platform/dos_path.h"
 #include "tests/support/byte_builder.h"
 #include "tools/tool_screen.h"
 
@@ -111,12 +112,12 @@ TEST(MenuRules, SecondRunWithSameAnswersChangesNothing) {
 }
 
 TEST(MenuRules, ZrlDirectoryFromAnswer) {
-  EXPECT_EQ(DirFromAnswer("C:\\ZRSERIES"), "C:\\ZRSERIES\\");
-  EXPECT_EQ(DirFromAnswer("C:\\ZRSERIES\\"), "C:\\ZRSERIES\\");
-  EXPECT_EQ(DirFromAnswer("C:"), "C:");
+  EXPECT_EQ(WithBackslash("C:\\ZRSERIES"), "C:\\ZRSERIES\\");
+  EXPECT_EQ(WithBackslash("C:\\ZRSERIES\\"), "C:\\ZRSERIES\\");
+  EXPECT_EQ(WithBackslash("C:"), "C:");
   std::vector<std::uint8_t> rec = MenuRecord(37, "");
   MenuAnswers a = Answers(false, true, false, false);
-  a.zrl_dir = DirFromAnswer("C:");
+  a.zrl_dir = WithBackslash("C:");
   ASSERT_TRUE(ApplyMenuRules(rec, a));
   EXPECT_EQ(GetPString(rec, kMenuEntryDataOffset, kMenuEntryDataMax), "C:ZRL.EXE /N");
 }
