@@ -32,6 +32,7 @@ struct RunState {
   ScreenMode mode = ScreenMode::kMemory;
   StopReason stop = StopReason::None;
   bool incomplete = false;  // a log or an area could not be done: partial-run code
+  FileLock lock;            // held from the area list check to the end
 };
 RunState* g_run = nullptr;
 
@@ -108,6 +109,13 @@ int Body(const std::vector<std::string>& args, const InstallRecord& record, RunS
   DrawCounterScreen(TheScreen(), record.BbsType());
   UpdateDisplay();
   if (record.BbsType() == kBbsOther) ErrorExit(kGenericModeText);
+
+  // Before any board file is read: a run that waits in vain changes nothing.
+  switch (state.lock.Acquire(record.SystemDir() + std::string(kLockFileName), kLockWaitMs)) {
+    case FileLock::Result::Held: break;
+    case FileLock::Result::Busy: ErrorExit(kBusyText);
+    case FileLock::Result::Failed: ErrorExit(kLockWriteError);
+  }
 
   AreaListExits exits;
   exits.error = [](const std::string& m) { ErrorExit(m); };

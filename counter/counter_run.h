@@ -4,6 +4,7 @@
 // run stopped taking downloads, 16 on an error).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,15 @@ inline constexpr std::string_view kCfgWriteError = "Unable to write ZRT.CFG";
 inline constexpr std::string_view kGenericModeText = "ZRT can not run in generic mode";
 inline constexpr std::string_view kTableFullNotice = "More than 2500 downloads, rest in next run";
 inline constexpr std::string_view kMemoryNotice = "Not enough mem. for all dnloads, rest in next run";
+
+// One run at a time on a board: the run holds an exclusive lock on this
+// file in the system directory from before it reads the first log to its
+// end. A second run waits for it this long, then ends having changed
+// nothing.
+inline constexpr std::string_view kLockFileName = "ZRT.LCK";
+inline constexpr std::int64_t kLockWaitMs = 120 * 1000;
+inline constexpr std::string_view kBusyText = "ZRT is already running on this board";
+inline constexpr std::string_view kLockWriteError = "Unable to write ZRT.LCK";
 
 // Runs ZRT with its command-line arguments (the program name not included)
 // and the installation record it carries; returns the exit code.

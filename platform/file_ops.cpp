@@ -2,6 +2,7 @@
 #include "platform/file_ops.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/dos_path.h"
 #include "platform/dos_time.h"
 #include "platform/file_errors.h"
@@ -503,6 +505,46 @@ ReplaceResult WriteStateFile(std::string_view dos_name, std::span<const std::uin
   if (ok && Commit(staged, place, "") == ReplaceResult::kReplaced) return ReplaceResult::kReplaced;
   ::unlink(staged.c_str());
   return ReplaceResult::kFailed;
+}
+
+FileLock::~FileLock() { Release(); }
+
+void FileLock::Release() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+FileLock::Result FileLock::Acquire(std::string_view dos_name, std::int64_t wait_ms) {
+  Release();
+  std::string host;
+  if (!Resolve(dos_name, host)) return Result::Failed;
+  if (InjectedWriteFails(host)) return Result::Failed;
+  int fd = ::open(host.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    SetIoResultForPath(errno, host);
+    return Result::Failed;
+  }
+  NoteHostNameCreated(host);
+  // A few polls a second: a waiting run starts soon after the other ends.
+  constexpr std::int64_t kPollMs = 100;
+  const std::int64_t until = TheClock().MonotonicMs() + wait_ms;
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      fd_ = fd;
+      return Result::Held;
+    }
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) {
+      SetIoResultFromErrno(errno);
+      ::close(fd);
+      return Result::Failed;
+    }
+    if (TheClock().MonotonicMs() >= until) {
+      ::close(fd);
+      return Result::Busy;
+    }
+    TheClock().SleepMs(kPollMs);
+  }
 }
 
 }  // namespace zr

@@ -65,4 +65,30 @@ ReplaceResult ReplaceFile(std::string_view new_name, std::string_view target, st
 // so a crash leaves the old contents or the new ones, never an empty file.
 ReplaceResult WriteStateFile(std::string_view dos_name, std::span<const std::uint8_t> bytes);
 
+// An exclusive lock (flock) on a file, so that one run at a time works on
+// the board's files. The lock is held until the object goes or the process
+// ends; the file itself stays (removing it would let a third run lock a new
+// file while the second still waits on the old one).
+class FileLock {
+ public:
+  enum class Result : std::uint8_t {
+    Held,    // the lock is ours
+    Busy,    // another process held it for the whole wait
+    Failed,  // the file could not be made or locked (I/O result set)
+  };
+  FileLock() = default;
+  ~FileLock();
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+
+  // Creates the file when it is missing and takes the lock, waiting up to
+  // wait_ms (on the suite's clock) while another process holds it.
+  Result Acquire(std::string_view dos_name, std::int64_t wait_ms);
+  void Release();
+  bool held() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
 }  // namespace zr

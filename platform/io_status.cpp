@@ -15,6 +15,8 @@ int g_inject_write_errno = 0;
 int g_inject_write_count = 0;
 int g_inject_open_errno = 0;
 int g_inject_open_count = 0;
+int g_inject_read_errno = 0;
+int g_inject_read_skip = 0;
 
 }  // namespace
 
@@ -82,6 +84,22 @@ int TakeInjectedWriteErrno() {
   if (g_inject_write_count <= 0) return 0;
   --g_inject_write_count;
   return g_inject_write_errno;
+}
+
+void InjectReadErrno(int err, int reads) {
+  g_inject_read_errno = err;
+  g_inject_read_skip = reads;
+}
+
+int TakeInjectedReadErrno() {
+  if (g_inject_read_errno == 0) return 0;
+  if (g_inject_read_skip > 0) {
+    --g_inject_read_skip;
+    return 0;
+  }
+  const int err = g_inject_read_errno;
+  g_inject_read_errno = 0;
+  return err;
 }
 
 int TakeInjectedOpenErrno() {

@@ -59,9 +59,15 @@ void InjectWriteErrno(int err, int count = 1);
 // Test seam: the next count opens (any mode) fail with this errno.
 void InjectOpenErrno(int err, int count = 1);
 
-// Used by the layer: the injected errno for a write or open, or 0.
+// Test seam: after `reads` more host reads of a text file have succeeded,
+// the next one fails with this errno (a bad sector part-way through a file).
+// 0 disarms it.
+void InjectReadErrno(int err, int reads = 0);
+
+// Used by the layer: the injected errno for a write, open or read, or 0.
 int TakeInjectedWriteErrno();
 int TakeInjectedOpenErrno();
+int TakeInjectedReadErrno();
 
 // The DOS version the suite reports to code that asks (7.0, as major * 256 + minor).
 inline constexpr std::uint16_t kDosVersion = 0x0700;

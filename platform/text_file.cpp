@@ -71,7 +71,13 @@ bool TextReader::Fill() {
   if (fd_ < 0 || error_) return false;
   pos_ = end_ = 0;
   for (;;) {
-    ssize_t n = ::read(fd_, buf_.data(), buf_.size());
+    ssize_t n = 0;
+    if (int injected = TakeInjectedReadErrno()) {
+      errno = injected;
+      n = -1;
+    } else {
+      n = ::read(fd_, buf_.data(), buf_.size());
+    }
     if (n < 0) {
       if (errno == EINTR) continue;
       SetIoResultFromErrno(errno);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "common/install_record.h"
 #include "platform/dos_path.h"
 #include "platform/dos_time.h"
+#include "platform/file_ops.h"
 #include "platform/memory.h"
 #include "tests/support/fake_terminal.h"
 #include "tests/support/scoped_env.h"
@@ -41,6 +43,7 @@ class RunTest : public ::testing::Test {
     dat.insert(dat.end(), area.bytes().begin(), area.bytes().end());
     dir_.write("zr/ZRM_PATH.DAT", dat);
     dir_.write("files/a/FILES.BBS", "A.ZIP [07] the file\r\n");
+    std::filesystem::create_directories(dir_.path() / "bbs");  // the system directory
   }
   void TearDown() override {
     SetLargestFreeBlock(std::nullopt);
@@ -137,6 +140,32 @@ TEST_F(RunTest, ShortMemoryStopsTakingDownloadsUntilTheNextRun) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   }
   EXPECT_EQ(dir_.read("files/a/FILES.BBS"), "A.ZIP        [10] the file\r\n");
+}
+
+// One run at a time: while another process holds the board's lock a run
+// waits for it (here on the fake terminal's clock), then ends with 16
+// having read and written nothing; once the lock is free it counts.
+TEST_F(RunTest, RunWaitsForTheLockThenEndsHavingChangedNothing) {
+  dir_.write("bbs/SYSTEM.LOG", "01-Feb-91 10:06  Download-Z C:\\FILES\\A\\A.ZIP\r\n");
+  FileLock other;
+  ASSERT_EQ(other.Acquire("C:\\BBS\\ZRT.LCK", 0), FileLock::Result::Held);
+  {
+    FakeTerminal t(false);
+    AtBoardTime(t);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(counter::Run({}, record_), 16);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string(kBusyText) + "\n");
+    EXPECT_GE(t.clock().slept_ms(), kLockWaitMs);
+  }
+  EXPECT_EQ(dir_.read("files/a/FILES.BBS"), "A.ZIP [07] the file\r\n");
+  EXPECT_FALSE(dir_.exists("bbs/ZRT.SPT"));
+  EXPECT_FALSE(dir_.exists("files/a/FILES.BAK"));
+
+  other.Release();
+  FakeTerminal t(false);
+  AtBoardTime(t);
+  EXPECT_EQ(counter::Run({}, record_), 0);
+  EXPECT_EQ(dir_.read("files/a/FILES.BBS"), "A.ZIP        [08] the file\r\n");
 }
 
 }  // namespace

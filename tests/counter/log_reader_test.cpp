@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "fake_work_area.h"
 #include "platform/dos_path.h"
 #include "platform/dos_time.h"
+#include "platform/io_status.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
@@ -299,6 +302,42 @@ TEST_F(SavePointFiles, MissingLogLeavesItsSavePointAlone) {
   EXPECT_EQ(t.size(), 1u);
   EXPECT_EQ(screen_.Text(6), "  Reading log file LINE=1             Recordnr :      0  Date : N/A");
   EXPECT_EQ(screen_.Text(7), "  Reading log file LINE=2             Recordnr :      1  Date : 05-Jan 10:00:00");
+}
+
+// A bad sector part-way through SYSTEM.LOG: the downloads read before it
+// are taken and the save point follows them, so the next run, failing at
+// the same place, takes nothing again.
+TEST_F(SavePointFiles, ReadErrorPartWayWritesTheSavePointOfWhatWasTaken) {
+  std::string log;
+  for (int i = 0; i < 2400; ++i) {
+    char buf[80];
+    std::snprintf(buf, sizeof buf, "%02d-Mar-91 %02d:%02d  Download-Z C:\\F\\N%d.ZIP\r\n", 1 + i / 1440,
+                  (i / 60) % 24, i % 60, i);
+    log += buf;
+  }
+  ASSERT_GT(log.size(), 64u * 1024 + 1024);  // more than one read of the reader
+  dir_.write("bbs/SYSTEM.LOG", log);
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE(run);
+    test::FakeWorkArea screen;
+    DownloadTable t = Table();
+    InjectReadErrno(EIO, 1);
+    EXPECT_EQ(ReadLogs(settings_, t, screen), std::nullopt);
+    InjectReadErrno(0);
+    EXPECT_TRUE(screen.incomplete());
+    EXPECT_EQ(screen.messages(), std::vector<std::string>{"Unable to read SYSTEM.LOG to its end"});
+    const std::string sp = dir_.read("bbs/ZRT.SPT");
+    const std::uint32_t saved = DecodeSavePoint(std::vector<std::uint8_t>(sp.begin(), sp.end()));
+    if (run == 1) {
+      ASSERT_GT(t.size(), 1000u);
+      ASSERT_LT(t.size(), 2400u);
+      const int last = static_cast<int>(t.size()) - 1;
+      EXPECT_EQ(t[t.size() - 1], "C:\\F\\N" + std::to_string(last) + ".ZIP");
+      EXPECT_EQ(saved, Packed(1991, 3, 1 + last / 1440, (last / 60) % 24, last % 60));
+    } else {
+      EXPECT_EQ(t.size(), 0u);
+    }
+  }
 }
 
 TEST_F(SavePointFiles, UnwritableSavePointEndsTheRun) {

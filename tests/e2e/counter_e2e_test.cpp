@@ -3,7 +3,9 @@
 // listings built in the test, and the files checked after each run.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -11,10 +13,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -332,6 +336,72 @@ TEST(CounterRun, BatchFutureAndYearlessLinesAreCountedOnce) {
       EXPECT_EQ(b.Listing("files/a/FILES.BBS"), std::vector<std::string>{c.counted}) << "run " << run;
       EXPECT_EQ(SavePointOf(b.dir().read(sp_file)), c.new_save_point) << "run " << run;
     }
+  }
+}
+
+// Two runs started together on one board, as a cron entry and a run by
+// hand: one waits for the other, so every download is counted once and the
+// listing is whole. Repeated, since the runs meet differently each time.
+TEST(CounterRun, TwoRunsAtOnceCountEachDownloadOnce) {
+  Board b;
+  b.AddArea("files/a", "C:\\FILES\\A\\", {"A.ZIP [10] a", "B.ZIP [00] b"});
+  std::vector<std::string> log = {"01-Feb-91 10:05  Download-Z C:\\FILES\\A\\A.ZIP"};
+  b.dir().write("bbs/SYSTEM.LOG", Lines(log));
+  const std::string exe = b.Prepare();
+  for (int round = 1; round <= 12; ++round) {
+    SCOPED_TRACE(round);
+    auto first = std::async(std::launch::async, [&] { return test::RunProgram(exe, b.Headless()); });
+    auto second = std::async(std::launch::async, [&] { return test::RunProgram(exe, b.Headless()); });
+    RunResult r1 = first.get(), r2 = second.get();
+    EXPECT_EQ(r1.exit_code, 0) << r1.err;
+    EXPECT_EQ(r2.exit_code, 0) << r2.err;
+    char want[40];
+    std::snprintf(want, sizeof want, "A.ZIP        [%02d] a", 10 + round);
+    EXPECT_EQ(b.Listing("files/a/FILES.BBS"), (std::vector<std::string>{want, "B.ZIP        [00] b"}));
+    EXPECT_FALSE(b.dir().exists("files/a/FILES.ZRT"));
+    // One more download for the next round, a minute later.
+    char line[80];
+    std::snprintf(line, sizeof line, "01-Feb-91 10:%02d  Download-Z C:\\FILES\\A\\A.ZIP", 5 + round);
+    log.push_back(line);
+    b.dir().write("bbs/SYSTEM.LOG", Lines(log));
+  }
+}
+
+// While another process holds the lock a run waits and touches nothing;
+// when the lock is let go it does its work.
+TEST(CounterRun, RunWaitsWhileTheBoardIsLocked) {
+  Board b;
+  b.AddArea("files/a", "C:\\FILES\\A\\", {"A.ZIP [10] a"});
+  b.dir().write("bbs/SYSTEM.LOG", Lines({"01-Feb-91 10:05  Download-Z C:\\FILES\\A\\A.ZIP"}));
+  const std::string exe = b.Prepare();
+  const int fd = ::open(b.path("bbs/ZRT.LCK").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+  auto run = std::async(std::launch::async, [&] { return test::RunProgram(exe, b.Headless()); });
+  // Whatever the pace of the machine, nothing changes while the lock is held.
+  EXPECT_EQ(run.wait_for(std::chrono::milliseconds(500)), std::future_status::timeout);
+  EXPECT_EQ(b.dir().read("files/a/FILES.BBS"), "A.ZIP [10] a\r\n");
+  EXPECT_FALSE(b.dir().exists("bbs/ZRT.SPT"));
+  ::close(fd);
+  RunResult r = run.get();
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(b.Listing("files/a/FILES.BBS"), std::vector<std::string>{"A.ZIP        [11] a"});
+}
+
+// A log that fails to read: what was read before is counted and the save
+// point follows it; the run names the log and ends with the partial-run
+// code. Here the log is the process's own memory, which fails at once.
+TEST(CounterRun, UnreadableLogIsNamedAndTheRunEndsWith8) {
+  Board b;
+  b.AddArea("files/a", "C:\\FILES\\A\\", {"A.ZIP [10] a"});
+  fs::create_symlink("/proc/self/mem", b.path("bbs/SYSTEM.LOG"));
+  b.dir().write("bbs/ZRT.SPT", SavePointBytes(Packed(1991, 2, 1, 10, 5)));
+  for (int run = 1; run <= 2; ++run) {
+    RunResult r = b.Run();
+    EXPECT_EQ(r.exit_code, 8) << r.err;
+    EXPECT_EQ(r.err, "Unable to read SYSTEM.LOG to its end\n");
+    EXPECT_EQ(b.Listing("files/a/FILES.BBS"), std::vector<std::string>{"A.ZIP        [10] a"});
+    EXPECT_EQ(SavePointOf(b.dir().read("bbs/ZRT.SPT")), Packed(1991, 2, 1, 10, 5));
   }
 }
 
