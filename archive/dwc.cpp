@@ -7,6 +7,7 @@
 
 #include "archive/walker.h"
 #include "platform/byte_reader.h"
+#include "platform/dos_time.h"
 
 namespace zr::archive {
 namespace {
@@ -76,41 +77,11 @@ bool FindDirectory(WalkContext& ctx) {
   return true;
 }
 
-// Days from 1 January 1970 to the start of year y, counting every year
-// divisible by 4 as a leap year.
-bool Leap(std::int64_t y) { return y % 4 == 0; }
-
 }  // namespace
 
 std::uint32_t DwcTimeToDos(std::int64_t stored, const TimeZone& tz) {
-  std::int64_t secs = stored - tz.TzOffset - (tz.TzDaylight ? 3600 : 0);
-  std::int64_t days = secs / 86400, rem = secs % 86400;
-  if (rem < 0) {
-    rem += 86400;
-    --days;
-  }
-  std::int64_t year = 1970;
-  // Bounded: at most a few hundred years either way from 32-bit inputs.
-  while (days < 0) {
-    --year;
-    days += Leap(year) ? 366 : 365;
-  }
-  while (days >= (Leap(year) ? 366 : 365)) {
-    days -= Leap(year) ? 366 : 365;
-    ++year;
-  }
-  static constexpr int kMonthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  int month = 0;
-  while (month < 11) {
-    int len = kMonthDays[month] + (month == 1 && Leap(year) ? 1 : 0);
-    if (days < len) break;
-    days -= len;
-    ++month;
-  }
-  const std::int64_t hour = rem / 3600, minute = rem % 3600 / 60, second = rem % 60;
-  const auto date = static_cast<std::uint16_t>((year - 1980) * 512 + (month + 1) * 32 + (days + 1));
-  const auto time = static_cast<std::uint16_t>(hour * 2048 + minute * 32 + second / 2);
-  return (static_cast<std::uint32_t>(date) << 16) | time;
+  const std::int64_t local = stored - tz.TzOffset - (tz.TzDaylight ? 3600 : 0);
+  return PackDosDateTime(DateTimeOfSeconds(local, 1970));
 }
 
 bool WalkDwc(WalkContext& ctx, ArchiveEntry& entry) {

@@ -5,6 +5,7 @@
 
 #include "archive/walker.h"
 #include "platform/byte_reader.h"
+#include "platform/dos_time.h"
 
 namespace zr::archive {
 namespace {
@@ -38,28 +39,12 @@ std::string Trim(std::string s) {
   return s.substr(b, e - b + 1);
 }
 
-bool Leap(int y) { return y % 4 == 0; }
-
 }  // namespace
 
 std::uint16_t LbrDayToDosDate(std::uint16_t day) {
   if (day == 0) return 0;  // the day before 1 January 1978
-  int d = day - 1;
-  int year = 1978;
-  while (d >= (Leap(year) ? 366 : 365)) {
-    d -= Leap(year) ? 366 : 365;
-    ++year;
-  }
-  if (year < 1980) return 0;
-  static constexpr int kMonthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  int month = 0;
-  while (month < 11) {
-    int len = kMonthDays[month] + (month == 1 && Leap(year) ? 1 : 0);
-    if (d < len) break;
-    d -= len;
-    ++month;
-  }
-  return static_cast<std::uint16_t>((year - 1980) * 512 + (month + 1) * 32 + (d + 1));
+  const DosDateTime dt = DateOfDayCount(day - 1, 1978);
+  return dt.year < 1980 ? 0 : DosDatePart(PackDosDateTime(dt));
 }
 
 bool WalkLbr(WalkContext& ctx, ArchiveEntry& entry) {
@@ -108,7 +93,7 @@ bool WalkLbr(WalkContext& ctx, ArchiveEntry& entry) {
 
   const std::uint16_t time = change_time != 0 ? change_time : create_time;
   const std::uint16_t day = change_date != 0 ? change_date : create_date;
-  entry.DateTime = (static_cast<std::uint32_t>(LbrDayToDosDate(day)) << 16) | time;
+  entry.DateTime = JoinDosDateTime(LbrDayToDosDate(day), time);
   entry.HeaderPos = ctx.state.CurrentPos;
   ClearTexts(entry);
   std::string shown = Trim(name);

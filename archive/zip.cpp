@@ -10,6 +10,7 @@
 #include "archive/zip_layout.h"
 #include "platform/byte_reader.h"
 #include "platform/cp437.h"
+#include "platform/dos_time.h"
 
 namespace zr::archive {
 namespace {
@@ -236,7 +237,7 @@ bool LocalHeader(WalkContext& ctx, ArchiveEntry& entry) {
   entry.Kind = static_cast<std::uint8_t>(kKindZipLocalBase + method);
   entry.InternalAttr = 0;
   entry.Flags = flags;
-  entry.DateTime = (static_cast<std::uint32_t>(date) << 16) | time;
+  entry.DateTime = JoinDosDateTime(date, time);
   entry.Crc = crc;
   entry.Attribute = 0;
   entry.Record = EntryRecord::kZipLocal;
@@ -289,7 +290,7 @@ bool CentralEntry(WalkContext& ctx, ArchiveEntry& entry) {
   entry.Kind = static_cast<std::uint8_t>(kKindZipCentralBase + method);
   entry.InternalAttr = internal;
   entry.Flags = flags;
-  entry.DateTime = (static_cast<std::uint32_t>(date) << 16) | time;
+  entry.DateTime = JoinDosDateTime(date, time);
   entry.Crc = crc;
   entry.Attribute = static_cast<std::uint8_t>(external);
   entry.Record = EntryRecord::kZipCentral;

@@ -6,6 +6,7 @@
 
 #include "archive/walker.h"
 #include "platform/byte_reader.h"
+#include "platform/dos_time.h"
 
 namespace zr::archive {
 namespace {
@@ -114,7 +115,7 @@ bool WalkZoo(WalkContext& ctx, ArchiveEntry& entry) {
   entry.Flags = 0;
   entry.Attribute = 0;
   entry.Crc = crc;
-  entry.DateTime = (static_cast<std::uint32_t>(date) << 16) | time;
+  entry.DateTime = JoinDosDateTime(date, time);
   entry.UnpackedSize = unpacked;
   entry.PackedSize = packed;
   entry.Record = EntryRecord::kZooEntry;

@@ -20,6 +20,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos_time.h"
+
 namespace zr {
 
 class InstallRecord;
@@ -79,10 +81,8 @@ struct AreaFileStamp {
   std::uint16_t date = 0;
 
   // The 32-bit value the directory search reports: date high, time low.
-  std::uint32_t Packed() const { return (static_cast<std::uint32_t>(date) << 16) | time; }
-  static AreaFileStamp FromPacked(std::uint32_t v) {
-    return {static_cast<std::uint16_t>(v & 0xFFFF), static_cast<std::uint16_t>(v >> 16)};
-  }
+  std::uint32_t Packed() const { return JoinDosDateTime(date, time); }
+  static AreaFileStamp FromPacked(std::uint32_t v) { return {DosTimePart(v), DosDatePart(v)}; }
   // The record's bytes, and the record from the first 4 bytes of a span
   // (nullopt when it is shorter).
   std::array<std::uint8_t, kAreaStampSize> Bytes() const;

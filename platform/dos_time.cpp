@@ -26,6 +26,55 @@ DosDateTime UnpackDosDateTime(std::uint32_t packed) {
   return dt;
 }
 
+namespace {
+
+constexpr std::int64_t kSecondsPerDay = 86400;
+// Any four years in a row hold one leap year.
+constexpr std::int64_t kDaysPerFourYears = 4 * 365 + 1;
+
+bool EveryFourthYearLeap(std::int64_t year) { return year % 4 == 0; }
+
+// The quotient rounded towards minus infinity, so that negative counts land
+// on the day or cycle before.
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) { return a / b - (a % b != 0 && (a < 0) != (b < 0) ? 1 : 0); }
+
+}  // namespace
+
+DosDateTime DateOfDayCount(std::int64_t days, int first_year) {
+  const std::int64_t cycles = FloorDiv(days, kDaysPerFourYears);
+  std::int64_t year = first_year + 4 * cycles;
+  days -= cycles * kDaysPerFourYears;  // 0 .. 1460: at most three whole years
+  for (;;) {
+    const std::int64_t length = EveryFourthYearLeap(year) ? 366 : 365;
+    if (days < length) break;
+    days -= length;
+    ++year;
+  }
+  static constexpr int kMonthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  int month = 0;
+  while (month < 11) {
+    const int length = kMonthDays[month] + (month == 1 && EveryFourthYearLeap(year) ? 1 : 0);
+    if (days < length) break;
+    days -= length;
+    ++month;
+  }
+  DosDateTime dt;
+  dt.year = static_cast<int>(year);
+  dt.month = month + 1;
+  dt.day = static_cast<int>(days) + 1;
+  return dt;
+}
+
+DosDateTime DateTimeOfSeconds(std::int64_t seconds, int first_year) {
+  const std::int64_t days = FloorDiv(seconds, kSecondsPerDay);
+  const std::int64_t rest = seconds - days * kSecondsPerDay;
+  DosDateTime dt = DateOfDayCount(days, first_year);
+  dt.hour = static_cast<int>(rest / 3600);
+  dt.minute = static_cast<int>(rest % 3600 / 60);
+  dt.second = static_cast<int>(rest % 60);
+  return dt;
+}
+
 std::uint32_t PackLocalTime(std::time_t t) {
   std::tm tm{};
   if (localtime_r(&t, &tm) == nullptr || tm.tm_year + 1900 < 1980) {

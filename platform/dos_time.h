@@ -20,6 +20,15 @@ struct DosDateTime {
 std::uint32_t PackDosDateTime(const DosDateTime& dt);
 DosDateTime UnpackDosDateTime(std::uint32_t packed);
 
+// Dates counted in days or seconds from 1 January of first_year, turned into
+// the calendar as the archivers' own clocks count it: every year divisible by
+// 4 is a leap year (the real calendar differs only in 2100). Day 0 is
+// 1 January first_year; negative counts give earlier days, an exact day start
+// belongs to the new day. Counts outside DOS dates give years outside
+// 1980..2107; PackDosDateTime keeps the low 7 bits of year - 1980.
+DosDateTime DateOfDayCount(std::int64_t days, int first_year);
+DosDateTime DateTimeOfSeconds(std::int64_t seconds, int first_year);
+
 inline std::uint16_t DosDatePart(std::uint32_t packed) { return static_cast<std::uint16_t>(packed >> 16); }
 inline std::uint16_t DosTimePart(std::uint32_t packed) { return static_cast<std::uint16_t>(packed); }
 inline std::uint32_t JoinDosDateTime(std::uint16_t date, std::uint16_t time) {
