@@ -50,9 +50,13 @@ std::string NormaliseMask(std::string mask) {
 
 void AskSearchDate(Door& d) {
   d.SendText(d.st.ClearScreen);
-  d.st.SearchFromDate = d.st.LastCallDate;
+  // Without a last call (DOOR32.SYS has none) no file counts as new, and
+  // new-files mode asks for its date straight away.
+  d.st.SearchFromDate = d.st.HasLastCall ? d.st.LastCallDate : kNothingIsNew;
   if (!(d.st.AllAreas && !d.st.SearchMode)) return;
-  if (AskYesNo(d, "Would you like to search from the last time you were on [", "Y", "/n] : ", 'Y') != 'N') return;
+  if (d.st.HasLastCall &&
+      AskYesNo(d, "Would you like to search from the last time you were on [", "Y", "/n] : ", 'Y') != 'N')
+    return;
   while (true) {
     d.SendText(Entry(d, "Enter date to search from                            [MMDDYY] : "));
     std::string digits = d.AskLine(CharRange('0', '9'), 6, 6);
@@ -92,7 +96,7 @@ void AskListOptions(Door& d) {
     d.st.IncludeInArc = false;
   }
   if (!d.st.AllAreas) {
-    if (d.cfg.OfferNewOnly) {
+    if (d.cfg.OfferNewOnly && d.st.HasLastCall) {
       d.st.OnlyNew = AskYesNo(d, "List only new files                                     [y/", "N", "] : ", 'N') != 'N';
     } else {
       d.st.OnlyNew = false;

@@ -261,13 +261,14 @@ void Door::DoorExit(std::string_view message) {
     link_->Deinit();
   }
   if (!message.empty()) {
-    std::string text;
-    if (!local_->detached()) text += Code(Colour::Error);
-    text += '\a';
-    if (message != "ZRL.CFG created !") text += "ZRL ERROR --> ";
-    text += std::string(message.substr(0, 80));
-    text += local_->detached() ? "\n" : std::string(kLfCr);
-    local_->WriteMessage(text);
+    std::string plain = message == "ZRL.CFG created !" ? std::string() : std::string("ZRL ERROR --> ");
+    plain += std::string(message.substr(0, 80));
+    if (local_->detached()) {
+      local_->WriteMessage(plain + "\n");  // standard error already: one plain line
+    } else {
+      local_->WriteMessage(Code(Colour::Error) + "\a" + plain + std::string(kLfCr));
+      local_->WriteLog(plain);
+    }
     code = kExitError;
   }
   if (st.FilesBbsOpen && close_files_bbs) close_files_bbs();

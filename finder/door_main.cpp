@@ -26,6 +26,7 @@ namespace {
 // before DoorExit exists (not installed, area file changed).
 void ShowStop(LocalSide& local, std::string_view text) {
   local.WriteMessage("\a\x1b[1;31m" + std::string(text) + "\x1b[0m\r\n");
+  local.WriteLog(text);
 }
 
 bool StdioUsable() { return fcntl(0, F_GETFD) != -1 && fcntl(1, F_GETFD) != -1; }
@@ -76,8 +77,8 @@ int RunDoor(const std::vector<std::string>& params, const InstallRecord& rec, Fo
     if (!sw.error.empty()) door.DoorExit(sw.error);
 
     // Steps 6 to 8: drop files and the caller's port.
-    if (std::string e = ReadExitInfo(cfg, door.st); !e.empty()) door.DoorExit(e);
-    if (std::string e = ReadDorInfo(cfg, door.st); !e.empty()) door.DoorExit(e);
+    if (std::string e = ReadDropFiles(cfg, door.st); !e.empty()) door.DoorExit(e);
+    if (door.st.HandedDescriptor >= 0) link.SetHandedDescriptor(door.st.HandedDescriptor);
     door.OpenComPort();
 
     // Steps 9 to 11: the questions, the scan, the end.

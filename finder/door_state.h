@@ -10,6 +10,8 @@ namespace zr::finder {
 
 // Line end of everything the door sends: LF then CR.
 inline constexpr std::string_view kLfCr = "\n\r";
+// A SearchFromDate that no file's date reaches: nothing counts as new.
+inline constexpr std::uint32_t kNothingIsNew = 0x7FFFFFFF;
 
 struct DoorState {
   bool LocalMode = false;          // no remote caller (EXITINFO.BBS baud 0): no link call at all
@@ -21,12 +23,15 @@ struct DoorState {
   bool AnsiEnabled = false;
   bool MorePrompt = true;
   std::uint32_t LastCallDate = 0;    // packed DOS date-time, time 0
+  bool HasLastCall = true;           // false when the drop file gives no last call (DOOR32.SYS)
   std::uint32_t SearchFromDate = 0;  // files dated on or after it are new
   std::string AreaPath;              // /A: upper case, ending in a backslash
   bool AllAreas = true;              // false only in area listing mode
   bool SearchMode = false;           // /S, /FL or /KW given
   std::uint8_t SearchKind = 0;       // 0 caller chooses, 1 file names, 2 keywords
   bool NewFilesSwitch = false;       // /N given
+  std::string DropPath;              // /D: the drop file or its node directory, as written
+  int HandedDescriptor = -1;         // DOOR32.SYS: the caller's inherited descriptor
   bool KeywordSearch = false;
   std::string SearchText;            // keyword or file mask, at most 20
   bool IncludeInArc = false;

@@ -1,6 +1,7 @@
 // The board's drop files as the door reads them: the first 453-byte record
 // of EXITINFO.BBS (the caller's speed, last call, attributes, level and
-// screen length) and the fourth line of DORINFO1.DEF (the COM port).
+// screen length) and the fourth line of DORINFO1.DEF (the COM port), or
+// DOOR32.SYS and DOOR.SYS (text_drop_files.h), and where they all lie.
 #pragma once
 
 #include <cstdint>
@@ -43,7 +44,7 @@ std::uint32_t LastCallDateFrom(std::string_view mm_dd_yy);
 void ApplyExitInfo(std::span<const std::uint8_t> record, DoorState& st);
 
 // The port digit of DORINFO1.DEF's fourth line: exactly "COM" and one digit
-// 0 to 4; nullopt otherwise.
+// 0 to 4, with or without a colon after it; nullopt otherwise.
 std::optional<int> DorInfoComDigit(std::string_view line4);
 
 // The names the door reads the drop files from.
@@ -55,5 +56,14 @@ std::string DorInfoName(const DoorConfig& cfg);
 // ReadExitInfo and ReadDorInfo: the DoorExit message, empty when read.
 std::string ReadExitInfo(const DoorConfig& cfg, DoorState& st);
 std::string ReadDorInfo(const DoorConfig& cfg, DoorState& st);
+
+// Every drop file the door reads, in one step. With /D (st.DropPath): the
+// file it names, or in the node directory it names, looking case-
+// insensitively, EXITINFO.BBS with DORINFO1.DEF, else DOOR32.SYS, else
+// DOOR.SYS (both of these: the link from DOOR32.SYS, the rest from
+// DOOR.SYS). Without /D: EXITINFO.BBS and DORINFO1.DEF where they always
+// were, and where EXITINFO.BBS is missing there, DOOR32.SYS or DOOR.SYS in
+// its place. The DoorExit message, empty when read.
+std::string ReadDropFiles(const DoorConfig& cfg, DoorState& st);
 
 }  // namespace zr::finder

@@ -8,6 +8,11 @@
 
 namespace zr::finder {
 
+namespace {
+// A host path may be longer than a DOS one.
+constexpr std::size_t kMaxDropPath = 255;
+}  // namespace
+
 std::optional<std::int16_t> SwitchNumber(std::string_view digits) {
   digits = digits.substr(0, 5);
   while (!digits.empty() && digits.back() == ' ') digits.remove_suffix(1);
@@ -57,6 +62,12 @@ SwitchResult ReadSwitches(const std::vector<std::string>& params, DoorState& st)
       auto n = SwitchNumber(std::string_view(p).substr(2));
       if (!n) { r.error = "/F invalid portnumber"; return r; }
       st.PortNumber = *n;
+      p.clear();
+    }
+    if (p.rfind("/D", 0) == 0) {
+      // The drop file's place, as written: a host path keeps its case.
+      if (p.size() < 3) { r.error = "/D without path"; return r; }
+      st.DropPath = raw.substr(2, kMaxDropPath);
       p.clear();
     }
     if (p == "/CFG") { r.write_cfg = true; return r; }

@@ -1,6 +1,6 @@
-// The door's command line: /A<path>, /N, /S, /FL, /KW, /B<baud>, /F<port>
-// and /CFG, examined first to last, each upper-cased; then the rules on
-// which switches go together.
+// The door's command line: /A<path>, /N, /S, /FL, /KW, /B<baud>, /F<port>,
+// /D<path> and /CFG, examined first to last, each upper-cased (the path of
+// /D is kept as written); then the rules on which switches go together.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +19,7 @@ struct SwitchResult {
 };
 
 // Reads the parameters into the state (AreaPath, SearchMode, SearchKind,
-// BaudRate, PortNumber, AllAreas, NewFilesSwitch) and checks the
+// BaudRate, PortNumber, DropPath, AllAreas, NewFilesSwitch) and checks the
 // combinations. Stops at the first error or at /CFG.
 SwitchResult ReadSwitches(const std::vector<std::string>& params, DoorState& st);
 

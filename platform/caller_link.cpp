@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -111,6 +112,15 @@ speed_t SpeedOfCode(std::uint8_t code) {
 }
 
 bool IsValidFd(int fd) { return fd >= 0 && fcntl(fd, F_GETFD) != -1; }
+
+// True when fd is the door's own standard output under another number (a
+// listener that hands a door its socket as descriptors 0 and 1 and names 0
+// in the drop file): the caller is then standard input and output.
+bool IsOwnStdout(int fd) {
+  struct stat a{};
+  struct stat b{};
+  return fd >= 0 && fstat(fd, &a) == 0 && fstat(1, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
 
 // Milliseconds on the host's monotonic scale, for the write stall guard only
 // (a stalled peer is real time, not the door's prompt clock).
@@ -368,7 +378,10 @@ LinkSpec HostLink::SpecOfPort(int port) const {
   return ParseLinkSpec(value);
 }
 
-bool HostLink::IsStdioPort(int port) const { return SpecOfPort(port).kind == LinkSpec::Kind::Stdio; }
+bool HostLink::IsStdioPort(int port) const {
+  LinkSpec link_spec = SpecOfPort(port);
+  return link_spec.kind == LinkSpec::Kind::Stdio || (link_spec.kind == LinkSpec::Kind::Fd && IsOwnStdout(link_spec.fd));
+}
 
 int HostLink::InitDriver(int port) {
   if (IsOpen()) return 5;
@@ -386,6 +399,7 @@ int HostLink::InitDriver(int port) {
     case LinkSpec::Kind::Fd:
       if (!IsValidFd(link_spec.fd)) return 0;
       in_fd_ = out_fd_ = link_spec.fd;
+      is_stdio_ = IsOwnStdout(link_spec.fd);
       break;
     case LinkSpec::Kind::Device: {
       int fd = open(link_spec.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);

@@ -143,6 +143,8 @@ void LocalConsole::WriteMessage(std::string_view text) {
   }
 }
 
+void LocalConsole::WriteLog(std::string_view line) { WriteAll(2, std::string(line) + "\n"); }
+
 void LocalConsole::Fill() {
   if (detached_ || keyboard_ended_) return;
   // Bounded: a few reads per call.

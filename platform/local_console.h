@@ -25,6 +25,9 @@ class LocalSide {
   // Shows the door's closing message: on the screen, or on standard error
   // once there is no local side.
   virtual void WriteMessage(std::string_view text) = 0;
+  // One plain line (no colour, no bell) on standard error, whatever the
+  // link, so that a board's door log holds why the door ended.
+  virtual void WriteLog(std::string_view line) = 0;
   virtual bool KeyWaiting() = 0;
   // The next key (only when one waits).
   virtual std::optional<Key> ReadKey() = 0;
@@ -50,6 +53,7 @@ class LocalConsole : public LocalSide {
   void Open();
   void Write(std::string_view text) override;
   void WriteMessage(std::string_view text) override;
+  void WriteLog(std::string_view line) override;
   bool KeyWaiting() override;
   std::optional<Key> ReadKey() override;
   int KeyboardFd() const override;

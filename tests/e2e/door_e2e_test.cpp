@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <iomanip>
+#include <memory>
 #include <span>
 #include <filesystem>
 #include <fstream>
@@ -40,6 +41,8 @@ using test::ScriptedCaller;
 
 // The file line of the listing both sessions look for.
 constexpr std::string_view kPatoolLine = "PATOOL.ZIP        194 07-02-94* [03] Two small text files\n\r";
+// The same without a last-call date (DOOR32.SYS): no file is new.
+constexpr std::string_view kPatoolLineNotNew = "PATOOL.ZIP        194 07-02-94  [03] Two small text files\n\r";
 
 // A board with one area and a copy of zrl carrying the board's record.
 class DoorRun : public ::testing::Test {
@@ -293,6 +296,168 @@ TEST_F(DoorRun, CfgSwitchErrorsAndTheInstallationCheck) {
   pid_t pid = Start(exe, {"/N"}, -1, -1, STDERR_FILENO);
   Ended e = Wait(pid, -1);
   EXPECT_EQ(e.code, 36);
+}
+
+// DOOR32.SYS of a caller on a socket the board hands over as descriptor fd.
+std::string Door32Sys(int type, int fd, int level = 100, int emulation = 1) {
+  return std::to_string(type) + "\r\n" + std::to_string(fd) + "\r\n38400\r\nTest Board 1.0\r\n12\r\nAnn Example\r\n" +
+         "annie\r\n" + std::to_string(level) + "\r\n55\r\n" + std::to_string(emulation) + "\r\n1\r\n";
+}
+
+// The board's way: no EXITINFO.BBS anywhere, the caller's socket inherited
+// as descriptor 3 and named on line 2 of door32.sys in the node directory
+// given by /D (a host path in mixed case), a whole search session.
+TEST_F(DoorRun, Door32SocketInANodeDirectoryGivenBySwitch) {
+  fs::remove(board.dir().path() / "BBS" / "EXITINFO.BBS");
+  fs::remove(board.dir().path() / "BBS" / "DORINFO1.DEF");
+  board.dir().write("Nodes/Node1/door32.sys", Door32Sys(2, 3));
+  std::string exe = Installed();
+  int sv[2], outp[2], errp[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+  ASSERT_EQ(pipe(outp), 0);
+  ASSERT_EQ(pipe(errp), 0);
+  int devnull = open("/dev/null", O_RDWR);
+  ScriptedCaller caller(sv[1], sv[1],
+                        {{"Keywords or Filenames  [k/", "k"},
+                         {"Enter keyword  to search on : ", "small\r"},
+                         {"to terminate list .... ", "\r"}},
+                        false);
+  const std::string node = (board.dir().path() / "Nodes" / "Node1").string();
+  pid_t pid = Start(exe, {"/S", "/D" + node}, devnull, outp[1], errp[1], sv[0]);
+  close(sv[0]);
+  close(outp[1]);
+  close(errp[1]);
+  close(devnull);
+  Ended e = Wait(pid, errp[0]);
+  std::string seen = test::StripAnsi(caller.Finish());
+  Show("DOOR32.SYS socket in a node directory, keyword search", seen);
+  close(outp[0]);
+  EXPECT_TRUE(e.finished);
+  EXPECT_EQ(e.code, 0) << e.err;
+  EXPECT_EQ(e.err, "");
+  EXPECT_NE(seen.find(kPatoolLineNotNew), std::string::npos) << seen;
+  EXPECT_NE(seen.find("Terminating ZRL V 1.54 "), std::string::npos);
+}
+
+// DOOR.SYS with COM0: is a local caller: the sysop's keys on standard input
+// (a pipe), the screen on standard output, no link at all.
+TEST_F(DoorRun, DoorSysWithCom0IsLocalMode) {
+  fs::remove(board.dir().path() / "BBS" / "EXITINFO.BBS");
+  // 31 lines, LF only: port, level (15), last call (17), graphics (20), page (21).
+  std::vector<std::string> lines(31, "0");
+  lines[0] = "COM0:";
+  lines[14] = "100";
+  lines[16] = "06/15/94";
+  lines[19] = "NG";
+  lines[20] = "24";
+  std::string door_sys;
+  for (const auto& l : lines) door_sys += l + "\n";
+  board.dir().write("node2/DOOR.SYS", door_sys);
+  std::string exe = Installed();
+  int inp[2], outp[2], errp[2];
+  ASSERT_EQ(pipe(inp), 0);
+  ASSERT_EQ(pipe(outp), 0);
+  ASSERT_EQ(pipe(errp), 0);
+  ScriptedCaller sysop(outp[0], inp[1],
+                       {{"Full Archives listing", "n"},
+                        {"List only new files", "n"},
+                        {"List long comments", "\r"},
+                        {"to terminate list .... ", "\r"}},
+                       false);
+  // ZR_PORT0 names a link that does not exist: local mode never opens it.
+  pid_t pid = Start(exe, {"/AC:\\UTILS", "/DC:\\NODE2\\door.sys"}, inp[0], outp[1], errp[1], -1, false,
+                    {{"ZR_PORT0", "/nonexistent/tty"}});
+  close(inp[0]);
+  close(outp[1]);
+  close(errp[1]);
+  Ended e = Wait(pid, errp[0]);
+  std::string seen = sysop.Finish();
+  EXPECT_TRUE(e.finished);
+  EXPECT_EQ(e.code, 0) << e.err;
+  EXPECT_EQ(seen.find("\x1b["), std::string::npos) << "NG: no ANSI";
+  EXPECT_NE(seen.find("PATOOL.ZIP        194 07-02-94* [03] Two small text files"), std::string::npos) << seen;
+}
+
+// One installed program serves two nodes at once, each with its own node
+// directory and its own caller's socket.
+TEST_F(DoorRun, TwoNodesAtOnceFromOneInstalledProgram) {
+  fs::remove(board.dir().path() / "BBS" / "EXITINFO.BBS");
+  board.dir().write("nodes/1/DOOR32.SYS", Door32Sys(2, 3));
+  board.dir().write("nodes/2/DOOR32.SYS", Door32Sys(2, 3, 100, 0));
+  std::string exe = Installed();
+  struct Node {
+    int sv[2];
+    int errp[2];
+    pid_t pid = 0;
+    std::unique_ptr<ScriptedCaller> caller;
+  };
+  Node nodes[2];
+  const char* masks[2] = {"PAT*\r", "OLD*\r"};
+  int devnull = open("/dev/null", O_RDWR);
+  for (int n = 0; n < 2; ++n) {
+    Node& node = nodes[n];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, node.sv), 0);
+    ASSERT_EQ(pipe(node.errp), 0);
+    node.caller = std::make_unique<ScriptedCaller>(
+        node.sv[1], node.sv[1],
+        std::vector<ScriptedCaller::Step>{{"Enter filemask to search on : ", masks[n]},
+                                          {"Include files in-archives", "n"},
+                                          {"to terminate list .... ", "\r"}},
+        false);
+    const std::string dir = (board.dir().path() / "nodes" / std::to_string(n + 1)).string();
+    node.pid = Start(exe, {"/FL", "/D" + dir}, devnull, devnull, node.errp[1], node.sv[0]);
+    close(node.sv[0]);
+    close(node.errp[1]);
+  }
+  close(devnull);
+  std::string seen[2];
+  for (int n = 0; n < 2; ++n) {
+    Ended e = Wait(nodes[n].pid, nodes[n].errp[0]);
+    seen[n] = nodes[n].caller->Finish();
+    EXPECT_TRUE(e.finished);
+    EXPECT_EQ(e.code, 0) << e.err;
+  }
+  EXPECT_NE(seen[0].find("\x1b["), std::string::npos) << "node 1: ANSI";
+  EXPECT_NE(test::StripAnsi(seen[0]).find(kPatoolLineNotNew), std::string::npos) << seen[0];
+  EXPECT_EQ(seen[0].find("OLD.ARC"), std::string::npos);
+  EXPECT_EQ(seen[1].find("\x1b["), std::string::npos) << "node 2: plain text";
+  EXPECT_NE(seen[1].find("OLD.ARC          1000 01-01-90  [00] An old archive"), std::string::npos) << seen[1];
+  EXPECT_EQ(seen[1].find("PATOOL.ZIP"), std::string::npos);
+}
+
+// Why the door ended is also one plain line on standard error, for the
+// board's door log, whatever the link; the caller gets nothing of it.
+TEST_F(DoorRun, EveryEndingMessageIsAlsoAPlainLineOnStandardError) {
+  std::string exe = Installed();
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::pair<std::string, std::string>> env;
+    std::string line;
+  };
+  const Case cases[] = {
+      {{"/N", "/D/nonexistent/node"}, {}, "ZRL ERROR --> /D path not found\n"},
+      {{"/X"}, {}, "ZRL ERROR --> Invalid switch found\n"},
+      {{"/N"}, {{"ZR_PORT0", "/nonexistent/tty"}}, "ZRL ERROR --> Fossil not installed\n"},
+      {{"/CFG"}, {}, "ZRL.CFG created !\n"},
+  };
+  for (const auto& c : cases) {
+    test::RunOptions o;
+    o.cwd = board.dir().path().string();
+    o.env = {{"ZR_DRIVE_C", board.dir().path().string()}};
+    for (const auto& kv : c.env) o.env.push_back(kv);
+    o.stdin_null = true;
+    o.args = c.args;
+    test::RunResult r = test::RunProgram(exe, o);
+    EXPECT_EQ(r.exit_code, 16) << c.line;
+    EXPECT_EQ(r.err, c.line);
+    EXPECT_NE(r.out.find(c.line.substr(0, c.line.size() - 1) + "\n\r"), std::string::npos) << r.out;
+  }
+  test::RunOptions o;
+  o.env = {{"ZR_DRIVE_C", board.dir().path().string()}};
+  o.stdin_null = true;
+  test::RunResult r = test::RunProgram(ZRL_EXE, o);  // not installed: stops before DoorExit
+  EXPECT_EQ(r.exit_code, 16);
+  EXPECT_EQ(r.err, "ZRL.EXE not installed. Run ZRS.EXE first !\n");
 }
 
 // The sample board of the repository, as scripts/run-door.sh runs it: local

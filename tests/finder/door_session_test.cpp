@@ -441,9 +441,47 @@ TEST_F(DoorSession, SwitchAndDropFileErrorsEndWithTheirMessage) {
     test::ScopedCwd cwd(board.dir().path().string());
     EXPECT_EQ(RunDoor(c.params, board.rec(), fresh_link, fresh_local), 16) << c.message;
     EXPECT_EQ(fresh_local.messages(), std::string("\aZRL ERROR --> ") + c.message + "\n\r");
+    // The same as one plain line for the board's log.
+    EXPECT_EQ(fresh_local.log(), std::string("ZRL ERROR --> ") + c.message + "\n");
     EXPECT_EQ(fresh_link.total_calls(), 0) << c.message;
   }
   EXPECT_FALSE(board.dir().exists("ZRL.CFG"));
+}
+
+// DOOR32.SYS of a telnet caller in C:\BBS\ in place of EXITINFO.BBS.
+void Door32InPlaceOfExitInfo(DoorBoard& board) {
+  std::filesystem::remove(board.dir().path() / "BBS" / "EXITINFO.BBS");
+  board.dir().write("BBS/door32.sys", "2\r\n5\r\n0\r\nBoard\r\n1\r\nAnn\r\nann\r\n100\r\n60\r\n1\r\n1\r\n");
+}
+
+TEST_F(DoorSession, NoLastCallAsksForTheDateStraightAway) {
+  UtilsArea();
+  board.WriteAreas();
+  Door32InPlaceOfExitInfo(board);
+  link.TypeWhenSent("[MMDDYY] : ", "010194\r");
+  link.TypeWhenSent(kQ7, "\r");
+  link.TypeWhenSent(kQ9, "\r");
+  link.TypeWhenSent(kRelist, "n");
+  EXPECT_EQ(Run({"/N"}), 0) << local.messages();
+  const std::string seen = test::StripAnsi(Seen());
+  EXPECT_EQ(seen.find("the last time you were on"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("Enter date to search from"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("PATOOL.ZIP        194 07-02-94  [03] Two small text files"), std::string::npos) << seen;
+  EXPECT_EQ(seen.find("OLD.ARC"), std::string::npos);
+}
+
+TEST_F(DoorSession, NoLastCallMarksNoFileNew) {
+  UtilsArea();
+  board.WriteAreas();
+  Door32InPlaceOfExitInfo(board);
+  link.TypeWhenSent(kQ7, "n");
+  link.TypeWhenSent(kQ9, "\r");
+  link.TypeWhenSent(kRelist, "\r");
+  EXPECT_EQ(Run({"/AC:\\UTILS"}), 0) << local.messages();
+  const std::string seen = test::StripAnsi(Seen());
+  EXPECT_EQ(seen.find(kQ8), std::string::npos) << "only new files of no date: not offered";
+  EXPECT_NE(seen.find("PATOOL.ZIP        194 07-02-94  [03] Two small text files"), std::string::npos) << seen;
+  EXPECT_EQ(seen.find("*"), std::string::npos) << seen;
 }
 
 TEST_F(DoorSession, NotInstalledStopsBeforeAnything) {

@@ -98,9 +98,12 @@ class FakeLocal : public LocalSide {
   void Type(std::string_view bytes);
   const std::string& shown() const { return shown_; }
   const std::string& messages() const { return messages_; }
+  // The plain lines written for the board's log (standard error).
+  const std::string& log() const { return log_; }
 
   void Write(std::string_view text) override { if (!detached_) shown_ += text; }
   void WriteMessage(std::string_view text) override;
+  void WriteLog(std::string_view line) override { log_ += std::string(line) + "\n"; }
   bool KeyWaiting() override;
   std::optional<Key> ReadKey() override;
   void WaitKey(int ms) override;
@@ -111,6 +114,7 @@ class FakeLocal : public LocalSide {
   KeyDecoder decoder_{KeyDecoder::Source::kPipe};
   std::string shown_;
   std::string messages_;
+  std::string log_;
   bool detached_ = false;
 };
 
