@@ -36,6 +36,32 @@ std::string_view Trim(std::string_view s) { return TrimRight(TrimLeft(s)); }
 
 bool IsPlusContinuation(std::string_view line) { return BeginsWithEither(line, '+'); }
 
+namespace {
+
+bool IsGap(char c) { return c == ' ' || c == '\t'; }
+
+// ASCII letters and the CP437 accented letters (80h..9Ah, A0h..A5h).
+bool IsLetter(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= 0x80 && c <= 0x9A) || (c >= 0xA0 && c <= 0xA5);
+}
+
+bool NeverInAFileName(unsigned char c) {
+  if (c < 32 || (c >= 0xB0 && c <= 0xDF)) return true;
+  return std::string_view("\"+,/:;<=>[\\]|").find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+}  // namespace
+
+bool IsDecorationLine(std::string_view line) {
+  std::size_t at = 0;
+  while (at < line.size() && IsGap(line[at])) ++at;
+  if (at == line.size() || IsLetter(static_cast<unsigned char>(line[at]))) return false;
+  for (; at < line.size() && !IsGap(line[at]); ++at) {
+    if (NeverInAFileName(static_cast<unsigned char>(line[at]))) return true;
+  }
+  return false;
+}
+
 CounterLineClass ClassifyCounterLine(std::string_view line) {
   if (line.empty()) return CounterLineClass::Empty;
   if (IsPlusContinuation(line)) return CounterLineClass::Continuation;
@@ -43,7 +69,7 @@ CounterLineClass ClassifyCounterLine(std::string_view line) {
     case ' ': case '-': case '_': case '+': case '<': case '>': case '[': case ']':
       return CounterLineClass::Free;
     default:
-      return CounterLineClass::File;
+      return IsDecorationLine(line) ? CounterLineClass::Free : CounterLineClass::File;
   }
 }
 
@@ -55,7 +81,7 @@ LineKind ClassifyDoorLine(std::string_view line, const FilesBbsSettings& s) {
     case ' ': case '+': case '-': case '_':
       return LineKind::TextLine;
     default:
-      return LineKind::FileEntry;
+      return IsDecorationLine(line) ? LineKind::TextLine : LineKind::FileEntry;
   }
 }
 
@@ -65,9 +91,7 @@ FileLineParts SplitFileLine(std::string_view line) {
   if (line.size() > 32000) line = line.substr(0, 32000);
   FileLineParts parts;
   std::int16_t pos = 0;
-  std::string name = ExtractWord(line, 1, pos);
-  if (name.size() > kMaxFileNameLength) name.resize(kMaxFileNameLength);
-  parts.file_name = Cp437Upper(name);
+  parts.file_name = Cp437Upper(ExtractWord(line, 1, pos));
   if (!ExtractWord(line, 2, pos).empty() && pos >= 1) {
     parts.comment = std::string(line.substr(static_cast<std::size_t>(pos - 1)));
     parts.comment_pos = static_cast<std::size_t>(pos);

@@ -48,8 +48,12 @@ inline constexpr std::string_view kFilesZrtWriteError = "Unable to write FILES.Z
 inline constexpr std::size_t kMaxLineLength = 255;
 // The door's entry buffer: the file line and at most 49 continuation texts.
 inline constexpr int kMaxEntryLines = 50;
-// FileName as the counter keeps it and the door shows it.
+// The width of FileName in a written file line and in the door's listing;
+// longer names (Linux boards have them) are kept and matched whole, only
+// the door's display cuts them to this.
 inline constexpr std::size_t kMaxFileNameLength = 12;
+// A file name as the door's listing shows it: at most 12 characters.
+inline std::string_view ShownFileName(std::string_view name) { return name.substr(0, kMaxFileNameLength); }
 
 // What reading the next item of FILES.BBS gives (the door).
 enum class LineKind : std::uint8_t {
@@ -63,24 +67,33 @@ enum class LineKind : std::uint8_t {
 enum class CounterLineClass : std::uint8_t {
   Empty,         // copied unchanged
   Continuation,  // begins "+" or " +": a free line that is tidied, or dropped with its file line
-  Free,          // begins with blank, "-", "_", "<", ">", "[" or "]": copied
+  Free,          // begins with blank, "-", "_", "<", ">", "[" or "]", or is
+                 // decoration (IsDecorationLine): copied
   File,          // anything else (a first TAB included): rewritten with its counter
 };
 
 // True when the line begins "+" or " +".
 bool IsPlusContinuation(std::string_view line);
 
-// The counter's class of a line: the first character alone decides, whatever
-// the settings.
+// Decoration that starts in column 1: a line whose first word holds a
+// character no DOS file name can hold (the CP437 shade, box and block
+// characters B0h..DFh, one of " + , / : ; < = > [ \ ] | or a code below 32)
+// and does not begin with a letter. Wildcard names ("*", "?") are names.
+bool IsDecorationLine(std::string_view line);
+
+// The counter's class of a line: the first character decides, whatever the
+// settings; a line it would make a file line is decoration when
+// IsDecorationLine says so.
 CounterLineClass ClassifyCounterLine(std::string_view line);
 
 // The door's class of a line standing on its own: TextLine, MarkLine or
-// FileEntry (a "+" line standing alone is a TextLine).
+// FileEntry (a "+" line standing alone is a TextLine, and so is decoration
+// as IsDecorationLine has it).
 LineKind ClassifyDoorLine(std::string_view line, const FilesBbsSettings& s);
 
 // A file line split into its parts.
 struct FileLineParts {
-  std::string file_name;        // word 1, upper-cased, cut to 12 characters
+  std::string file_name;        // word 1, upper-cased, whole
   std::string comment;          // from the first character of word 2 to the end
   std::size_t comment_pos = 0;  // 1-based position of the comment; 0 when there is none
 };

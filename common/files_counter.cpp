@@ -11,10 +11,12 @@ namespace {
 bool IsDigitPlace(char c) { return c == '#' || c == '@'; }
 
 // Reads a digit text the way the run time's number conversion does: an
-// optional sign and decimal digits; the low 16 bits of the value count. On
-// a character that is not part of the number, the result is its 1-based
+// optional sign and decimal digits, here read in full (at least 32 bits;
+// larger values stay at the largest count, negative ones read as 0). On a
+// character that is not part of the number, the result is its 1-based
 // position in the text.
-std::uint16_t ReadCount(std::string_view text) {
+std::uint32_t ReadCount(std::string_view text) {
+  constexpr std::uint64_t kMax = 0xFFFFFFFFu;
   std::size_t i = 0;
   while (i < text.size() && text[i] == ' ') ++i;
   if (i == text.size()) return 0;
@@ -23,15 +25,14 @@ std::uint16_t ReadCount(std::string_view text) {
     negative = text[i] == '-';
     ++i;
   }
-  if (i == text.size()) return static_cast<std::uint16_t>(i + 1);
-  std::uint32_t value = 0;  // kept modulo 2^16
+  if (i == text.size()) return static_cast<std::uint32_t>(i + 1);
+  std::uint64_t value = 0;
   for (; i < text.size(); ++i) {
     char c = text[i];
-    if (c < '0' || c > '9') return static_cast<std::uint16_t>(i + 1);
-    value = (value * 10 + static_cast<std::uint32_t>(c - '0')) & 0xFFFF;
+    if (c < '0' || c > '9') return static_cast<std::uint32_t>(std::min<std::uint64_t>(i + 1, kMax));
+    value = std::min(value * 10 + static_cast<std::uint64_t>(c - '0'), kMax);
   }
-  if (negative) value = (0x10000 - value) & 0xFFFF;
-  return static_cast<std::uint16_t>(value);
+  return negative ? 0 : static_cast<std::uint32_t>(value);
 }
 
 // Where the digit field of a picture lies: the first run of '#' and '@'. A
@@ -89,6 +90,10 @@ std::optional<FilesCounter> ReadOwnCounter(std::string_view comment, const Files
 
 }  // namespace
 
+std::uint32_t RaisedCount(std::uint32_t count, std::uint64_t added) {
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{count} + added, 0xFFFFFFFFu));
+}
+
 FilesCounter ReadFilesCounter(std::string_view comment, const FilesBbsSettings& s) {
   if (auto own = ReadOwnCounter(comment, s)) return *own;
   FilesCounter result;
@@ -132,8 +137,8 @@ std::vector<std::string> ComposeFileLine(std::string_view file_name, std::uint32
   const std::string spacing = s.Spacing();
   const std::string comment = counter + spacing + std::string(description);
 
-  std::string head(file_name.substr(0, std::min(file_name.size(), kMaxFileNameLength)));
-  head.resize(kMaxFileNameLength, ' ');
+  std::string head(file_name);
+  if (head.size() < kMaxFileNameLength) head.resize(kMaxFileNameLength, ' ');
   head += ' ';
 
   std::vector<std::string> out;

@@ -13,9 +13,11 @@
 
 namespace zr {
 
-// The old count and the description behind the counter.
+// The old count and the description behind the counter. Counts are read in
+// full (an old listing may hold [99999]); one too big for 32 bits stays at
+// the largest, and so does a sum that would pass it.
 struct FilesCounter {
-  std::uint16_t count = 0;
+  std::uint32_t count = 0;
   std::string description;
 };
 
@@ -28,7 +30,8 @@ struct FilesCounter {
 // The closing character is looked for from the second character on, so a
 // counter whose opening and closing characters are equal is still found.
 // A digit text that is not a number reads as the 1-based position of the
-// character that stopped the reading ('[ab]' reads as 1); an empty one as 0.
+// character that stopped the reading ('[ab]' reads as 1); an empty one, or
+// a negative number, as 0.
 FilesCounter ReadFilesCounter(std::string_view comment, const FilesBbsSettings& s);
 
 // The counter text for a count. The digit field (the first run of '#' and
@@ -40,11 +43,14 @@ FilesCounter ReadFilesCounter(std::string_view comment, const FilesBbsSettings& 
 // gives an empty text.
 std::string FormatFilesCounter(std::uint32_t count, const FilesBbsSettings& s);
 
+// count + added without wrapping past the largest 32-bit count.
+std::uint32_t RaisedCount(std::uint32_t count, std::uint64_t added);
+
 // The narrowest continuation width: room for a usual word.
 inline constexpr std::size_t kMinContinuationWidth = 10;
 
 // The file line and the continuation lines that replace a file line: the
-// name padded to 12, a blank, then counter + spacing + description, wrapped
+// name padded to 12 (a longer one kept whole), a blank, then counter + spacing + description, wrapped
 // at max_comment_len; the rest wrapped at the continuation width
 // (max_comment_len - counter - spacing, but at least kMinContinuationWidth,
 // or max_comment_len when that is smaller) in "+" or blank style, or dropped

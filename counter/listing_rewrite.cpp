@@ -42,9 +42,13 @@ RewriteResult RewriteListing(const LineSource& source, const LineSink& sink, con
 RewriteResult RewriteListing(const PieceSource& source, const LineSink& sink, const TextSink& text_sink,
                              const AreaRewrite& area) {
   const std::string files_dir = WithBackslash(area.files_path);
-  // "+" lines are dropped while this is set: at the start of the listing,
-  // where they follow no file line, and after a dropped file line.
-  bool dropping = true;
+  // What becomes of a "+" line: one that does not follow a file line (or
+  // its "+" lines) is decoration, such as the top of a +----+ box, and is
+  // copied unchanged, as the door shows it as a text line; one that follows
+  // a kept file line is tidied; one that follows a dropped file line goes
+  // with it.
+  enum class PlusLines { kCopy, kTidy, kDrop };
+  PlusLines plus = PlusLines::kCopy;
   std::string line;
   for (;;) {
     bool more = false;
@@ -52,6 +56,7 @@ RewriteResult RewriteListing(const PieceSource& source, const LineSink& sink, co
     if (r == LineRead::End) return RewriteResult::Done;
     if (r == LineRead::Error) return RewriteResult::ReadError;
     if (more) {
+      plus = PlusLines::kCopy;
       // Beyond the bound: copied through piece by piece, whatever it holds.
       while (more) {
         if (!text_sink(line)) return RewriteResult::WriteError;
@@ -66,27 +71,33 @@ RewriteResult RewriteListing(const PieceSource& source, const LineSink& sink, co
     }
     switch (ClassifyCounterLine(line)) {
       case CounterLineClass::Empty:
+        plus = PlusLines::kCopy;
         if (!sink("")) return RewriteResult::WriteError;
         break;
       case CounterLineClass::Continuation:
-        if (dropping) break;
+        if (plus == PlusLines::kDrop) break;
+        if (plus == PlusLines::kCopy) {
+          if (!sink(line)) return RewriteResult::WriteError;
+          break;
+        }
         for (const std::string& out : TidyContinuationLine(line)) {
           if (!sink(out)) return RewriteResult::WriteError;
         }
         break;
       case CounterLineClass::Free:
+        plus = PlusLines::kCopy;
         if (!sink(line)) return RewriteResult::WriteError;
         break;
       case CounterLineClass::File: {
         FileLineParts parts = SplitFileLine(line);
         std::string full = FullFilePath(files_dir, parts.file_name);
         if (area.drop_missing && !(area.file_exists && area.file_exists(full))) {
-          dropping = true;
+          plus = PlusLines::kDrop;
           break;
         }
-        dropping = false;
+        plus = PlusLines::kTidy;
         FilesCounter old = ReadFilesCounter(parts.comment, *area.settings);
-        std::uint32_t count = std::uint32_t{old.count} + area.matcher->Matches(full);
+        const std::uint32_t count = RaisedCount(old.count, area.matcher->Matches(full));
         for (const std::string& out : ComposeFileLine(parts.file_name, count, old.description, *area.settings)) {
           if (!sink(out)) return RewriteResult::WriteError;
         }

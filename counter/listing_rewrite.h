@@ -1,6 +1,7 @@
 // The rewrite of one area's FILES.BBS into its new listing, line by line:
 // empty and free lines copied, "+" continuation lines tidied (or dropped
-// with the file line they follow), and every file line written again with
+// with the file line they follow; copied unchanged where they follow no
+// file line), and every file line written again with
 // its files counter raised by the downloads that match it. Reading and
 // writing are handed in, so the same code serves the disk and the tests.
 #pragma once

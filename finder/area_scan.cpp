@@ -98,7 +98,7 @@ void AreaScanner::ShowFileEntry() {
   std::string name = Cp437Upper(FirstWord(line));
 
   if (st.SearchMode) {
-    st.CurrentFileName = name.substr(0, kMaxFileNameLength);
+    st.CurrentFileName = name;
     bool match = false;
     if (st.KeywordSearch) {
       if (!st.SearchText.empty()) {
@@ -122,12 +122,12 @@ void AreaScanner::ShowFileEntry() {
   if (!found) {
     st.EntryShown = false;
     if (st.SearchMode || st.OnlyNew) return;
-    Emit(door_.Code(Colour::NormalFiles) + PadRight(name, 14) + door_.Code(Colour::MissingFiles) + cfg.MissingText +
+    Emit(door_.Code(Colour::NormalFiles) + PadRight(ShownFileName(name), 14) + door_.Code(Colour::MissingFiles) + cfg.MissingText +
          std::string(kLfCr));
     return;
   }
 
-  st.CurrentFileName = name.substr(0, kMaxFileNameLength);
+  st.CurrentFileName = name;
   std::uint32_t file_date = found->time & 0xFFFF0000u;  // the date, time 00:00:00
   bool is_new = static_cast<std::int32_t>(file_date) >= static_cast<std::int32_t>(st.SearchFromDate);
   if (st.OnlyNew && !is_new) {
@@ -138,7 +138,7 @@ void AreaScanner::ShowFileEntry() {
   std::string marker = (is_new && !st.OnlyNew) ? door_.Code(Colour::NewFiles) + "*" : std::string(" ");
 
   DosDateTime dt = UnpackDosDateTime(file_date);
-  std::string head = door_.Code(Colour::NormalFiles) + PadRight(st.CurrentFileName, 12) + "  " +
+  std::string head = door_.Code(Colour::NormalFiles) + PadRight(ShownFileName(name), kMaxFileNameLength) + "  " +
                      door_.Code(Colour::NormalFileSize) + PadLeft(std::to_string(found->size), 7) + " " +
                      door_.Code(Colour::NormalFileDate) + FormatDatePicture(cfg.DateFormat, dt.day, dt.month, dt.year) +
                      marker + " ";

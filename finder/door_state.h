@@ -41,7 +41,7 @@ struct DoorState {
   bool FilesBbsOpen = false;
   // Listing state of the current entry.
   bool EntryShown = false;
-  std::string CurrentFileName;     // at most 12
+  std::string CurrentFileName;     // whole; the listing shows at most 12 (ShownFileName)
   std::string ContinuationIndent;  // at most 40
   std::string LineBuffer;          // at most 255
   bool DesqviewActive = false;     // no multitasker on the host: always false

@@ -4,6 +4,7 @@
 #include <functional>
 #include <utility>
 
+#include "common/files_bbs.h"
 #include "finder/date_picture.h"
 #include "finder/mask_match.h"
 #include "platform/line_editor.h"
@@ -100,7 +101,7 @@ std::string SearchMemberLine(const Door& door, const AreaPathRecord& area, const
     return s + door.Code(Colour::Error) + door.cfg.LowSecText + std::string(kLfCr);
   }
   return s + door.Code(Colour::NormalComments) + std::string(kContainedIn) + door.Code(Colour::NormalFiles) +
-         door.st.CurrentFileName + std::string(kLfCr);
+         std::string(ShownFileName(door.st.CurrentFileName)) + std::string(kLfCr);
 }
 
 std::string ListingMemberLine(const Door& door, const ArchiveEntry& e) {

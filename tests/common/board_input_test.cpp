@@ -135,7 +135,7 @@ class BoardInputTest : public BoardTest {
       const std::string& line = reader.lines()[0];
       if (ClassifyCounterLine(line) == CounterLineClass::File) {
         const FileLineParts parts = SplitFileLine(line);
-        ASSERT_LE(parts.file_name.size(), kMaxFileNameLength);
+        ASSERT_LE(parts.file_name.size(), line.size());
         const FilesCounter counter = ReadFilesCounter(parts.comment, s);
         ASSERT_LE(counter.description.size(), parts.comment.size());
         for (const std::string& out : ComposeFileLine(parts.file_name, counter.count + 1u, counter.description, s)) {

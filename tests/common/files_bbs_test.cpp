@@ -53,19 +53,50 @@ TEST(FilesBbsLines, ClassifiedByBothPrograms) {
       {"+more text", C::Continuation, K::TextLine, K::TextLine},
       {" +more text", C::Continuation, K::TextLine, K::TextLine},
       {"  +two blanks", C::Free, K::TextLine, K::TextLine},
-      {"[sort mark]", C::Free, K::MarkLine, K::FileEntry},
+      // Marks: no file name holds "[", "]", "<" or ">", so with the marks
+      // off they are text lines in the door too.
+      {"[sort mark]", C::Free, K::MarkLine, K::TextLine},
       {" [sort mark]", C::Free, K::MarkLine, K::TextLine},
-      {"]end mark", C::Free, K::MarkLine, K::FileEntry},
+      {"]end mark", C::Free, K::MarkLine, K::TextLine},
       {" ]end mark", C::Free, K::MarkLine, K::TextLine},
-      {"<exclude", C::Free, K::MarkLine, K::FileEntry},
+      {"<exclude", C::Free, K::MarkLine, K::TextLine},
       {" <exclude", C::Free, K::MarkLine, K::TextLine},
-      {">exclude", C::Free, K::MarkLine, K::FileEntry},
+      {">exclude", C::Free, K::MarkLine, K::TextLine},
       {" >exclude", C::Free, K::MarkLine, K::TextLine},
       {"----------", C::Free, K::TextLine, K::TextLine},
       {"__________", C::Free, K::TextLine, K::TextLine},
       {" Heading", C::Free, K::TextLine, K::TextLine},
+      // Decoration in column 1: a first word with a character that no DOS
+      // file name holds, in a line that does not begin with a letter.
+      {"\xB0\xB1\xB2\xDB Enhanced utilities \xDB\xB2\xB1\xB0", C::Free, K::TextLine, K::TextLine},
+      {"\xC9\xCD\xCD\xCD\xCD\xBB", C::Free, K::TextLine, K::TextLine},      // box corners
+      {"\xBA Archivers \xBA", C::Free, K::TextLine, K::TextLine},
+      {"\xDF\xDF\xDF\xDF", C::Free, K::TextLine, K::TextLine},                // last of the block range
+      {"|-------------|", C::Free, K::TextLine, K::TextLine},
+      {"| Games |", C::Free, K::TextLine, K::TextLine},
+      {"=== New uploads ===", C::Free, K::TextLine, K::TextLine},
+      {"**=** stars", C::Free, K::TextLine, K::TextLine},
+      {"/* remark */", C::Free, K::TextLine, K::TextLine},
+      {"\"Quoted\" heading", C::Free, K::TextLine, K::TextLine},
+      {"1:1 scale", C::Free, K::TextLine, K::TextLine},
+      {"\x01\x02 control codes", C::Free, K::TextLine, K::TextLine},
+      {"\t\xCD\xCD after a TAB", C::Free, K::TextLine, K::TextLine},
+      // ... but names stay names: wildcards, digits, letters first, and
+      // characters outside the listed ones (A0h..AFh, E0h.. and the rest).
       {"*decoration", C::File, K::FileEntry, K::FileEntry},
-      {std::string(1, '\xB0') + "box", C::File, K::FileEntry, K::FileEntry},
+      {"*.* all files", C::File, K::FileEntry, K::FileEntry},
+      {"?????.ZIP masked", C::File, K::FileEntry, K::FileEntry},
+      {"1STREAD.ME first", C::File, K::FileEntry, K::FileEntry},
+      {"A|B.ZIP letter first", C::File, K::FileEntry, K::FileEntry},
+      {"\x82t\xB0.ZIP accented letter first", C::File, K::FileEntry, K::FileEntry},
+      {"#1.ZIP hash", C::File, K::FileEntry, K::FileEntry},
+      {"\xE1" "ETA.ZIP", C::File, K::FileEntry, K::FileEntry},
+      {"$$$.TMP", C::File, K::FileEntry, K::FileEntry},
+      {"\xAF\xAE.ZIP", C::File, K::FileEntry, K::FileEntry},
+      {"\xE0| later", C::Free, K::TextLine, K::TextLine},
+      {"\x9B.ZIP cent sign, an accented letter's neighbour", C::File, K::FileEntry, K::FileEntry},
+      // Continuation lines keep their rule.
+      {"+\xCD\xCD\xCD+", C::Continuation, K::TextLine, K::TextLine},
   };
   FilesBbsSettings on;
   FilesBbsSettings off;
@@ -83,10 +114,11 @@ TEST(FilesBbsLines, OnlyTheOwnMarksAreMarkLines) {
   FilesBbsSettings sort_only;
   sort_only.exclude_marks = false;
   EXPECT_EQ(ClassifyDoorLine("[x", sort_only), LineKind::MarkLine);
-  EXPECT_EQ(ClassifyDoorLine("<x", sort_only), LineKind::FileEntry);
+  EXPECT_EQ(ClassifyDoorLine("<x", sort_only), LineKind::TextLine);
+  EXPECT_EQ(ClassifyDoorLine(" <x", sort_only), LineKind::TextLine);
   FilesBbsSettings exclude_only;
   exclude_only.sort_aware = false;
-  EXPECT_EQ(ClassifyDoorLine("[x", exclude_only), LineKind::FileEntry);
+  EXPECT_EQ(ClassifyDoorLine("[x", exclude_only), LineKind::TextLine);
   EXPECT_EQ(ClassifyDoorLine(" >x", exclude_only), LineKind::MarkLine);
 }
 
@@ -99,7 +131,7 @@ TEST(FilesBbsLines, SplitFileLine) {
       {"FOO.ZIP", "FOO.ZIP", "", 0},
       {"FOO.ZIP   ", "FOO.ZIP", "", 0},
       {"foo.zip  [03]  Two  blanks\tkept ", "FOO.ZIP", "[03]  Two  blanks\tkept ", 10},
-      {"averyverylongname.zip desc", "AVERYVERYLON", "desc", 23},
+      {"averyverylongname.zip desc", "AVERYVERYLONGNAME.ZIP", "desc", 23},  // kept whole
       {"\tTABBED.ARC\tcomment", "TABBED.ARC", "comment", 13},
       {"caf\x82.txt accented", "CAF\x90.TXT", "accented", 10},
   };

@@ -13,7 +13,7 @@ namespace {
 TEST(FilesCounterRead, Cases) {
   struct Case {
     std::string comment;
-    std::uint16_t count;
+    std::uint32_t count;
     std::string description;
   };
   const std::vector<Case> cases = {
@@ -27,10 +27,13 @@ TEST(FilesCounterRead, Cases) {
       {"[", 0, "["},                   // too short
       {"[5", 0, "[5"},                 // no closing character
       {"text [05]", 0, "text [05]"},   // not at the start
-      {"[65535] max", 65535, "max"},
-      {"[65536] wraps", 0, "wraps"},   // low 16 bits
-      {"[70000] wraps", 4464, "wraps"},
-      {"[-1] negative", 65535, "negative"},
+      // Counts are read in full.
+      {"[65535] many", 65535, "many"},
+      {"[65536] more", 65536, "more"},
+      {"[99999] five digits", 99999, "five digits"},
+      {"[4294967295] largest", 4294967295u, "largest"},
+      {"[99999999999] too big", 4294967295u, "too big"},  // stays at the largest
+      {"[-1] negative", 0, "negative"},
       {"[ ] blank", 0, "blank"},
       {"[05]no blank", 5, "no blank"},
       {"[05] two ] closers", 5, "two ] closers"},
@@ -59,6 +62,43 @@ TEST(FilesCounterRead, EqualOpenAndCloseCharactersStillFindTheCounter) {
   auto once = ComposeFileLine("A.ZIP", r.count, r.description, s);
   FilesCounter again = ReadFilesCounter(SplitFileLine(once[0]).comment, s);
   EXPECT_EQ(ComposeFileLine("A.ZIP", again.count, again.description, s), once);
+}
+
+// A count written by one run is the count read by the next, past 16 bits
+// too, under every kind of picture the installer accepts; the field widens
+// as the count grows.
+TEST(FilesCounterRead, CountsPastSixteenBitsComeBackInTheNextRun) {
+  struct Case {
+    std::string format;
+    std::uint32_t count;
+    std::string written;  // the comment the rewrite writes
+  };
+  const std::vector<Case> cases = {
+      {"[@@]", 65535, "[65535] desc"},       {"[@@]", 65536, "[65536] desc"},
+      {"[@@]", 99999, "[99999] desc"},       {"[@@]", 100000, "[100000] desc"},
+      {"[####]", 65536, "[65536] desc"},     {"(@@)", 99999, "(99999) desc"},
+      {"[@@] dl", 123456, "[123456] dl desc"}, {"@@]", 70000, "70000] desc"},
+      {"[@@", 70000, "[70000 desc"},         {"[@@]", 4294967295u, "[4294967295] desc"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.format + " " + std::to_string(c.count));
+    FilesBbsSettings s;
+    s.counter_format = c.format;
+    s.counter_start = static_cast<unsigned char>(c.format[0] == '@' ? ']' : c.format[0]);
+    s.counter_end = static_cast<unsigned char>(c.format.find(']') != std::string::npos ? ']' : ')');
+    const std::vector<std::string> lines = ComposeFileLine("A.ZIP", c.count, "desc", s);
+    ASSERT_EQ(lines.size(), 1u);
+    const FileLineParts parts = SplitFileLine(lines[0]);
+    EXPECT_EQ(parts.comment, c.written);
+    const FilesCounter back = ReadFilesCounter(parts.comment, s);
+    EXPECT_EQ(back.count, c.count);
+    EXPECT_EQ(back.description, "desc");
+  }
+  // The sum of an old count and the downloads stays at the largest count.
+  EXPECT_EQ(RaisedCount(65535, 1), 65536u);
+  EXPECT_EQ(RaisedCount(99999, 2500), 102499u);
+  EXPECT_EQ(RaisedCount(4294967295u, 1), 4294967295u);
+  EXPECT_EQ(RaisedCount(4294967000u, 2500), 4294967295u);
 }
 
 TEST(FilesCounterFormat, Cases) {
@@ -110,7 +150,10 @@ TEST(FilesCounterCompose, SingleLines) {
       {"FOO.ZIP", 0, "", "FOO.ZIP      [00] "},
       {"FOO.ZIP", 5, "text", "FOO.ZIP      [05] text"},
       {"FOO.ZIP", 100, "text", "FOO.ZIP      [100] text"},
-      {"VERYLONGNAME.ZIP", 1, "cut", "VERYLONGNAME [01] cut"},
+      {"VERYLONGNAME.ZIP", 1, "kept", "VERYLONGNAME.ZIP [01] kept"},  // a long name stays whole
+      {"TWELVE__.ZIP", 1, "exact", "TWELVE__.ZIP [01] exact"},
+      {"FOO.ZIP", 65535 + 1, "widened", "FOO.ZIP      [65536] widened"},
+      {"FOO.ZIP", 99999 + 3, "widened", "FOO.ZIP      [100002] widened"},
   };
   FilesBbsSettings s;
   for (const auto& c : cases) {

@@ -70,10 +70,48 @@ TEST(ListingRewrite, RaisesCountersAndCopiesFreeLines) {
   EXPECT_EQ(r.lines, want);
 }
 
-TEST(ListingRewrite, PlusLinesBeforeTheFirstFileLineAreDropped) {
-  Rewritten r = Rewrite({"+orphan", "A.ZIP [01] a", "+  kept"}, {}, Area("C:\\F\\"));
-  const std::vector<std::string> want = {"A.ZIP        [01] a", "+kept"};
-  EXPECT_EQ(r.lines, want);
+// What one rewrite does to the lines that used to be damaged: decoration
+// in column 1, "+" lines that follow no file line, long names, counts past
+// 16 bits. Downloads: A.ZIP once, the long name twice, BIG.ZIP once.
+TEST(ListingRewrite, DecorationPlusLinesLongNamesAndBigCountsComeThroughWhole) {
+  struct Case {
+    const char* label;
+    std::vector<std::string> in, want;
+  };
+  const std::string art = "\xB0\xB1\xB2\xDB Enhanced utilities \xDB\xB2\xB1\xB0";
+  const std::vector<Case> cases = {
+      {"block and box art in column 1",
+       {art, "\xC9\xCD\xCD\xCD\xCD\xBB", "\xBA A.ZIP \xBA", "\xC8\xCD\xCD\xCD\xCD\xBC", "A.ZIP [01] a"},
+       {art, "\xC9\xCD\xCD\xCD\xCD\xBB", "\xBA A.ZIP \xBA", "\xC8\xCD\xCD\xCD\xCD\xBC", "A.ZIP        [02] a"}},
+      {"a | heading",
+       {"|  Games  |", "| A.ZIP  [05] not a file |", "A.ZIP [01] a"},
+       {"|  Games  |", "| A.ZIP  [05] not a file |", "A.ZIP        [02] a"}},
+      {"a + box before the first file line",
+       {"+------------+", "+   Heading  +", "+------------+", "A.ZIP [01] a", "+  more of a"},
+       {"+------------+", "+   Heading  +", "+------------+", "A.ZIP        [02] a", "+more of a"}},
+      {"a + line after a free line is no continuation",
+       {"A.ZIP [01] a", "", "+   boxed   +", "----", "+  also boxed"},
+       {"A.ZIP        [02] a", "", "+   boxed   +", "----", "+  also boxed"}},
+      {"a long name is kept and matched whole",
+       {"my-long-linux-name.tar.gz [07] sources", "MY-LONG-LINUX-NAME.TAR.GZ.SIG [01] signature"},
+       {"MY-LONG-LINUX-NAME.TAR.GZ [09] sources", "MY-LONG-LINUX-NAME.TAR.GZ.SIG [01] signature"}},
+      {"counts past 65535",
+       {"BIG.ZIP [65535] popular", "BIG.ZIP [99999] more popular", "BIG.ZIP [4294967295] the most"},
+       {"BIG.ZIP      [65536] popular", "BIG.ZIP      [100000] more popular", "BIG.ZIP      [4294967295] the most"}},
+  };
+  const std::vector<std::string> downloads = {"C:\\F\\A.ZIP", "C:\\F\\MY-LONG-LINUX-NAME.TAR.GZ",
+                                              "C:\\F\\MY-LONG-LINUX-NAME.TAR.GZ", "C:\\F\\BIG.ZIP"};
+  FilesBbsSettings s;
+  s.max_comment_len = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Rewritten r = Rewrite(c.in, downloads, Area("C:\\F\\"), s);
+    EXPECT_EQ(r.result, RewriteResult::Done);
+    EXPECT_EQ(r.lines, c.want);
+    // A second run changes only the counters.
+    Rewritten again = Rewrite(r.lines, {}, Area("C:\\F\\"), s);
+    EXPECT_EQ(again.lines, r.lines);
+  }
 }
 
 TEST(ListingRewrite, CdromEntriesOfMissingFilesGoWithTheirContinuations) {
