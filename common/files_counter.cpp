@@ -90,6 +90,12 @@ std::optional<FilesCounter> ReadOwnCounter(std::string_view comment, const Files
 
 }  // namespace
 
+bool CounterDigitsMarked(std::string_view format) {
+  if (format.empty()) return true;
+  const DigitField field = FindDigitField(format);
+  return !Trim(format.substr(0, field.at)).empty() || !Trim(format.substr(field.at + field.places)).empty();
+}
+
 std::uint32_t RaisedCount(std::uint32_t count, std::uint64_t added) {
   return static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{count} + added, 0xFFFFFFFFu));
 }

@@ -43,6 +43,14 @@ FilesCounter ReadFilesCounter(std::string_view comment, const FilesBbsSettings& 
 // gives an empty text.
 std::string FormatFilesCounter(std::uint32_t count, const FilesBbsSettings& s);
 
+// True when the digit places of a counter picture are marked by literal
+// text (not blanks alone) at the start of the picture or at its end, so
+// that a number the sysop wrote at the start of a description ("2400 baud
+// modem driver") can never be taken for a count. "[@@]", "(@@)", "[@@] dl"
+// are marked; "@", "###" and " @@ " are not. An empty picture (no counter)
+// counts as marked.
+bool CounterDigitsMarked(std::string_view format);
+
 // count + added without wrapping past the largest 32-bit count.
 std::uint32_t RaisedCount(std::uint32_t count, std::uint64_t added);
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <type_traits>
 
+#include "common/files_counter.h"
 #include "common/install_record.h"
 #include "platform/dos_path.h"
 
@@ -487,6 +488,7 @@ void Asker::AskCounterFormat(const Entry& e) {
   std::string stored;
   AskLine(FirstRow(e), e.info.prompt, e.get_str(rec_), e.width, false, [&](const std::string& a) {
     if (!CounterFormatValid(a)) { Warn(kBadCounterChar); return false; }
+    if (!CounterDigitsMarked(a)) { Warn(kUnmarkedCounter); return false; }
     stored = a;
     return true;
   });

@@ -99,6 +99,9 @@ inline constexpr std::string_view kNotQuickBbs = "Path not found or not the Quic
 inline constexpr std::string_view kNotRemoteAccess = "Path not found or not the Remote Access directory";
 inline constexpr std::string_view kFileNotFound = "File not found";
 inline constexpr std::string_view kBadCounterChar = "Invalid char in string (*/$/-/+/,/.)";
+// A picture whose digits stand bare would read a description's own leading
+// number as the count.
+inline constexpr std::string_view kUnmarkedCounter = "Bare digits can't tell a count from text: use e.g. [@@]";
 inline constexpr std::string_view kNoFilesRa = "Remote Access FILES.RA not present !";
 inline constexpr std::string_view kTerminated = "Installation terminated";
 inline constexpr std::string_view kColourHint = "Use [SPACE] to scroll colors, [ENTER] to select  !";

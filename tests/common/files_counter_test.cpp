@@ -101,6 +101,30 @@ TEST(FilesCounterRead, CountsPastSixteenBitsComeBackInTheNextRun) {
   EXPECT_EQ(RaisedCount(4294967000u, 2500), 4294967295u);
 }
 
+// A picture must mark its digits with text at its start or its end, or a
+// description that begins with a number would be read as the count.
+TEST(FilesCounterPicture, DigitsMarkedByTextAtTheStartOrTheEnd) {
+  struct Case {
+    std::string format;
+    bool marked;
+  };
+  const std::vector<Case> cases = {
+      {"[@@]", true},  {"[####]", true}, {"(@@)", true}, {"[@@] dl", true}, {"@@]", true},
+      {"[@@", true},   {"dl: @@", true}, {"[]", true},   {"", true},        {"@", false},
+      {"###", false},  {"@#@", false},   {" @@ ", false}, {"   ###", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CounterDigitsMarked(c.format), c.marked) << "'" << c.format << "'";
+
+  // Why: under a bare picture a description's own number reads as a count.
+  FilesBbsSettings bare;
+  bare.counter_format = "###";
+  EXPECT_EQ(ReadFilesCounter("2400 baud modem driver", bare).count, 2400u);
+  FilesBbsSettings factory;
+  const FilesCounter r = ReadFilesCounter("2400 baud modem driver", factory);
+  EXPECT_EQ(r.count, 0u);
+  EXPECT_EQ(r.description, "2400 baud modem driver");
+}
+
 TEST(FilesCounterFormat, Cases) {
   struct Case {
     std::string format;

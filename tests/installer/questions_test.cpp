@@ -256,7 +256,8 @@ TEST(Questions, CounterFormatRules) {
     InstallRecord rec = FactoryRecord(RecordOwner::kZrt);
     ScriptScreen s;
     AnswerEverything(s, 1);
-    s.Answer(Prompt(12), {"[@@.]", "<#-#>", std::string(kEsc), "(##)"});
+    // Forbidden characters, then pictures whose digits stand bare.
+    s.Answer(Prompt(12), {"[@@.]", "<#-#>", "@", "###", " @@ ", std::string(kEsc), "(##)"});
     s.Answer(Prompt(13), {"", "("});
     s.Answer(Prompt(14), {")"});
     s.Answer(Prompt(15), {"2"});
@@ -266,7 +267,9 @@ TEST(Questions, CounterFormatRules) {
     EXPECT_EQ(rec.CounterStart(), '(');
     EXPECT_EQ(rec.CounterEnd(), ')');
     EXPECT_EQ(rec.CounterSpaces(), 2);
-    EXPECT_EQ(s.messages, (std::vector<std::string>{std::string(kBadCounterChar), std::string(kBadCounterChar)}));
+    EXPECT_EQ(s.messages, (std::vector<std::string>{std::string(kBadCounterChar), std::string(kBadCounterChar),
+                                                    std::string(kUnmarkedCounter), std::string(kUnmarkedCounter),
+                                                    std::string(kUnmarkedCounter)}));
   }
   {
     InstallRecord rec = FactoryRecord(RecordOwner::kZrt);
