@@ -54,7 +54,8 @@ class AreaScanner {
   // ScanAreas: returns when the caller declines to relist.
   void ScanAreas();
 
-  // One pass over the areas (steps 1 to 4).
+  // One pass over the areas: a clear screen, then each area in use that
+  // the caller may see (or the one area asked for) listed in turn.
   void ScanOnce();
   // The entry in hand (the reader's lines) for the current area.
   void ShowFileEntry();

@@ -54,8 +54,8 @@ class Door {
   // The colour code of a role (empty without ANSI).
   std::string Code(Colour role) const;
 
-  // Start of the caller's link (start-up step 8); "Fossil not installed"
-  // when the link cannot be had.
+  // Opens the caller's link once the drop files are read; "Fossil not
+  // installed" when the link cannot be had.
   void OpenComPort();
   // To the caller and the local screen, then the key check (S ends, P
   // pauses, the sysop's Alt+H terminates; other keys are dropped).

@@ -52,7 +52,7 @@ int RunDoor(const std::vector<std::string>& params, const InstallRecord& rec, Fo
     AddCleanup([] { RestoreAllLinks(); });
     AddCleanup([] { RestoreLocalConsole(); });
 
-    // Step 3: installation check, standard input and output, state.
+    // The installation check, standard input and output, the door's state.
     if (rec.NotInstalled()) {
       ShowStop(local, "ZRL.EXE not installed. Run ZRS.EXE first !");
       return kExitError;
@@ -61,7 +61,7 @@ int RunDoor(const std::vector<std::string>& params, const InstallRecord& rec, Fo
     const DoorConfig cfg = DoorConfigFrom(rec);
     Door door(cfg, &link, &local);
 
-    // Step 4: the area list check.
+    // The area list check.
     int changed_stop = -1;
     AreaListExits exits;
     exits.error = [&door](const std::string& m) { door.DoorExit(m); };
@@ -71,17 +71,17 @@ int RunDoor(const std::vector<std::string>& params, const InstallRecord& rec, Fo
     };
     if (!CheckAreaList(AreaListSettingsFrom(rec), exits) && changed_stop >= 0) return changed_stop;
 
-    // Step 5: switches.
+    // The command-line switches.
     SwitchResult sw = ReadSwitches(params, door.st);
     if (sw.write_cfg) door.DoorExit(WriteCfg(cfg));
     if (!sw.error.empty()) door.DoorExit(sw.error);
 
-    // Steps 6 to 8: drop files and the caller's port.
+    // The drop files (the caller's link may come with them) and the caller's port.
     if (std::string e = ReadDropFiles(cfg, door.st); !e.empty()) door.DoorExit(e);
     if (door.st.HandedDescriptor >= 0) link.SetHandedDescriptor(door.st.HandedDescriptor);
     door.OpenComPort();
 
-    // Steps 9 to 11: the questions, the scan, the end.
+    // The questions, the scan of the areas, the closing banner and the exit.
     AskSearchDate(door);
     AskSearchOptions(door);
     AskListOptions(door);

@@ -44,7 +44,6 @@ struct DoorState {
   std::string CurrentFileName;     // whole; the listing shows at most 12 (ShownFileName)
   std::string ContinuationIndent;  // at most 40
   std::string LineBuffer;          // at most 255
-  bool DesqviewActive = false;     // no multitasker on the host: always false
 };
 
 }  // namespace zr::finder

@@ -214,9 +214,9 @@ TEST(ListedMembers, HarmlessName) {
 
 // --- Whole door sessions on a board that holds archives ---------------
 
-constexpr std::string_view kQ7 = "Full Archives listing";
-constexpr std::string_view kQ8 = "List only new files";
-constexpr std::string_view kQ9 = "List long comments";
+constexpr std::string_view kFullArchivesQuestion = "Full Archives listing";
+constexpr std::string_view kOnlyNewQuestion = "List only new files";
+constexpr std::string_view kLongCommentsQuestion = "List long comments";
 constexpr std::string_view kRelist = "to terminate list .... ";
 constexpr std::string_view kBanner = "Terminating ZRL V 1.54 ";
 
@@ -283,9 +283,9 @@ class ArchiveSession : public ::testing::Test {
 
 TEST_F(ArchiveSession, AreaListingWithFullArchiveListing) {
   ArchiveArea();
-  link.TypeWhenSent(kQ7, "y");
-  link.TypeWhenSent(kQ8, "\r");
-  link.TypeWhenSent(kQ9, "\r");
+  link.TypeWhenSent(kFullArchivesQuestion, "y");
+  link.TypeWhenSent(kOnlyNewQuestion, "\r");
+  link.TypeWhenSent(kLongCommentsQuestion, "\r");
   link.TypeWhenSent("More: <Y>es or <N>o? ", "\r");  // the page fills up with the closing line
   link.TypeWhenSent(kRelist, "\r");
   EXPECT_EQ(Run({"/AC:\\ARCS"}), 0) << local.messages();
@@ -309,9 +309,9 @@ TEST_F(ArchiveSession, AreaListingWithFullArchiveListing) {
 
 TEST_F(ArchiveSession, AreaListingWithoutArchivesAsked) {
   ArchiveArea();
-  link.TypeWhenSent(kQ7, "n");
-  link.TypeWhenSent(kQ8, "\r");
-  link.TypeWhenSent(kQ9, "\r");
+  link.TypeWhenSent(kFullArchivesQuestion, "n");
+  link.TypeWhenSent(kOnlyNewQuestion, "\r");
+  link.TypeWhenSent(kLongCommentsQuestion, "\r");
   link.TypeWhenSent(kRelist, "\r");
   EXPECT_EQ(Run({"/AC:\\ARCS"}), 0) << local.messages();
   EXPECT_EQ(Count(Seen(), "\xF7\xF7"), 0u);
@@ -338,9 +338,9 @@ TEST_F(ArchiveSession, NoAtTheMorePromptInsideAnArchiveEndsTheDoorWithTheArchive
   board.Area("Archives", "ARCS", 10, "BIG.ZIP      [00] Many files\r\n");
   Put("BIG.ZIP", ZipArchive(many));
   board.WriteAreas();
-  link.TypeWhenSent(kQ7, "y");
-  link.TypeWhenSent(kQ8, "\r");
-  link.TypeWhenSent(kQ9, "\r");
+  link.TypeWhenSent(kFullArchivesQuestion, "y");
+  link.TypeWhenSent(kOnlyNewQuestion, "\r");
+  link.TypeWhenSent(kLongCommentsQuestion, "\r");
   link.TypeWhenSent("More: <Y>es or <N>o? ", "n");
   EXPECT_EQ(Run({"/AC:\\ARCS"}), 0) << local.messages();
   const std::string seen = Seen();
@@ -358,9 +358,9 @@ TEST_F(ArchiveSession, CarrierLostInsideAnArchiveClosesIt) {
   Put("BIG.ZIP", ZipArchive(many));
   board.ExitInfo(2400, "06-15-94", 0x00, 100, 24);  // no More prompt
   board.WriteAreas();
-  link.TypeWhenSent(kQ7, "y");
-  link.TypeWhenSent(kQ8, "\r");
-  link.TypeWhenSent(kQ9, "\r");
+  link.TypeWhenSent(kFullArchivesQuestion, "y");
+  link.TypeWhenSent(kOnlyNewQuestion, "\r");
+  link.TypeWhenSent(kLongCommentsQuestion, "\r");
   link.DropCarrierAfter(3000);
   EXPECT_EQ(Run({"/AC:\\ARCS"}), 16);
   EXPECT_NE(local.messages().find("Carrier Lost"), std::string::npos);

@@ -24,9 +24,9 @@ using test::DoorBoard;
 using test::FakeLink;
 using test::FakeLocal;
 
-constexpr std::string_view kQ7 = "Full Archives listing";
-constexpr std::string_view kQ8 = "List only new files";
-constexpr std::string_view kQ9 = "List long comments";
+constexpr std::string_view kFullArchivesQuestion = "Full Archives listing";
+constexpr std::string_view kOnlyNewQuestion = "List only new files";
+constexpr std::string_view kLongCommentsQuestion = "List long comments";
 constexpr std::string_view kRelist = "to terminate list .... ";
 constexpr std::string_view kBanner = "Terminating ZRL V 1.54 ";
 
@@ -81,9 +81,9 @@ class DoorSession : public ::testing::Test {
 TEST_F(DoorSession, AreaListingShowsColumnsContinuationMissingAndArtWork) {
   UtilsArea();
   board.WriteAreas();
-  link.TypeWhenSent(kQ7, "n");
-  link.TypeWhenSent(kQ8, "\r");
-  link.TypeWhenSent(kQ9, "\r");
+  link.TypeWhenSent(kFullArchivesQuestion, "n");
+  link.TypeWhenSent(kOnlyNewQuestion, "\r");
+  link.TypeWhenSent(kLongCommentsQuestion, "\r");
   link.TypeWhenSent(kRelist, "\r");
   EXPECT_EQ(Run({"/AC:\\UTILS"}), 0) << local.messages();
 
@@ -126,8 +126,8 @@ TEST_F(DoorSession, NewFilesModeListsOnlyNewFilesOfVisibleAreas) {
   link.TypeWhenSent("Would you like to search from the last time", "n");
   link.TypeWhenSent("[MMDDYY] : ", "133189\r");  // month 13 is refused
   link.TypeWhenSent("[MMDDYY] : ", "123189\r");
-  link.TypeWhenSent(kQ7, "\r");
-  link.TypeWhenSent(kQ9, "\r");
+  link.TypeWhenSent(kFullArchivesQuestion, "\r");
+  link.TypeWhenSent(kLongCommentsQuestion, "\r");
   link.TypeWhenSent(kRelist, "n");
   EXPECT_EQ(Run({"/N"}), 0) << local.messages();
 
@@ -143,7 +143,7 @@ TEST_F(DoorSession, NewFilesModeListsOnlyNewFilesOfVisibleAreas) {
   EXPECT_EQ(seen.find("Statistics for this area"), std::string::npos);
   EXPECT_EQ(seen.find("Sysop only"), std::string::npos);
   EXPECT_EQ(seen.find("Deleted area"), std::string::npos);
-  EXPECT_EQ(seen.find(kQ8), std::string::npos);
+  EXPECT_EQ(seen.find(kOnlyNewQuestion), std::string::npos);
 }
 
 TEST_F(DoorSession, SearchByMaskWithLowSecurityText) {
@@ -165,7 +165,7 @@ TEST_F(DoorSession, SearchByMaskWithLowSecurityText) {
   EXPECT_EQ(seen.find("Secret stuff"), std::string::npos);
   EXPECT_EQ(seen.find("OLD.ARC"), std::string::npos);
   EXPECT_EQ(seen.find("GONE.ZIP"), std::string::npos);  // missing files are not reported in a search
-  EXPECT_EQ(seen.find(kQ9), std::string::npos);
+  EXPECT_EQ(seen.find(kLongCommentsQuestion), std::string::npos);
 }
 
 TEST_F(DoorSession, SearchByKeywordFindsContinuationLinesAndFileNames) {
@@ -209,9 +209,9 @@ TEST_F(DoorSession, MorePromptAfter23LinesAndNEndsTheDoor) {
   board.rec().SetShowAreaStats(false);
   board.Area("Many", "MANY", 10, ManyFiles(board, 60));
   board.WriteAreas();
-  link.TypeWhenSent(kQ7, "\r");
-  link.TypeWhenSent(kQ8, "\r");
-  link.TypeWhenSent(kQ9, "\r");
+  link.TypeWhenSent(kFullArchivesQuestion, "\r");
+  link.TypeWhenSent(kOnlyNewQuestion, "\r");
+  link.TypeWhenSent(kLongCommentsQuestion, "\r");
   link.TypeWhenSent("More: <Y>es or <N>o? ", "\r");  // Enter is Y
   link.TypeWhenSent("More: <Y>es or <N>o? ", "n");
   EXPECT_EQ(Run({"/AC:\\MANY"}), 0) << local.messages();
@@ -236,9 +236,9 @@ TEST_F(DoorSession, MorePromptOffStillListsEverything) {
   board.ExitInfo(2400, "06-15-94", 0x00, 100, 24);
   board.Area("Many", "MANY", 10, ManyFiles(board, 60));
   board.WriteAreas();
-  link.TypeWhenSent(kQ7, "\r");
-  link.TypeWhenSent(kQ8, "\r");
-  link.TypeWhenSent(kQ9, "\r");
+  link.TypeWhenSent(kFullArchivesQuestion, "\r");
+  link.TypeWhenSent(kOnlyNewQuestion, "\r");
+  link.TypeWhenSent(kLongCommentsQuestion, "\r");
   link.TypeWhenSent(kRelist, "\r");
   EXPECT_EQ(Run({"/AC:\\MANY"}), 0);
   EXPECT_EQ(Seen().find("More:"), std::string::npos);
@@ -250,9 +250,9 @@ TEST_F(DoorSession, SDuringOutputEndsNormally) {
   board.ExitInfo(2400, "06-15-94", 0x00, 100, 24);
   board.Area("Many", "MANY", 10, ManyFiles(board, 60));
   board.WriteAreas();
-  link.TypeWhenSent(kQ7, "\r");
-  link.TypeWhenSent(kQ8, "\r");
-  link.TypeWhenSent(kQ9, "\r");
+  link.TypeWhenSent(kFullArchivesQuestion, "\r");
+  link.TypeWhenSent(kOnlyNewQuestion, "\r");
+  link.TypeWhenSent(kLongCommentsQuestion, "\r");
   link.TypeWhenSent("F1005.TXT", "s", true);
   EXPECT_EQ(Run({"/AC:\\MANY"}), 0);
   const std::string seen = Seen();
@@ -265,9 +265,9 @@ TEST_F(DoorSession, PPausesUntilAnyKeyAndThatKeyAnswersNothing) {
   board.ExitInfo(2400, "06-15-94", 0x00, 100, 24);
   board.Area("Many", "MANY", 10, ManyFiles(board, 10));
   board.WriteAreas();
-  link.TypeWhenSent(kQ7, "\r");
-  link.TypeWhenSent(kQ8, "\r");
-  link.TypeWhenSent(kQ9, "\r");
+  link.TypeWhenSent(kFullArchivesQuestion, "\r");
+  link.TypeWhenSent(kOnlyNewQuestion, "\r");
+  link.TypeWhenSent(kLongCommentsQuestion, "\r");
   link.TypeWhenSent("F1003.TXT", "p", true);
   link.Type("y", 600'000);  // ten minutes later: resumes, and is not the relist answer
   link.TypeWhenSent(kRelist, "\r");
@@ -284,9 +284,9 @@ TEST_F(DoorSession, APauseHasNoTimeLimitAndEndsOnlyWithTheCarrier) {
   board.ExitInfo(2400, "06-15-94", 0x00, 100, 24);
   board.Area("Many", "MANY", 10, ManyFiles(board, 10));
   board.WriteAreas();
-  link.TypeWhenSent(kQ7, "\r");
-  link.TypeWhenSent(kQ8, "\r");
-  link.TypeWhenSent(kQ9, "\r");
+  link.TypeWhenSent(kFullArchivesQuestion, "\r");
+  link.TypeWhenSent(kOnlyNewQuestion, "\r");
+  link.TypeWhenSent(kLongCommentsQuestion, "\r");
   link.TypeWhenSent("F1003.TXT", "p", true);
   link.DropCarrierAt(3'600'000);  // an hour later, still paused
   EXPECT_EQ(Run({"/AC:\\MANY"}), 16);
@@ -300,9 +300,9 @@ TEST_F(DoorSession, CarrierDroppedMidListing) {
   board.ExitInfo(2400, "06-15-94", 0x00, 100, 24);
   board.Area("Many", "MANY", 10, ManyFiles(board, 60));
   board.WriteAreas();
-  link.TypeWhenSent(kQ7, "\r");
-  link.TypeWhenSent(kQ8, "\r");
-  link.TypeWhenSent(kQ9, "\r");
+  link.TypeWhenSent(kFullArchivesQuestion, "\r");
+  link.TypeWhenSent(kOnlyNewQuestion, "\r");
+  link.TypeWhenSent(kLongCommentsQuestion, "\r");
   link.DropCarrierAfter(link.sent().size() + 900);
   EXPECT_EQ(Run({"/AC:\\MANY"}), 16);
   EXPECT_NE(local.messages().find("ZRL ERROR --> Carrier Lost"), std::string::npos);
@@ -338,8 +338,8 @@ TEST_F(DoorSession, PromptAnsweredIn299SecondsIsNotTimedOut) {
   UtilsArea();
   board.WriteAreas();
   link.Type("n", 299'000);
-  link.TypeWhenSent(kQ8, "\r");
-  link.TypeWhenSent(kQ9, "\r");
+  link.TypeWhenSent(kOnlyNewQuestion, "\r");
+  link.TypeWhenSent(kLongCommentsQuestion, "\r");
   link.TypeWhenSent(kRelist, "\r");
   EXPECT_EQ(Run({"/AC:\\UTILS"}), 0);
 }
@@ -348,9 +348,9 @@ TEST_F(DoorSession, DrainWaitsAtMost51Times100ms) {
   UtilsArea();
   board.WriteAreas();
   link.SetOutputStuck(true);
-  link.TypeWhenSent(kQ7, "\r");
-  link.TypeWhenSent(kQ8, "\r");
-  link.TypeWhenSent(kQ9, "\r");
+  link.TypeWhenSent(kFullArchivesQuestion, "\r");
+  link.TypeWhenSent(kOnlyNewQuestion, "\r");
+  link.TypeWhenSent(kLongCommentsQuestion, "\r");
   link.TypeWhenSent(kRelist, "\r");
   EXPECT_EQ(Run({"/AC:\\UTILS"}), 0);
   // The prompts took 4 key waits of 1-20 ms each; the drain 5100 ms.
@@ -361,9 +361,9 @@ TEST_F(DoorSession, DrainWaitsAtMost51Times100ms) {
 TEST_F(DoorSession, DrainStopsAsSoonAsOutputIsEmpty) {
   UtilsArea();
   board.WriteAreas();
-  link.TypeWhenSent(kQ7, "\r");
-  link.TypeWhenSent(kQ8, "\r");
-  link.TypeWhenSent(kQ9, "\r");
+  link.TypeWhenSent(kFullArchivesQuestion, "\r");
+  link.TypeWhenSent(kOnlyNewQuestion, "\r");
+  link.TypeWhenSent(kLongCommentsQuestion, "\r");
   link.TypeWhenSent(kRelist, "\r");
   EXPECT_EQ(Run({"/AC:\\UTILS"}), 0);
   EXPECT_LT(clock_.MonotonicMs(), 300);  // one wait of 100 ms
@@ -391,9 +391,9 @@ TEST_F(DoorSession, ShowsNoLocalEchoOnceTheLinkIsStdio) {
   UtilsArea();
   board.WriteAreas();
   link.SetStdio(true);
-  link.TypeWhenSent(kQ7, "\r");
-  link.TypeWhenSent(kQ8, "\r");
-  link.TypeWhenSent(kQ9, "\r");
+  link.TypeWhenSent(kFullArchivesQuestion, "\r");
+  link.TypeWhenSent(kOnlyNewQuestion, "\r");
+  link.TypeWhenSent(kLongCommentsQuestion, "\r");
   link.TypeWhenSent(kRelist, "\r");
   EXPECT_EQ(Run({"/AC:\\UTILS"}), 0);
   EXPECT_EQ(local.shown(), "");
@@ -459,8 +459,8 @@ TEST_F(DoorSession, NoLastCallAsksForTheDateStraightAway) {
   board.WriteAreas();
   Door32InPlaceOfExitInfo(board);
   link.TypeWhenSent("[MMDDYY] : ", "010194\r");
-  link.TypeWhenSent(kQ7, "\r");
-  link.TypeWhenSent(kQ9, "\r");
+  link.TypeWhenSent(kFullArchivesQuestion, "\r");
+  link.TypeWhenSent(kLongCommentsQuestion, "\r");
   link.TypeWhenSent(kRelist, "n");
   EXPECT_EQ(Run({"/N"}), 0) << local.messages();
   const std::string seen = test::StripAnsi(Seen());
@@ -474,12 +474,12 @@ TEST_F(DoorSession, NoLastCallMarksNoFileNew) {
   UtilsArea();
   board.WriteAreas();
   Door32InPlaceOfExitInfo(board);
-  link.TypeWhenSent(kQ7, "n");
-  link.TypeWhenSent(kQ9, "\r");
+  link.TypeWhenSent(kFullArchivesQuestion, "n");
+  link.TypeWhenSent(kLongCommentsQuestion, "\r");
   link.TypeWhenSent(kRelist, "\r");
   EXPECT_EQ(Run({"/AC:\\UTILS"}), 0) << local.messages();
   const std::string seen = test::StripAnsi(Seen());
-  EXPECT_EQ(seen.find(kQ8), std::string::npos) << "only new files of no date: not offered";
+  EXPECT_EQ(seen.find(kOnlyNewQuestion), std::string::npos) << "only new files of no date: not offered";
   EXPECT_NE(seen.find("PATOOL.ZIP        194 07-02-94  [03] Two small text files"), std::string::npos) << seen;
   EXPECT_EQ(seen.find("*"), std::string::npos) << seen;
 }
@@ -498,9 +498,9 @@ TEST_F(DoorSession, AreaFileEndingInsideARecord) {
   board.WriteAreas();
   std::string dat = board.dir().read("ZR/ZRM_PATH.DAT");
   board.dir().write("ZR/ZRM_PATH.DAT", dat.substr(0, dat.size() - 10));
-  link.TypeWhenSent(kQ7, "\r");
-  link.TypeWhenSent(kQ8, "\r");
-  link.TypeWhenSent(kQ9, "\r");
+  link.TypeWhenSent(kFullArchivesQuestion, "\r");
+  link.TypeWhenSent(kOnlyNewQuestion, "\r");
+  link.TypeWhenSent(kLongCommentsQuestion, "\r");
   EXPECT_EQ(Run({"/AC:\\UTILS"}), 16);
   EXPECT_NE(local.messages().find("ZRL ERROR --> ZRM_PATH.DAT incorrect/not found"), std::string::npos);
 }
@@ -511,8 +511,8 @@ TEST_F(DoorSession, UnreadableFilesBbsDisablesTheAreaOnly) {
   board.WriteAreas();
   std::filesystem::remove(board.dir().path() / "BROKEN" / "FILES.BBS");
   link.TypeWhenSent("Would you like to search from the last time", "\r");
-  link.TypeWhenSent(kQ7, "\r");
-  link.TypeWhenSent(kQ9, "\r");
+  link.TypeWhenSent(kFullArchivesQuestion, "\r");
+  link.TypeWhenSent(kLongCommentsQuestion, "\r");
   link.TypeWhenSent(kRelist, "\r");
   EXPECT_EQ(Run({"/N"}), 0);
   EXPECT_NE(Seen().find("Broken\nZRL -> Area disabled, delete, not active or in error !\n"), std::string::npos);
@@ -526,9 +526,9 @@ TEST_F(DoorSession, AtMost49ContinuationLinesAndTheLastCallDayIsNew) {
   board.Area("Long", "LONG", 10, bbs);
   board.File("LONG", "SAMEDAY.TXT", 5, 1994, 6, 15);
   board.WriteAreas();
-  link.TypeWhenSent(kQ7, "\r");
-  link.TypeWhenSent(kQ8, "\r");
-  link.TypeWhenSent(kQ9, "\r");
+  link.TypeWhenSent(kFullArchivesQuestion, "\r");
+  link.TypeWhenSent(kOnlyNewQuestion, "\r");
+  link.TypeWhenSent(kLongCommentsQuestion, "\r");
   link.TypeWhenSent(kRelist, "\r");
   EXPECT_EQ(Run({"/AC:\\LONG\\"}), 0);
   const std::string seen = Seen();
@@ -540,9 +540,9 @@ TEST_F(DoorSession, AtMost49ContinuationLinesAndTheLastCallDayIsNew) {
 TEST_F(DoorSession, AreaPathMatchingNoAreaGoesStraightToTheRelistPrompt) {
   UtilsArea();
   board.WriteAreas();
-  link.TypeWhenSent(kQ7, "\r");
-  link.TypeWhenSent(kQ8, "\r");
-  link.TypeWhenSent(kQ9, "\r");
+  link.TypeWhenSent(kFullArchivesQuestion, "\r");
+  link.TypeWhenSent(kOnlyNewQuestion, "\r");
+  link.TypeWhenSent(kLongCommentsQuestion, "\r");
   link.TypeWhenSent(kRelist, "\r");
   EXPECT_EQ(Run({"/AC:\\NOWHERE"}), 0);
   EXPECT_EQ(Seen().find("Statistics"), std::string::npos);
@@ -560,9 +560,9 @@ TEST_F(DoorSession, OtherBoardsReadTheDropFilesFromTheCurrentDirectory) {
   board.dir().write("DORINFO2.DEF", "B\r\nS\r\nN\r\nCOM2\r\n");
   board.dir().write("DORINFO1.DEF", "B\r\nS\r\nN\r\nCOM9\r\n");
   board.dir().write("BBS/DORINFO1.DEF", "broken");
-  link.TypeWhenSent(kQ7, "\r");
-  link.TypeWhenSent(kQ8, "\r");
-  link.TypeWhenSent(kQ9, "\r");
+  link.TypeWhenSent(kFullArchivesQuestion, "\r");
+  link.TypeWhenSent(kOnlyNewQuestion, "\r");
+  link.TypeWhenSent(kLongCommentsQuestion, "\r");
   link.TypeWhenSent(kRelist, "\r");
   EXPECT_EQ(Run({"/AC:\\UTILS"}), 0) << local.messages();
   std::filesystem::remove(board.dir().path() / "DORINFO2.DEF");
