@@ -10,6 +10,7 @@
 #include "common/area_records.h"
 #include "common/file_base.h"
 #include "common/install_record.h"
+#include "common/message_line.h"
 #include "common/patch_file.h"
 #include "installer/install_flow.h"
 #include "installer/questions.h"
@@ -469,15 +470,19 @@ std::string Editor::Run() {
 
 }  // namespace
 
-std::string LoadZrmRecord(InstallRecord& out) {
-  const std::string name = ExecutableName(Program::Zrm);
+namespace {
+
+// Reads the record of program p from its executable on the DOS path; the
+// error message (ZRM's wording), empty on success.
+std::string LoadRecordOf(Program p, InstallRecord& out) {
+  const std::string name = ExecutableName(p);
   const auto full = FindProgramFile(name);
   if (!full) return name + std::string(kNotOnPath);
   PatchFile pf;
   IoStatus();
   pf.file.OpenHost(*full, OpenMode::kReadOnly, 1);
   if (IoStatus() != 0) return std::string(kOpenError) + *full;
-  const auto marker = MarkerFor(RecordOwner::kZrm);
+  const auto marker = MarkerFor(OwnerOf(p));
   const std::int32_t pos = FindMarker(pf, marker);
   if (PatchStatus() != 0) return std::string(kOpenError) + *full;
   if (pos == 0) return *full + std::string(kZrmOldRelease);
@@ -488,6 +493,27 @@ std::string LoadZrmRecord(InstallRecord& out) {
   IoStatus();
   if (out.NotInstalled()) return std::string(kInstallZrmFirst);
   return {};
+}
+
+}  // namespace
+
+std::string LoadZrmRecord(InstallRecord& out) { return LoadRecordOf(Program::Zrm, out); }
+
+std::string LoadAreaSettings(InstallRecord& out, Program& used) {
+  used = Program::Zrm;
+  std::string err = LoadZrmRecord(out);
+  if (FindProgramFile(ExecutableName(Program::Zrm))) return err;
+  // A board without ZRM: the same fields stand in the installed ZRL's
+  // record, or else in ZRT's.
+  for (Program p : {Program::Zrl, Program::Zrt}) {
+    InstallRecord rec;
+    if (LoadRecordOf(p, rec).empty()) {
+      out = rec;
+      used = p;
+      return {};
+    }
+  }
+  return err;
 }
 
 std::string RunAreaEditor(const InstallRecord& zrm) {
@@ -517,10 +543,14 @@ void EditAreaRecords() {
   s.FastWrite(Center("One moment please, collecting data", static_cast<std::size_t>(kWorkArea.width())), 12,
               kWorkArea.left, kBusyAttr);
   InstallRecord zrm;
-  std::string err = LoadZrmRecord(zrm);
+  Program used = Program::Zrm;
+  std::string err = LoadAreaSettings(zrm, used);
   if (err.empty()) err = RunAreaEditor(zrm);
   s.Restore(saved);
   if (!err.empty()) ErrorExit(err);
+  if (used != Program::Zrm) {
+    ShowMessage("ZRM.EXE not found, settings of " + ExecutableName(used) + " used", kWarningAttr);
+  }
   if (std::string stamp = WriteAreaListStamp(AreaListSettingsFrom(zrm)); !stamp.empty()) ErrorExit(stamp);
 }
 

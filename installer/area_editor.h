@@ -12,6 +12,8 @@
 
 #include <string>
 
+#include "installer/questions.h"
+
 namespace zr {
 class InstallRecord;
 }
@@ -25,6 +27,12 @@ void EditAreaRecords();
 // Loads ZRM's record from ZRM.EXE found on the DOS path. Returns the error
 // message, empty on success.
 std::string LoadZrmRecord(InstallRecord& out);
+
+// The settings choice 4 works with: ZRM's record; when ZRM.EXE cannot be
+// found, the record of an installed ZRL, or else of an installed ZRT (one
+// layout, the same fields). used tells which. The error message is ZRM's
+// ("ZRM.EXE not found on DOS path" when none of the three is installed).
+std::string LoadAreaSettings(InstallRecord& out, Program& used);
 
 // The editor proper on the loaded record: import, the main loop, compaction.
 // Returns the error message, empty after Esc. The screen is left as the

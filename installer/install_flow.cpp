@@ -23,10 +23,6 @@ constexpr std::uint8_t kHighAttr = 15;
 constexpr std::uint8_t kWarnNewAttr = 13;
 constexpr int kColumn = 3;
 
-RecordOwner OwnerOf(Program p) {
-  return p == Program::Zrm ? RecordOwner::kZrm : p == Program::Zrt ? RecordOwner::kZrt : RecordOwner::kZrl;
-}
-
 // The program file is found as a host path; it is opened as that path, not
 // through the drive mapping.
 bool OpenHostPatchFile(const std::string& host_path, PatchFile& pf) {
@@ -38,6 +34,10 @@ bool OpenHostPatchFile(const std::string& host_path, PatchFile& pf) {
 }
 
 }  // namespace
+
+RecordOwner OwnerOf(Program p) {
+  return p == Program::Zrm ? RecordOwner::kZrm : p == Program::Zrt ? RecordOwner::kZrt : RecordOwner::kZrl;
+}
 
 std::string ExecutableName(Program p) {
   return p == Program::Zrm ? "ZRM.EXE" : p == Program::Zrt ? "ZRT.EXE" : "ZRL.EXE";

@@ -13,12 +13,15 @@
 
 namespace zr {
 class InstallRecord;
+enum class RecordOwner : char;
 }
 
 namespace zr::installer {
 
 // "ZRM.EXE", "ZRT.EXE" or "ZRL.EXE".
 std::string ExecutableName(Program p);
+// The owner whose marker begins the program's record.
+RecordOwner OwnerOf(Program p);
 // The copy file's name: the extension replaced by CFG.
 std::string CopyFileName(std::string_view exe_name);
 

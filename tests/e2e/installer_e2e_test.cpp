@@ -322,6 +322,44 @@ TEST(ZrsEndToEnd, InstallsZrlAndZrtImportsTheAreasAndBothProgramsWork) {
             "DOOM.ZIP     [02] The first episode of a famous shooter\r\nTETRIS.ARC   [00] Falling blocks\r\n");
 }
 
+// A board without ZRM.EXE: zrl and zrt installed, then choice 4 takes the
+// areas' settings from the installed zrl and says so; both programs then
+// serve the board.
+TEST(ZrsEndToEnd, AreasWithoutZrmTakeTheInstalledZrlsSettings) {
+  Board b;
+  fs::remove(b.path("bin/ZRM.EXE"));
+  const RunResult before = b.Zrs("\b4\r\x1b");
+  EXPECT_EQ(before.exit_code, 16);  // nothing installed yet: as always
+  EXPECT_NE(before.err.find("ZRM.EXE not found on DOS path"), std::string::npos) << before.err;
+
+  ASSERT_EQ(b.Zrs(InstallKeys('3')).exit_code, 0);
+  ASSERT_EQ(b.Zrs(InstallKeys('2')).exit_code, 0);
+  const RunResult areas = b.Zrs("\b4\r\x1b");
+  ASSERT_EQ(areas.exit_code, 0) << areas.err;
+  EXPECT_NE(areas.err.find("ZRM.EXE not found, settings of ZRL.EXE used"), std::string::npos) << areas.err;
+  EXPECT_EQ(b.dir().read("ZRSERIES/ZRM.ARE").size(), 4u);
+  EXPECT_EQ(b.dir().read("ZRSERIES/ZRM_PATH.DAT").size(), 3u * 1500u);
+
+  {
+    PtyRun door(b.path("bin/zrl").string(), {"/FL"}, b.Environment("xterm"), b.path("").string());
+    if (!door.started()) GTEST_SKIP() << "no pseudo-terminals on this host";
+    ASSERT_TRUE(door.WaitFor("Enter filemask to search on")) << door.output();
+    door.Settle();
+    door.Send("TETRIS*\r");
+    ASSERT_TRUE(door.WaitFor("[y/N]")) << door.output();
+    door.Settle();
+    door.Send("\r");
+    ASSERT_TRUE(door.WaitFor("relist")) << door.output();
+    door.Settle();
+    door.Send("N");
+    EXPECT_EQ(door.Wait(), 0) << door.output();
+    EXPECT_NE(door.output().find("Falling blocks"), std::string::npos) << door.output();
+  }
+  const RunResult count = b.Run("bin/zrt");
+  EXPECT_EQ(count.exit_code, 0) << count.err;
+  EXPECT_NE(b.dir().read("FILES/GAMES/FILES.BBS").find("DOOM.ZIP     [02] The first episode"), std::string::npos);
+}
+
 // The sample board of the repository, installed the way a sysop would: its
 // ZRL.CFG taken as the start values of zrl, a ZRM installed from the same
 // copy, choice 4 run once; then the door lists an area of it.

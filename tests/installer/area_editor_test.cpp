@@ -97,11 +97,12 @@ class Board {
 
   // The whole of choice 4 from the board's root, where ZRM.EXE (carrying
   // zrm()) lies: the exit code of the installer, 0 after a normal end.
-  int RunChoice4() {
-    test::ByteBuilder exe;
-    exe.str("MZ").fill(5000, 0x90);
-    exe.append(std::vector<std::uint8_t>(zrm_.bytes().begin(), zrm_.bytes().end())).fill(100);
-    dir_.write("ZRM.EXE", exe.bytes());
+  // With another owner, the record lies in that program's executable and
+  // there is no ZRM.EXE.
+  int RunChoice4(RecordOwner owner = RecordOwner::kZrm) {
+    InstallRecord rec = zrm_;
+    rec.SetMarkerFor(owner);
+    WriteExe(owner == RecordOwner::kZrm ? "ZRM.EXE" : owner == RecordOwner::kZrl ? "ZRL.EXE" : "ZRT.EXE", rec);
     test::ScopedCwd cwd(dir_.path().string());
     test::ScopedEnv path("PATH", (dir_.path() / "nowhere").string());
     SetStartDir(GetCurrentDir());
@@ -109,6 +110,14 @@ class Board {
       EditAreaRecords();
       ErrorExit("");
     });
+  }
+
+  // A program file carrying rec after some code.
+  void WriteExe(std::string_view name, const InstallRecord& rec) {
+    test::ByteBuilder exe;
+    exe.str("MZ").fill(5000, 0x90);
+    exe.append(std::vector<std::uint8_t>(rec.bytes().begin(), rec.bytes().end())).fill(100);
+    dir_.write(name, exe.bytes());
   }
 
   std::vector<AreaPathRecord> Records() const {
@@ -395,6 +404,60 @@ TEST(AreaEditor, ErrorsComeAfterTheScreenIsRestored) {
     EXPECT_TRUE(restored_at_message);
     EXPECT_FALSE(b.dir().exists("DB/ZRM.ARE"));
   }
+}
+
+// Which program's settings choice 4 takes on a board with or without
+// ZRM.EXE, from the programs lying in the current directory.
+TEST(AreaEditor, SettingsFromZrmElseTheInstalledZrlElseZrt) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<RecordOwner, bool>> exes;  // owner, installed
+    std::string error;
+    Program used;
+  };
+  const Case cases[] = {
+      {"ZRM installed", {{RecordOwner::kZrm, true}, {RecordOwner::kZrl, true}}, "", Program::Zrm},
+      {"no ZRM, ZRL installed", {{RecordOwner::kZrl, true}, {RecordOwner::kZrt, true}}, "", Program::Zrl},
+      {"no ZRM, ZRL not installed", {{RecordOwner::kZrl, false}, {RecordOwner::kZrt, true}}, "", Program::Zrt},
+      {"no ZRM, ZRT only", {{RecordOwner::kZrt, true}}, "", Program::Zrt},
+      {"none installed", {{RecordOwner::kZrl, false}, {RecordOwner::kZrt, false}}, "ZRM.EXE not found on DOS path",
+       Program::Zrm},
+      {"nothing at all", {}, "ZRM.EXE not found on DOS path", Program::Zrm},
+      {"ZRM not installed: as always", {{RecordOwner::kZrm, false}, {RecordOwner::kZrl, true}},
+       std::string(kInstallZrmFirst), Program::Zrm},
+  };
+  for (const Case& c : cases) {
+    Board b(1);
+    for (const auto& [owner, installed] : c.exes) {
+      InstallRecord rec = b.zrm();
+      rec.SetMarkerFor(owner);
+      rec.SetDatabaseDir(owner == RecordOwner::kZrt ? "C:\\DBT\\" : "C:\\DB\\");
+      if (!installed) rec.SetSystemDir("_NOT_INSTALLED");
+      b.WriteExe(owner == RecordOwner::kZrm ? "ZRM.EXE" : owner == RecordOwner::kZrl ? "ZRL.EXE" : "ZRT.EXE", rec);
+    }
+    test::ScopedCwd cwd(b.dir().path().string());
+    test::ScopedEnv path("PATH", (b.dir().path() / "nowhere").string());
+    InstallRecord got;
+    Program used = Program::Zrm;
+    EXPECT_EQ(LoadAreaSettings(got, used), c.error) << c.what;
+    EXPECT_EQ(used, c.used) << c.what;
+    if (c.error.empty()) {
+      EXPECT_EQ(got.DatabaseDir(), c.used == Program::Zrt ? "C:\\DBT\\" : "C:\\DB\\") << c.what;
+    }
+  }
+}
+
+TEST(AreaEditor, WithoutZrmTheWholeChoiceSaysWhoseSettingsItUsed) {
+  Board b(2);
+  DrawInstallerScreen();
+  b.Keys({keys::kEsc});
+  bool said = false;
+  const std::string text = "ZRM.EXE not found, settings of ZRL.EXE used";
+  b.term().OnShow([&](const Screen&) { said |= b.term().Text(23, 21, static_cast<int>(text.size())) == text; });
+  EXPECT_EQ(b.RunChoice4(RecordOwner::kZrl), 0);
+  EXPECT_TRUE(said);
+  EXPECT_EQ(b.dir().read("DB/ZRM.ARE").size(), 4u);
+  EXPECT_EQ(b.Records().size(), 3u);
 }
 
 TEST(AreaEditor, FailuresToStart) {
