@@ -1,8 +1,8 @@
 // A temporary board for the area and FILES.BBS tests: drive C: maps to a
-// fresh directory, and the suite's data directory is C:\ZRSERIES\.
+// fresh directory (a TempBoard), and the suite's data directory is
+// C:\ZRSERIES\.
 #pragma once
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -11,36 +11,20 @@
 #include "common/area_records.h"
 #include "platform/dos_path.h"
 #include "tests/support/byte_builder.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/temp_board.h"
 
 namespace zr::test {
 
 class BoardTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const char* old = std::getenv("ZR_DRIVE_C");
-    had_drive_ = old != nullptr;
-    if (had_drive_) old_drive_ = old;
-    setenv("ZR_DRIVE_C", dir_.path().c_str(), 1);
-    ForgetDirectoryCache();
-  }
-  void TearDown() override {
-    if (had_drive_) {
-      setenv("ZR_DRIVE_C", old_drive_.c_str(), 1);
-    } else {
-      unsetenv("ZR_DRIVE_C");
-    }
-    ForgetDirectoryCache();
-  }
-
   // Writes a file below the board (a path relative to C:\, '/' separated).
   void Write(const std::string& rel, const std::string& content) {
     dir_.write(rel, content);
-    ForgetDirectoryCache();
+    TempBoard::Refresh();
   }
   void Write(const std::string& rel, const std::vector<std::uint8_t>& content) {
     dir_.write(rel, content);
-    ForgetDirectoryCache();
+    TempBoard::Refresh();
   }
   std::string Read(const std::string& rel) const { return dir_.read(rel); }
 
@@ -78,11 +62,7 @@ class BoardTest : public ::testing::Test {
 
   static constexpr const char* kDatabaseDir = "C:\\ZRSERIES\\";
 
-  TempDir dir_;
-
- private:
-  bool had_drive_ = false;
-  std::string old_drive_;
+  TempBoard dir_{TempBoard::Mapping::kDrive};
 };
 
 }  // namespace zr::test

@@ -18,8 +18,7 @@
 #include "platform/file_ops.h"
 #include "platform/io_status.h"
 #include "platform/memory.h"
-#include "tests/support/scoped_env.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/temp_board.h"
 
 namespace zr {
 namespace {
@@ -32,15 +31,9 @@ std::span<const std::uint8_t> MarkerBytes() {
 
 class PatchTest : public ::testing::Test {
  protected:
-  PatchTest() : env_("ZR_DRIVE_C", dir_.path().string()) {
-    ForgetDirectoryCache();
-    IoStatus();
-  }
   ~PatchTest() override {
     SetLargestFreeBlock(std::nullopt);
-    InjectWriteErrno(0);
     SetClock(nullptr);
-    ForgetDirectoryCache();
   }
   // A file of size filler bytes with the marker written at each position.
   void MakeFile(std::size_t size, const std::vector<std::size_t>& at) {
@@ -55,8 +48,7 @@ class PatchTest : public ::testing::Test {
     EXPECT_EQ(PatchStatus(), 0);
     return pos;
   }
-  test::TempDir dir_;
-  test::ScopedEnv env_;
+  test::TempBoard dir_{test::TempBoard::Mapping::kDrive};
 };
 
 TEST_F(PatchTest, FindMarkerSearchesBackwardsInOverlappingWindows) {

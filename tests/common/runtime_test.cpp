@@ -7,8 +7,7 @@
 
 #include "platform/dos_file.h"
 #include "platform/dos_path.h"
-#include "tests/support/scoped_env.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/temp_board.h"
 
 namespace zr {
 namespace {
@@ -41,18 +40,9 @@ TEST(ExtractWord, Cases) {
 
 class TryFileTest : public ::testing::Test {
  protected:
-  TryFileTest() : env_("ZR_DRIVE_C", dir_.path().string()) {
-    ForgetDirectoryCache();
-    IoStatus();
-  }
-  ~TryFileTest() override {
-    SetFileMode(OpenMode::kReadWrite);
-    InjectOpenErrno(0);
-    ForgetDirectoryCache();
-  }
-  bool Exists(const char* rel) const { return std::filesystem::exists(dir_.path() / rel); }
-  test::TempDir dir_;
-  test::ScopedEnv env_;
+  ~TryFileTest() override { SetFileMode(OpenMode::kReadWrite); }
+  bool Exists(const char* rel) const { return dir_.exists(rel); }
+  test::TempBoard dir_{test::TempBoard::Mapping::kDrive};
 };
 
 TEST_F(TryFileTest, EraseAndRenameAfterTheOpenTest) {

@@ -16,8 +16,7 @@
 #include "platform/file_ops.h"
 #include "platform/memory.h"
 #include "tests/support/fake_terminal.h"
-#include "tests/support/scoped_env.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/temp_board.h"
 
 namespace zr::counter {
 namespace {
@@ -28,8 +27,6 @@ using test::FakeTerminal;
 class RunTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    env_.Set("ZR_DRIVE_C", dir_.path().string());
-    ForgetDirectoryCache();
     record_.SetSystemDir("C:\\BBS\\");
     record_.SetDatabaseDir("C:\\ZR\\");
     record_.SetAreaFile("C:\\BBS\\FLSEARCH.CTL");
@@ -45,18 +42,14 @@ class RunTest : public ::testing::Test {
     dir_.write("files/a/FILES.BBS", "A.ZIP [07] the file\r\n");
     std::filesystem::create_directories(dir_.path() / "bbs");  // the system directory
   }
-  void TearDown() override {
-    SetLargestFreeBlock(std::nullopt);
-    ForgetDirectoryCache();
-  }
+  void TearDown() override { SetLargestFreeBlock(std::nullopt); }
 
   // The run's clock in the days of the logs (a fake terminal's starts in 1970).
   static void AtBoardTime(FakeTerminal& t) {
     t.clock().SetNow(UnpackToTimeT(PackDosDateTime(DosDateTime{1991, 3, 1, 12, 0, 0})));
   }
 
-  zr::test::TempDir dir_;
-  zr::test::ScopedEnv env_;
+  zr::test::TempBoard dir_{zr::test::TempBoard::Mapping::kDrive};
   InstallRecord record_ = FactoryRecord(RecordOwner::kZrt);
 };
 

@@ -19,7 +19,7 @@
 #include "platform/dos_path.h"
 #include "platform/io_status.h"
 #include "tests/support/byte_builder.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/temp_board.h"
 
 namespace zr::counter {
 namespace {
@@ -27,20 +27,12 @@ namespace {
 class UpdateTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("ZR_DRIVE_C", dir_.path().c_str(), 1);
-    ForgetDirectoryCache();
     dir_.write("area/FILES.BBS", "A.ZIP [01] a\r\n+  more\r\n");
     area_.SetBbsPath("C:\\AREA\\");
     area_.SetFilesPath("C:\\AREA\\");
     area_.SetUpdateFilesBbs(true);
   }
-  void TearDown() override {
-    InjectWriteErrno(0);
-    unsetenv("ZR_DRIVE_C");
-    ForgetDirectoryCache();
-  }
-
-  zr::test::TempDir dir_;
+  zr::test::TempBoard dir_{zr::test::TempBoard::Mapping::kDrive};
   AreaPathRecord area_;
   UpdateSettings settings_;
 };

@@ -14,8 +14,7 @@
 #include "platform/dos_path.h"
 #include "platform/dos_time.h"
 #include "platform/io_status.h"
-#include "tests/support/scoped_env.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/temp_board.h"
 
 namespace zr::counter {
 namespace {
@@ -229,18 +228,13 @@ TEST(SavePoint, ShortFilesCountAsZero) {
 class SavePointFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    env_.Set("ZR_DRIVE_C", dir_.path().string());
-    ForgetDirectoryCache();
     dir_.write("bbs/SYSTEM.LOG",
                "01-Feb-91 10:05  Download-Z C:\\FILES\\A.ZIP\r\n"
                "01-Feb-91 10:06  Download-Z C:\\FILES\\B.ZIP\r\n");
     settings_.bbs_type = 1;
     settings_.system_dir = "C:\\BBS\\";
   }
-  void TearDown() override { ForgetDirectoryCache(); }
-
-  zr::test::TempDir dir_;
-  zr::test::ScopedEnv env_;
+  zr::test::TempBoard dir_{zr::test::TempBoard::Mapping::kDrive};
   LogSettings settings_;
   test::FakeWorkArea screen_;
 };

@@ -29,7 +29,7 @@
 #include "tests/support/byte_builder.h"
 #include "tests/support/listing_words.h"
 #include "tests/support/run_program.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/temp_board.h"
 
 namespace zr {
 namespace {
@@ -38,7 +38,7 @@ namespace fs = std::filesystem;
 using test::ByteBuilder;
 using test::RunOptions;
 using test::RunResult;
-using test::TempDir;
+using test::TempBoard;
 
 // One area record of ZRM_PATH.DAT: the fields the counter reads, the rest 0.
 std::vector<std::uint8_t> AreaRecord(std::int32_t slot, std::string_view bbs_path, std::string_view files_path,
@@ -96,7 +96,7 @@ class Board {
   }
 
   InstallRecord& record() { return record_; }
-  const TempDir& dir() const { return dir_; }
+  const TempBoard& dir() const { return dir_; }
   fs::path path(std::string_view rel) const { return dir_.path() / rel; }
 
   void AddArea(std::string_view host_dir, std::string_view dos_dir, std::vector<std::string> listing,
@@ -117,9 +117,9 @@ class Board {
 
   // The run as cron gives it: no terminal, nothing on standard input.
   RunOptions Headless() const {
-    RunOptions o;
-    o.env = {{"ZR_DRIVE_C", dir_.path().string()}, {"TZ", "UTC"}, {"TERM", "dumb"}};
-    o.cwd = dir_.path().string();
+    RunOptions o = dir_.Options();
+    o.env.push_back({"TZ", "UTC"});
+    o.env.push_back({"TERM", "dumb"});
     o.stdin_null = true;
     return o;
   }
@@ -150,7 +150,7 @@ class Board {
     ClosePatchFile(pf);
   }
 
-  TempDir dir_;
+  TempBoard dir_;
   InstallRecord record_;
   std::vector<std::vector<std::uint8_t>> areas_;
   fs::path exe_;
@@ -712,10 +712,9 @@ PtyResult RunOnTerminal(const std::string& exe, const std::vector<std::string>& 
   ws.ws_col = 80;
   int master = -1, slave = -1;
   if (openpty(&master, &slave, nullptr, nullptr, &ws) != 0) return res;
-  RunOptions o;
+  RunOptions o = b.dir().Options();
   o.args = args;
-  o.cwd = b.dir().path().string();
-  o.env = {{"ZR_DRIVE_C", b.dir().path().string()}, {"TERM", "xterm"}};
+  o.env.push_back({"TERM", "xterm"});
   const pid_t pid = test::StartProgram(exe, o, {slave, slave, slave, -1, true});
   close(slave);
   if (pid < 0) {

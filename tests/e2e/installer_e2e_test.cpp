@@ -27,7 +27,7 @@
 #include "common/patch_file.h"
 #include "tests/support/byte_builder.h"
 #include "tests/support/run_program.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/temp_board.h"
 
 namespace zr {
 namespace {
@@ -36,7 +36,7 @@ namespace fs = std::filesystem;
 using test::ByteBuilder;
 using test::RunOptions;
 using test::RunResult;
-using test::TempDir;
+using test::TempBoard;
 
 using Env = std::vector<std::pair<std::string, std::string>>;
 
@@ -176,7 +176,7 @@ class Board {
   }
 
   fs::path path(std::string_view rel) const { return dir_.path() / rel; }
-  const TempDir& dir() const { return dir_; }
+  const TempBoard& dir() const { return dir_; }
 
   Env Environment(std::string_view term) const {
     return {{"ZR_DRIVE_C", dir_.path().string()}, {"TZ", "UTC"}, {"TERM", std::string(term)},
@@ -230,7 +230,7 @@ class Board {
     return b.bytes();
   }
 
-  TempDir dir_;
+  TempBoard dir_;
 };
 
 void SetMtime(const fs::path& p, std::time_t t) {
@@ -366,7 +366,7 @@ TEST(ZrsEndToEnd, AreasWithoutZrmTakeTheInstalledZrlsSettings) {
 TEST(ZrsEndToEnd, TheSampleBoardIsInstalledWithTheInstaller) {
   const fs::path sample = ZR_SAMPLE_DIR;
   if (!fs::exists(sample / "ZRL.CFG")) GTEST_SKIP() << "no sample board";
-  TempDir dir;
+  TempBoard dir;
   fs::copy(sample, dir.path(), fs::copy_options::recursive);
   // The installer checks what a board has: the QuickBBS configuration file
   // in the system directory and an existing temporary directory.
@@ -379,10 +379,8 @@ TEST(ZrsEndToEnd, TheSampleBoardIsInstalledWithTheInstaller) {
   zrm.replace(1, 8, "ZRMPATCH");
   dir.write("bin/ZRM.EXE", "MZ" + std::string(6000, '\x90') + zrm + std::string(300, '\0'));
 
-  RunOptions o;
-  o.env = {{"ZR_DRIVE_C", dir.path().string()}, {"TZ", "UTC"}, {"TERM", "dumb"},
-           {"PATH", (dir.path() / "nowhere").string()}};
-  o.cwd = dir.path().string();
+  RunOptions o = dir.Options();
+  o.env.insert(o.env.end(), {{"TZ", "UTC"}, {"TERM", "dumb"}, {"PATH", (dir.path() / "nowhere").string()}});
   o.stdin_bytes = "3\r" + std::string(120, '\r');  // Enter takes ZRL.CFG, then its values
   RunResult r = test::RunProgram((dir.path() / "bin/zrs").string(), o);
   ASSERT_EQ(r.exit_code, 0) << r.err;

@@ -17,7 +17,7 @@
 #include "platform/io_status.h"
 #include "tests/support/run_program.h"
 #include "tests/support/scoped_env.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/temp_board.h"
 
 namespace zr {
 namespace {
@@ -54,20 +54,16 @@ const Program kZrt = {ZRT_EXE, RecordOwner::kZrt, "zrt", "ZRT.CFG", "ZRT.EXE not
 
 class PatchedExecutable : public ::testing::TestWithParam<Program> {
  protected:
-  PatchedExecutable() : env_("ZR_DRIVE_C", board_.path().string()) { ForgetDirectoryCache(); }
-  ~PatchedExecutable() override { ForgetDirectoryCache(); }
-
   RunResult Run(const std::string& exe, std::vector<std::string> args) {
-    RunOptions o;
+    RunOptions o = board_.Options();
     o.args = std::move(args);
-    o.env = {{"ZR_DRIVE_C", board_.path().string()}, {"TERM", "dumb"}};
-    o.cwd = board_.path().string();
+    o.env.push_back({"TERM", "dumb"});
     o.stdin_null = true;
     return RunProgram(exe, o);
   }
 
-  test::TempDir board_;
-  test::ScopedEnv env_;
+  test::TempBoard board_{test::TempBoard::Mapping::kDrive};
+  test::ScopedEnv env_;  // the test's own changes to the environment
 };
 
 TEST_P(PatchedExecutable, MarkerOccursOnceAndTheRecordIsTheFactoryRecord) {

@@ -19,7 +19,7 @@
 #include "tests/support/byte_builder.h"
 #include "tests/support/fake_terminal.h"
 #include "tests/support/run_program.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/temp_board.h"
 
 namespace zr {
 namespace {
@@ -28,6 +28,7 @@ namespace fs = std::filesystem;
 using test::ByteBuilder;
 using test::RunOptions;
 using test::RunResult;
+using test::TempBoard;
 using test::TempDir;
 
 // ---------------------------------------------------------------- fixtures
@@ -77,13 +78,12 @@ std::uint16_t Le16(const std::string& bytes, std::size_t at) {
 std::string PStr(const std::string& bytes, std::size_t at) { return bytes.substr(at + 1, At(bytes, at)); }
 
 // A copy of the built program of its own in the test's directory.
-std::string Own(const char* exe, const TempDir& d) { return test::OwnCopy(exe, d.path() / "bin"); }
+std::string Own(const char* exe, const TempBoard& d) { return test::OwnCopy(exe, d.path() / "bin"); }
 
-RunOptions InDir(const TempDir& d) {
-  RunOptions o;
-  o.cwd = d.path().string();
-  o.env = {{"ZR_DRIVE_C", d.path().string()}, {"TZ", "UTC"}};
-  o.unset_env = {"TERM"};
+RunOptions InDir(const TempBoard& d) {
+  RunOptions o = d.Options();
+  o.env.push_back({"TZ", "UTC"});
+  o.unset_env.push_back("TERM");
   o.timeout_ms = 10000;
   return o;
 }
@@ -216,7 +216,7 @@ bool HaveUtf8Locale() {
 // ---------------------------------------------------------------- zrb
 
 TEST(ZrbProgram, ClearsSecondReferenceOfTheThreeRecordExample) {
-  TempDir d;
+  TempBoard d;
   ByteBuilder b;
   AddBaseRecord(b, 0xA0, 0, 4);  // header record: byte 67 holds 4
   AddBaseRecord(b, 0xA1, 3, 0);
@@ -238,7 +238,7 @@ TEST(ZrbProgram, ClearsSecondReferenceOfTheThreeRecordExample) {
 TEST(ZrbProgram, MissingFileAndNothingToDo) {
   {
     SCOPED_TRACE("no ZRM_BASE.DAT in the current directory");
-    TempDir d;
+    TempBoard d;
     d.write("ZR/ZRM_BASE.DAT", std::string(156, '\x01'));  // the database directory is not looked at
     const RunResult r = test::RunProgram(Own(ZRB_EXE, d), InDir(d));
     EXPECT_EQ(r.exit_code, 16);
@@ -247,7 +247,7 @@ TEST(ZrbProgram, MissingFileAndNothingToDo) {
   }
   {
     SCOPED_TRACE("header record and a partial record only");
-    TempDir d;
+    TempBoard d;
     ByteBuilder b;
     AddBaseRecord(b, 0x11, 1, 7);
     b.fill(77, 0x22);
@@ -288,7 +288,7 @@ void ExpectConverted(const std::string& dat) {
 }
 
 TEST(ZrkProgram, ConvertsWithTheAnswerPiped) {
-  TempDir d;
+  TempBoard d;
   d.write("DB/ZRM_PATH.OLD", OldAreaFile().bytes());
   d.write("DB/ZRM_PATH.DAT", "old contents");
   RunOptions o = InDir(d);
@@ -302,7 +302,7 @@ TEST(ZrkProgram, ConvertsWithTheAnswerPiped) {
 TEST(ZrkProgram, ErrorsAndEndOfInputEndWithCodeZero) {
   {
     SCOPED_TRACE("no old file: an existing new file survives");
-    TempDir d;
+    TempBoard d;
     d.write("ZRM_PATH.DAT", "keep me");
     RunOptions o = InDir(d);
     o.stdin_bytes = "C:\\\r";
@@ -313,7 +313,7 @@ TEST(ZrkProgram, ErrorsAndEndOfInputEndWithCodeZero) {
   }
   {
     SCOPED_TRACE("input ends before an answer");
-    TempDir d;
+    TempBoard d;
     RunOptions o = InDir(d);
     o.stdin_bytes = "\r";
     const RunResult r = test::RunProgram(Own(ZRK_EXE, d), o);
@@ -325,7 +325,7 @@ TEST(ZrkProgram, ErrorsAndEndOfInputEndWithCodeZero) {
 
 TEST(ZrkProgram, TypedIntoATerminal) {
   REQUIRE_TMUX(tmux);
-  TempDir d;
+  TempBoard d;
   d.write("DB/ZRM_PATH.OLD", OldAreaFile().bytes());
   Pane pane(tmux, d, Own(ZRK_EXE, d));
   ASSERT_TRUE(pane.WaitFor("Enter the path ZRM stores it databases")) << pane.Screen();
@@ -354,7 +354,7 @@ ZRK ended normal !
 
 TEST(ZrkProgram, TerminalIsGivenBackAfterSigterm) {
   REQUIRE_TMUX(tmux);
-  TempDir d;
+  TempBoard d;
   Pane pane(tmux, d, Own(ZRK_EXE, d));
   ASSERT_TRUE(pane.WaitFor("Enter the path ZRM stores it databases")) << pane.Screen();
   pane.Type("C:\\DB");  // half an answer
@@ -415,7 +415,7 @@ void ExpectMainChanged(const std::string& now) {
 }
 
 TEST(ZrnProgram, ChangesMenusWithTheAnswersPiped) {
-  TempDir d;
+  TempBoard d;
   d.write("MAIN.MNU", MainMenu());
   d.write("MAIN.BAK", "an older backup");
   d.write("OTHER.MNU", OtherMenu());
@@ -432,7 +432,7 @@ TEST(ZrnProgram, ChangesMenusWithTheAnswersPiped) {
 }
 
 TEST(ZrnProgram, EndOfInputDuringTheQuestionsChangesNothing) {
-  TempDir d;
+  TempBoard d;
   d.write("MAIN.MNU", MainMenu());
   RunOptions o = InDir(d);
   o.stdin_bytes = "C:\\ZR\ry\r";
@@ -446,7 +446,7 @@ TEST(ZrnProgram, EndOfInputDuringTheQuestionsChangesNothing) {
 
 TEST(ZrnProgram, TypedIntoATerminal) {
   REQUIRE_TMUX(tmux);
-  TempDir d;
+  TempBoard d;
   d.write("MAIN.MNU", MainMenu());
   d.write("OTHER.MNU", OtherMenu());
   Pane pane(tmux, d, Own(ZRN_EXE, d));

@@ -22,7 +22,7 @@
 #include "tests/support/byte_builder.h"
 #include "tests/support/fake_terminal.h"
 #include "tests/support/scoped_env.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/temp_board.h"
 
 namespace zr::installer {
 namespace {
@@ -37,7 +37,6 @@ constexpr int kFieldArchAction = 7;
 class Board {
  public:
   explicit Board(int areas) {
-    setenv("ZR_DRIVE_C", dir_.path().c_str(), 1);
     std::string ctl;
     for (int i = 1; i <= areas; ++i) {
       const std::string d = "FILES/A" + std::to_string(i);
@@ -58,14 +57,11 @@ class Board {
       rows4_.push_back(term_.Text(4, 3, 40));
     });
   }
-  ~Board() {
-    SetEndOfInputHandler(nullptr);
-    unsetenv("ZR_DRIVE_C");
-  }
+  ~Board() { SetEndOfInputHandler(nullptr); }
 
   InstallRecord& zrm() { return zrm_; }
   test::FakeTerminal& term() { return term_; }
-  test::TempDir& dir() { return dir_; }
+  test::TempBoard& dir() { return dir_; }
 
   // Writes ZRM_PATH.DAT: the header and the given records.
   void Seed(const std::vector<AreaPathRecord>& recs) {
@@ -141,7 +137,7 @@ class Board {
   }
 
  private:
-  test::TempDir dir_;
+  test::TempBoard dir_{test::TempBoard::Mapping::kDrive};
   test::FakeTerminal term_;
   InstallRecord zrm_;
   std::vector<std::string> shown_;

@@ -4,10 +4,8 @@
 #include <sys/stat.h>
 #include <utime.h>
 
-#include <cstdlib>
 #include <ctime>
 
-#include "platform/dos_path.h"
 #include "tests/support/byte_builder.h"
 
 namespace zr::test {
@@ -33,23 +31,6 @@ DoorBoard::DoorBoard() : rec_(FactoryRecord(RecordOwner::kZrl)) {
   rec_.SetNoAreaChangeTest(true);
   dir_.write("BBS/.keep", "");
   dir_.write("ZR/.keep", "");
-}
-
-DoorBoard::~DoorBoard() {
-  if (!mapped_) return;
-  if (had_old_drive_) setenv("ZR_DRIVE_C", old_drive_.c_str(), 1);
-  else unsetenv("ZR_DRIVE_C");
-  ForgetDirectoryCache();
-}
-
-void DoorBoard::MapDrive() {
-  if (const char* old = std::getenv("ZR_DRIVE_C")) {
-    had_old_drive_ = true;
-    old_drive_ = old;
-  }
-  setenv("ZR_DRIVE_C", dir_.path().c_str(), 1);
-  mapped_ = true;
-  ForgetDirectoryCache();
 }
 
 void DoorBoard::ExitInfo(std::uint16_t baud, std::string_view last_call, std::uint8_t attr, std::uint16_t level,

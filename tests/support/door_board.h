@@ -11,7 +11,7 @@
 
 #include "common/area_records.h"
 #include "common/install_record.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/temp_board.h"
 
 namespace zr::test {
 
@@ -22,13 +22,11 @@ std::vector<std::uint8_t> ExitInfoRecord(std::uint16_t baud, std::string_view la
 class DoorBoard {
  public:
   DoorBoard();
-  ~DoorBoard();
 
-  const TempDir& dir() const { return dir_; }
+  const TempBoard& dir() const { return dir_; }
   InstallRecord& rec() { return rec_; }
-  // Sets ZR_DRIVE_C to the board (in-process tests); the old value comes back
-  // when the board goes.
-  void MapDrive();
+  // Maps drive C: to the board (in-process tests) until the board goes.
+  void MapDrive() { dir_.Map(); }
 
   void ExitInfo(std::uint16_t baud, std::string_view last_call = "01-01-95", std::uint8_t attr = 0x0C,
                 std::uint16_t level = 100, std::int16_t lines = 24);
@@ -45,12 +43,9 @@ class DoorBoard {
   std::string DosPath(std::string_view sub) const;
 
  private:
-  TempDir dir_;
+  TempBoard dir_;
   InstallRecord rec_;
   std::vector<AreaPathRecord> areas_;
-  bool mapped_ = false;
-  std::string old_drive_;
-  bool had_old_drive_ = false;
 };
 
 }  // namespace zr::test

@@ -9,13 +9,13 @@
 
 #include "platform/io_status.h"
 #include "tests/support/byte_builder.h"
-#include "tests/tools/work_dir.h"
+#include "tests/support/temp_board.h"
 
 namespace zr::zrb {
 namespace {
 
 using test::ByteBuilder;
-using test::WorkDir;
+using test::TempBoard;
 
 // One 78-byte record: a distinct filler per record so that every byte is
 // recognisable, with the two area numbers set.
@@ -40,20 +40,20 @@ Outcome RunZrb() {
 }
 
 TEST(ZrbRun, ThreeRecordsGetSecondReferenceClearedExceptTheHeader) {
-  WorkDir w;
+  TempBoard w{TempBoard::Mapping::kDriveAndCwd};
   ByteBuilder b;
   AddRecord(b, 0xA0, 0, 4);  // header record: byte 67 holds 4
   AddRecord(b, 0xA1, 3, 0);
   AddRecord(b, 0xA2, 5, 9);
-  w.dir().write("ZRM_BASE.DAT", b.bytes());
-  WorkDir::Refresh();
+  w.write("ZRM_BASE.DAT", b.bytes());
+  TempBoard::Refresh();
 
   const Outcome r = RunZrb();
   EXPECT_EQ(r.code, kExitOk);
   EXPECT_EQ(r.out, "");
   std::string expected = b.str_bytes();
   expected[78 * 2 + 67] = 0;  // only the third record's byte 67 changes
-  EXPECT_EQ(w.dir().read("ZRM_BASE.DAT"), expected);
+  EXPECT_EQ(w.read("ZRM_BASE.DAT"), expected);
 }
 
 TEST(ZrbRun, NothingToDoCases) {
@@ -73,63 +73,63 @@ TEST(ZrbRun, NothingToDoCases) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    WorkDir w;
-    w.dir().write("zrm_base.dat", c.bytes);  // found whatever its case
-    WorkDir::Refresh();
+    TempBoard w{TempBoard::Mapping::kDriveAndCwd};
+    w.write("zrm_base.dat", c.bytes);  // found whatever its case
+    TempBoard::Refresh();
     const Outcome r = RunZrb();
     EXPECT_EQ(r.code, kExitOk);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(w.dir().read("zrm_base.dat"), std::string(c.bytes.begin(), c.bytes.end()));
+    EXPECT_EQ(w.read("zrm_base.dat"), std::string(c.bytes.begin(), c.bytes.end()));
   }
   {
     SCOPED_TRACE("trailing partial record neither read nor changed");
-    WorkDir w;
-    w.dir().write("ZRM_BASE.DAT", with_tail.bytes());
-    WorkDir::Refresh();
+    TempBoard w{TempBoard::Mapping::kDriveAndCwd};
+    w.write("ZRM_BASE.DAT", with_tail.bytes());
+    TempBoard::Refresh();
     EXPECT_EQ(RunZrb().code, kExitOk);
     std::string expected = with_tail.str_bytes();
     expected[78 + 67] = 0;
-    EXPECT_EQ(w.dir().read("ZRM_BASE.DAT"), expected);
+    EXPECT_EQ(w.read("ZRM_BASE.DAT"), expected);
   }
 }
 
 TEST(ZrbRun, Errors) {
   {
     SCOPED_TRACE("no file in the current directory");
-    WorkDir w;
-    w.dir().write("DB/ZRM_BASE.DAT", std::string(156, '\x01'));  // elsewhere: not looked for
-    WorkDir::Refresh();
+    TempBoard w{TempBoard::Mapping::kDriveAndCwd};
+    w.write("DB/ZRM_BASE.DAT", std::string(156, '\x01'));  // elsewhere: not looked for
+    TempBoard::Refresh();
     const Outcome r = RunZrb();
     EXPECT_EQ(r.code, kExitError);
     EXPECT_EQ(r.out, "ZRM_BASE.DAT not found\n");
   }
   {
     SCOPED_TRACE("file that cannot be opened for writing");
-    WorkDir w;
-    w.dir().write("ZRM_BASE.DAT", std::string(156, '\x01'));
-    WorkDir::Refresh();
+    TempBoard w{TempBoard::Mapping::kDriveAndCwd};
+    w.write("ZRM_BASE.DAT", std::string(156, '\x01'));
+    TempBoard::Refresh();
     InjectOpenErrno(EACCES);
     const Outcome r = RunZrb();
     InjectOpenErrno(0);
     EXPECT_EQ(r.code, kExitError);
     EXPECT_EQ(r.out, "ZRM_BASE.DAT not found\n");
-    EXPECT_EQ(w.dir().read("ZRM_BASE.DAT"), std::string(156, '\x01'));
+    EXPECT_EQ(w.read("ZRM_BASE.DAT"), std::string(156, '\x01'));
   }
   {
     SCOPED_TRACE("write-protected medium: refused at the open, nothing changed");
-    WorkDir w;
+    TempBoard w{TempBoard::Mapping::kDriveAndCwd};
     ByteBuilder b;
     AddRecord(b, 0, 0, 1);
     AddRecord(b, 0, 0, 2);
     AddRecord(b, 0, 0, 3);
-    w.dir().write("ZRM_BASE.DAT", b.bytes());
-    WorkDir::Refresh();
+    w.write("ZRM_BASE.DAT", b.bytes());
+    TempBoard::Refresh();
     InjectWriteErrno(EROFS);
     const Outcome r = RunZrb();
     InjectWriteErrno(0);
     EXPECT_EQ(r.code, kExitError);
     EXPECT_EQ(r.out, "ZRM_BASE.DAT not found\n");
-    EXPECT_EQ(w.dir().read("ZRM_BASE.DAT"), b.str_bytes());
+    EXPECT_EQ(w.read("ZRM_BASE.DAT"), b.str_bytes());
   }
 }
 

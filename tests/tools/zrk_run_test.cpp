@@ -12,7 +12,7 @@
 #include "platform/io_status.h"
 #include "tests/support/byte_builder.h"
 #include "tests/support/fake_terminal.h"
-#include "tests/tools/work_dir.h"
+#include "tests/support/temp_board.h"
 #include "tools/old_area_record.h"
 
 namespace zr::zrk {
@@ -20,7 +20,7 @@ namespace {
 
 using test::ByteBuilder;
 using test::FakeTerminal;
-using test::WorkDir;
+using test::TempBoard;
 
 // An old 1000-byte record: the fields a test looks at, the rest 0.
 void AddOld(ByteBuilder& b, std::int32_t slot, const std::string& bbs_path, std::uint16_t security) {
@@ -57,18 +57,18 @@ std::string Converted(const ByteBuilder& old) {
 }
 
 TEST(ZrkRun, ConvertsHeaderAndThreeAreasAndShowsTheScreen) {
-  WorkDir w;
+  TempBoard w{TempBoard::Mapping::kDriveAndCwd};
   const ByteBuilder old = HeaderAndThreeAreas();
-  w.dir().write("DB/ZRM_PATH.OLD", old.bytes());
-  WorkDir::Refresh();
+  w.write("DB/ZRM_PATH.OLD", old.bytes());
+  TempBoard::Refresh();
   FakeTerminal t;
   t.Type("  c:\\db  \r");  // lower case, blanks, no trailing backslash
   EXPECT_EQ(zrk::Run({}), 0);
 
-  const std::string dat = w.dir().read("DB/ZRM_PATH.DAT");
+  const std::string dat = w.read("DB/ZRM_PATH.DAT");
   ASSERT_EQ(dat.size(), 4u * 1500u);
   EXPECT_EQ(dat, Converted(old));
-  EXPECT_EQ(w.dir().read("DB/ZRM_PATH.OLD"), old.str_bytes());  // never changed
+  EXPECT_EQ(w.read("DB/ZRM_PATH.OLD"), old.str_bytes());  // never changed
 
   const std::string area3 = "C:\\FILES\\" + std::string(51, 'X');  // first 60 characters
   EXPECT_EQ(t.Dump(), test::ScreenText(R"(
@@ -93,16 +93,16 @@ ZRK ended normal !
 }
 
 TEST(ZrkRun, HeaderOnlyGivesOneRecordAndNoConvertedLine) {
-  WorkDir w;
+  TempBoard w{TempBoard::Mapping::kDriveAndCwd};
   ByteBuilder old;
   AddOld(old, 0, std::string(67, '\0'), 0xFF57);
   old.fill(999, 0x33);  // a trailing part shorter than a record: not converted
-  w.dir().write("db/sub/zrm_path.old", old.bytes());
-  WorkDir::Refresh();
+  w.write("db/sub/zrm_path.old", old.bytes());
+  TempBoard::Refresh();
   FakeTerminal t;
   t.Type("db/sub/\r");  // a host-style relative path, ending in a slash
   EXPECT_EQ(zrk::Run({}), 0);
-  const std::string dat = w.dir().read("db/sub/ZRM_PATH.DAT");
+  const std::string dat = w.read("db/sub/ZRM_PATH.DAT");
   ASSERT_EQ(dat.size(), 1500u);
   EXPECT_EQ(dat, Converted(old));
   EXPECT_EQ(t.Row(10), "");
@@ -110,16 +110,16 @@ TEST(ZrkRun, HeaderOnlyGivesOneRecordAndNoConvertedLine) {
 }
 
 TEST(ZrkRun, EmptyAnswerIsAskedAgain) {
-  WorkDir w;
+  TempBoard w{TempBoard::Mapping::kDriveAndCwd};
   ByteBuilder old;
   AddOld(old, 0, "", 0);
-  w.dir().write("ZRM_PATH.OLD", old.bytes());
-  WorkDir::Refresh();
+  w.write("ZRM_PATH.OLD", old.bytes());
+  TempBoard::Refresh();
   FakeTerminal t;
   t.Type("\r   \rC:\r");
   EXPECT_EQ(zrk::Run({}), 0);
   EXPECT_EQ(t.keys_left(), 0u);
-  EXPECT_TRUE(w.dir().exists("ZRM_PATH.DAT"));  // C: plus the name, no backslash
+  EXPECT_TRUE(w.exists("ZRM_PATH.DAT"));  // C: plus the name, no backslash
 }
 
 TEST(ZrkRun, Errors) {
@@ -137,13 +137,13 @@ TEST(ZrkRun, Errors) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    WorkDir w;
+    TempBoard w{TempBoard::Mapping::kDriveAndCwd};
     ByteBuilder old;
     AddOld(old, 0, "", 0);
     AddOld(old, 0, "C:\\A\\", 0);
-    if (c.old_present) w.dir().write("ZRM_PATH.OLD", old.bytes());
-    w.dir().write("ZRM_PATH.DAT", "keep me");
-    WorkDir::Refresh();
+    if (c.old_present) w.write("ZRM_PATH.OLD", old.bytes());
+    w.write("ZRM_PATH.DAT", "keep me");
+    TempBoard::Refresh();
     FakeTerminal t;
     t.Type("C:\\\r");
     if (c.inject_open) InjectOpenErrno(c.inject_open);
@@ -155,19 +155,19 @@ TEST(ZrkRun, Errors) {
     EXPECT_EQ(t.Row(11), c.message);
     EXPECT_EQ(t.At(11, 1).attr, 12);
     EXPECT_EQ(t.bells(), 1);  // the high beep
-    EXPECT_EQ(w.dir().read("ZRM_PATH.DAT"), "keep me");
+    EXPECT_EQ(w.read("ZRM_PATH.DAT"), "keep me");
     EXPECT_EQ(TheScreen().TextAttr(), kNormalAttr);
   }
 }
 
 TEST(ZrkRun, EndOfInputEndsTheQuestion) {
-  WorkDir w;
+  TempBoard w{TempBoard::Mapping::kDriveAndCwd};
   FakeTerminal t;
   t.Type("\r");  // one empty answer, then the input ends
   EXPECT_EQ(zrk::Run({}), 0);
   EXPECT_EQ(t.Row(8), "End of input");  // right below the question
   EXPECT_EQ(t.At(8, 1).attr, 12);
-  EXPECT_FALSE(w.dir().exists("ZRM_PATH.DAT"));
+  EXPECT_FALSE(w.exists("ZRM_PATH.DAT"));
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include "platform/io_status.h"
 #include "tests/support/byte_builder.h"
 #include "tests/support/fake_terminal.h"
-#include "tests/tools/work_dir.h"
+#include "tests/support/temp_board.h"
 #include "tools/menu_record.h"
 
 namespace zr::zrn {
@@ -20,7 +20,7 @@ namespace {
 
 using test::ByteBuilder;
 using test::FakeTerminal;
-using test::WorkDir;
+using test::TempBoard;
 
 // One 167-byte menu record.
 void AddEntry(ByteBuilder& b, std::uint8_t type, const std::string& data) {
@@ -53,20 +53,20 @@ const std::vector<Menu> kMain = {
     {1, "MAIN"}, {31, "C:\\FILES\\UPLOAD\\"}, {37, ""}, {35, "x"}, {36, "y"}, {31, "  D:\\CD\\  "}};
 
 TEST(ZrnRun, ChangesChosenTypesKeepsBackupAndShowsTheScreen) {
-  WorkDir w;
+  TempBoard w{TempBoard::Mapping::kDriveAndCwd};
   const std::string main = MenuFile(kMain);
   const std::string other = MenuFile({{1, "GOODBYE"}, {50, "C:\\X\\"}});
-  w.dir().write("MAIN.MNU", main);
-  w.dir().write("MAIN.BAK", "an older backup");
-  w.dir().write("OTHER.MNU", other);
-  w.dir().write("OTHER.BAK", "stays");
-  w.dir().write("DIR.MNU/inner", "a directory is skipped");
-  WorkDir::Refresh();
+  w.write("MAIN.MNU", main);
+  w.write("MAIN.BAK", "an older backup");
+  w.write("OTHER.MNU", other);
+  w.write("OTHER.BAK", "stays");
+  w.write("DIR.MNU/inner", "a directory is skipped");
+  TempBoard::Refresh();
   FakeTerminal t;
   t.Type("c:\\zrseries\ry\ry\ry\rs\rn\r");
   EXPECT_EQ(zrn::Run({}), 0);
 
-  const std::string now = w.dir().read("MAIN.MNU");
+  const std::string now = w.read("MAIN.MNU");
   ASSERT_EQ(now.size(), main.size());
   const std::vector<Menu> expected = {{1, "MAIN"},
                                       {7, "C:\\ZRSERIES\\ZRL.EXE /AC:\\FILES\\UPLOAD\\"},
@@ -81,11 +81,11 @@ TEST(ZrnRun, ChangesChosenTypesKeepsBackupAndShowsTheScreen) {
     EXPECT_EQ(now.substr(k * 167 + 1, 83), main.substr(k * 167 + 1, 83));  // the board's bytes
     EXPECT_EQ(now.substr(k * 167 + 165, 2), main.substr(k * 167 + 165, 2));
   }
-  EXPECT_EQ(w.dir().read("MAIN.BAK"), main);  // the older backup is replaced
-  EXPECT_EQ(w.dir().read("OTHER.MNU"), other);
-  EXPECT_EQ(w.dir().read("OTHER.BAK"), "stays");
-  EXPECT_FALSE(w.dir().exists("MAIN.$$$"));
-  EXPECT_FALSE(w.dir().exists("OTHER.$$$"));
+  EXPECT_EQ(w.read("MAIN.BAK"), main);  // the older backup is replaced
+  EXPECT_EQ(w.read("OTHER.MNU"), other);
+  EXPECT_EQ(w.read("OTHER.BAK"), "stays");
+  EXPECT_FALSE(w.exists("MAIN.$$$"));
+  EXPECT_FALSE(w.exists("OTHER.$$$"));
 
   EXPECT_EQ(t.Dump(), test::ScreenText(R"(
 ╔══════════════════════════════════════════════════════════════════════════════╗
@@ -119,26 +119,26 @@ ZRN ended normal !
 }
 
 TEST(ZrnRun, SecondRunWithSameAnswersChangesNothing) {
-  WorkDir w;
-  w.dir().write("MAIN.MNU", MenuFile(kMain));
-  WorkDir::Refresh();
+  TempBoard w{TempBoard::Mapping::kDriveAndCwd};
+  w.write("MAIN.MNU", MenuFile(kMain));
+  TempBoard::Refresh();
   {
     FakeTerminal t;
     t.Type("C:\\ZR\rY\rY\rY\rC\rN\r");
     EXPECT_EQ(zrn::Run({}), 0);
   }
-  const std::string once = w.dir().read("MAIN.MNU");
-  const std::string backup = w.dir().read("MAIN.BAK");
+  const std::string once = w.read("MAIN.MNU");
+  const std::string backup = w.read("MAIN.BAK");
   EXPECT_EQ(EntryAt(once, 3).data, "C:\\ZR\\ZRL.EXE /S");
   EXPECT_EQ(EntryAt(once, 4).data, "C:\\ZR\\ZRL.EXE /S");
-  WorkDir::Refresh();
+  TempBoard::Refresh();
   FakeTerminal t;
   t.Type("C:\\ZR\rY\rY\rY\rC\rN\r");
   EXPECT_EQ(zrn::Run({}), 0);
   EXPECT_EQ(t.Row(20), "Working on MAIN.MNU     ..... Nothing to do");
-  EXPECT_EQ(w.dir().read("MAIN.MNU"), once);
-  EXPECT_EQ(w.dir().read("MAIN.BAK"), backup);
-  EXPECT_FALSE(w.dir().exists("MAIN.$$$"));
+  EXPECT_EQ(w.read("MAIN.MNU"), once);
+  EXPECT_EQ(w.read("MAIN.BAK"), backup);
+  EXPECT_FALSE(w.exists("MAIN.$$$"));
 }
 
 TEST(ZrnRun, AnswersAndTheirEffect) {
@@ -158,14 +158,14 @@ TEST(ZrnRun, AnswersAndTheirEffect) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    WorkDir w;
-    w.dir().write("MAIN.MNU", MenuFile(kMain));
-    WorkDir::Refresh();
+    TempBoard w{TempBoard::Mapping::kDriveAndCwd};
+    w.write("MAIN.MNU", MenuFile(kMain));
+    TempBoard::Refresh();
     FakeTerminal t;
     t.Type(c.keys);
     EXPECT_EQ(zrn::Run({}), 0);
     EXPECT_EQ(t.keys_left(), 0u);
-    const std::string now = w.dir().read("MAIN.MNU");
+    const std::string now = w.read("MAIN.MNU");
     ASSERT_EQ(now.size(), kMain.size() * 167);
     for (std::size_t k = 0; k < c.types.size(); ++k) EXPECT_EQ(EntryAt(now, k).type, c.types[k]) << "record " << k;
     EXPECT_EQ(EntryAt(now, 1).data, c.first_list_data);
@@ -173,7 +173,7 @@ TEST(ZrnRun, AnswersAndTheirEffect) {
 }
 
 TEST(ZrnRun, ChangedRoundClearsTheCombinedQuestion) {
-  WorkDir w;
+  TempBoard w{TempBoard::Mapping::kDriveAndCwd};
   FakeTerminal t;
   t.Type("C:\\A\ry\ry\ry\rc\ry\rC:\\B\rn\rn\rn\rn\r");
   EXPECT_EQ(zrn::Run({}), 0);
@@ -182,16 +182,16 @@ TEST(ZrnRun, ChangedRoundClearsTheCombinedQuestion) {
 }
 
 TEST(ZrnRun, PartialTrailingRecordIsKept) {
-  WorkDir w;
+  TempBoard w{TempBoard::Mapping::kDriveAndCwd};
   std::string main = MenuFile({{31, "C:\\A\\"}});
   main += std::string(40, '\x42');  // not a whole record
-  w.dir().write("main.mnu", main);  // a lower-case board keeps its spelling
-  WorkDir::Refresh();
+  w.write("main.mnu", main);  // a lower-case board keeps its spelling
+  TempBoard::Refresh();
   FakeTerminal t;
   t.Type("C:\\ZR\ry\rn\rn\rn\r");
   EXPECT_EQ(zrn::Run({}), 0);
   EXPECT_EQ(t.Row(20), "Working on MAIN.MNU     ..... Altered");
-  const std::string now = w.dir().read("main.mnu");
+  const std::string now = w.read("main.mnu");
   ASSERT_EQ(now.size(), main.size());
   EXPECT_EQ(EntryAt(now, 0).data, "C:\\ZR\\ZRL.EXE /AC:\\A\\");
   EXPECT_EQ(now.substr(167), std::string(40, '\x42'));
@@ -199,11 +199,11 @@ TEST(ZrnRun, PartialTrailingRecordIsKept) {
 }
 
 TEST(ZrnRun, BackupThatCannotBeReplacedLeavesTheMenuAndShowsAlteredInGrey) {
-  WorkDir w;
+  TempBoard w{TempBoard::Mapping::kDriveAndCwd};
   const std::string main = MenuFile({{31, "C:\\A\\"}});
-  w.dir().write("MAIN.MNU", main);
-  w.dir().write("MAIN.BAK/inside", "a directory where the backup should go");
-  WorkDir::Refresh();
+  w.write("MAIN.MNU", main);
+  w.write("MAIN.BAK/inside", "a directory where the backup should go");
+  TempBoard::Refresh();
   FakeTerminal t;
   t.Type("C:\\ZR\ry\rn\rn\rn\r");
   EXPECT_EQ(zrn::Run({}), 0);
@@ -211,17 +211,17 @@ TEST(ZrnRun, BackupThatCannotBeReplacedLeavesTheMenuAndShowsAlteredInGrey) {
   EXPECT_EQ(t.At(20, 31).attr, 7);  // not put in place: grey, not light cyan
   EXPECT_EQ(t.Row(22), "ZRN ended normal !");
   EXPECT_EQ(t.bells(), 0);  // not reported as an error
-  EXPECT_EQ(w.dir().read("MAIN.MNU"), main);
-  EXPECT_EQ(EntryAt(w.dir().read("MAIN.$$$"), 0).data, "C:\\ZR\\ZRL.EXE /AC:\\A\\");
-  EXPECT_EQ(w.dir().read("MAIN.BAK/inside"), "a directory where the backup should go");
+  EXPECT_EQ(w.read("MAIN.MNU"), main);
+  EXPECT_EQ(EntryAt(w.read("MAIN.$$$"), 0).data, "C:\\ZR\\ZRL.EXE /AC:\\A\\");
+  EXPECT_EQ(w.read("MAIN.BAK/inside"), "a directory where the backup should go");
 }
 
 TEST(ZrnRun, MoreMenusThanTheLimitEndTheRun) {
-  WorkDir w;
+  TempBoard w{TempBoard::Mapping::kDriveAndCwd};
   // Empty menus: each is "Nothing to do" until the name past the limit
   // (4500 in the program, 3 here).
-  for (const char* name : {"A.MNU", "B.MNU", "C.MNU", "D.MNU"}) w.dir().write(name, "");
-  WorkDir::Refresh();
+  for (const char* name : {"A.MNU", "B.MNU", "C.MNU", "D.MNU"}) w.write(name, "");
+  TempBoard::Refresh();
   FakeTerminal t;
   t.Type("C:\\ZR\ry\rn\rn\rn\r");
   EXPECT_EQ(zrn::Run({}, 3), 0);
@@ -233,16 +233,16 @@ TEST(ZrnRun, MoreMenusThanTheLimitEndTheRun) {
   EXPECT_EQ(t.At(24, 1).attr, 12);
   EXPECT_EQ(t.bells(), 1);
   EXPECT_EQ(t.Dump().find("D.MNU"), std::string::npos);
-  EXPECT_FALSE(w.dir().exists("D.$$$"));
+  EXPECT_FALSE(w.exists("D.$$$"));
 }
 
 TEST(ZrnRun, ErrorsEndWithMessageAndExitCodeZero) {
   {
     SCOPED_TRACE("menu that cannot be opened");
-    WorkDir w;
-    w.dir().write("A.MNU", MenuFile({{31, "C:\\A\\"}}));
-    w.dir().write("B.MNU", MenuFile({{31, "C:\\B\\"}}));
-    WorkDir::Refresh();
+    TempBoard w{TempBoard::Mapping::kDriveAndCwd};
+    w.write("A.MNU", MenuFile({{31, "C:\\A\\"}}));
+    w.write("B.MNU", MenuFile({{31, "C:\\B\\"}}));
+    TempBoard::Refresh();
     FakeTerminal t;
     t.Type("C:\\ZR\ry\rn\rn\rn\r");
     InjectOpenErrno(EACCES, 1);
@@ -253,24 +253,24 @@ TEST(ZrnRun, ErrorsEndWithMessageAndExitCodeZero) {
     EXPECT_EQ(t.Row(21), "Unable to open A.MNU");
     EXPECT_EQ(t.At(21, 1).attr, 12);
     EXPECT_EQ(t.bells(), 1);
-    EXPECT_EQ(w.dir().read("B.MNU"), MenuFile({{31, "C:\\B\\"}}));  // the run stopped at once
+    EXPECT_EQ(w.read("B.MNU"), MenuFile({{31, "C:\\B\\"}}));  // the run stopped at once
   }
   {
     SCOPED_TRACE("work file that cannot be created");
-    WorkDir w;
-    w.dir().write("A.MNU", MenuFile({{31, "C:\\A\\"}}));
-    WorkDir::Refresh();
+    TempBoard w{TempBoard::Mapping::kDriveAndCwd};
+    w.write("A.MNU", MenuFile({{31, "C:\\A\\"}}));
+    TempBoard::Refresh();
     FakeTerminal t;
     t.Type("C:\\ZR\ry\rn\rn\rn\r");
     InjectWriteErrno(EROFS, 1);
     EXPECT_EQ(zrn::Run({}), 0);
     InjectWriteErrno(0);
     EXPECT_EQ(t.Row(21), "Unable to open new A.MNU");
-    EXPECT_EQ(w.dir().read("A.MNU"), MenuFile({{31, "C:\\A\\"}}));
+    EXPECT_EQ(w.read("A.MNU"), MenuFile({{31, "C:\\A\\"}}));
   }
   {
     SCOPED_TRACE("input ends during the questions");
-    WorkDir w;
+    TempBoard w{TempBoard::Mapping::kDriveAndCwd};
     FakeTerminal t;
     t.Type("C:\\ZR\ry\r");
     EXPECT_EQ(zrn::Run({}), 0);
