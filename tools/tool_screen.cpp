@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "platform/cp437.h"
 #include "platform/line_editor.h"
 #include "platform/screen.h"
 #include "platform/sound.h"
@@ -22,6 +23,9 @@ constexpr int kPathVisible = 20;
 // Light, medium and dark shade, three of each, and the same reversed.
 constexpr char kShadesLeft[] = "\xB0\xB0\xB0\xB1\xB1\xB1\xB2\xB2\xB2";
 constexpr char kShadesRight[] = "\xB2\xB2\xB2\xB1\xB1\xB1\xB0\xB0\xB0";
+
+// Standard output stands inside a line that ToolWrite began.
+bool g_stdout_mid_line = false;
 
 }  // namespace
 
@@ -60,13 +64,39 @@ char AskChoice(std::string_view prompt, int row, std::string_view choices) {
   }
 }
 
+void ToolWrite(std::string_view text) {
+  TheScreen().Write(text);
+  if (CurrentScreenMode() != ScreenMode::kMemory) return;
+  const std::string plain = Cp437ToUtf8(text);
+  std::fwrite(plain.data(), 1, plain.size(), stdout);
+  if (!plain.empty()) g_stdout_mid_line = true;
+}
+
+void ToolWriteLn(std::string_view text) {
+  TheScreen().WriteLn(text);
+  if (CurrentScreenMode() != ScreenMode::kMemory) return;
+  std::string plain = Cp437ToUtf8(text);
+  plain.push_back('\n');
+  std::fwrite(plain.data(), 1, plain.size(), stdout);
+  std::fflush(stdout);
+  g_stdout_mid_line = false;
+}
+
 void ShowToolError(std::string_view text) {
   Screen& s = TheScreen();
   s.SetTextAttr(kErrorAttr);
   s.WriteLn();
   s.WriteLn(text);
   HighBeep();
-  if (CurrentScreenMode() == ScreenMode::kMemory) std::fprintf(stderr, "%.*s\n", int(text.size()), text.data());
+  if (CurrentScreenMode() == ScreenMode::kMemory) {
+    // A line begun on standard output ends before the message.
+    if (g_stdout_mid_line) {
+      std::fputc('\n', stdout);
+      std::fflush(stdout);
+      g_stdout_mid_line = false;
+    }
+    std::fprintf(stderr, "%.*s\n", int(text.size()), text.data());
+  }
 }
 
 }  // namespace zr::tools

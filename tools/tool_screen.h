@@ -33,6 +33,13 @@ std::string AskPath(std::string_view prompt, int row);
 // choices (upper case); returns it.
 char AskChoice(std::string_view prompt, int row, std::string_view choices);
 
+// Writes text at the cursor in the current colour, as Screen::Write and
+// WriteLn do; without a terminal the same text also goes to standard output
+// (CP437 as UTF-8, a line end at each WriteLn), so a sysop running the tool
+// from a script sees what it did.
+void ToolWrite(std::string_view text);
+void ToolWriteLn(std::string_view text = {});
+
 // Writes text on a line of its own below the cursor in light red with the
 // high beep; without a terminal also to standard error, where a log sees it.
 void ShowToolError(std::string_view text);

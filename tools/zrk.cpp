@@ -8,6 +8,7 @@
 
 #include "common/program_exit.h"
 #include "platform/dos_file.h"
+#include "platform/file_ops.h"
 #include "platform/dos_path.h"
 #include "platform/io_status.h"
 #include "platform/keyboard.h"
@@ -33,9 +34,9 @@ constexpr std::uint8_t kEndAttr = 15;
   if (!text.empty()) {
     tools::ShowToolError(text);
   } else {
-    s.WriteLn();
+    tools::ToolWriteLn();
     s.SetTextAttr(kEndAttr);
-    s.WriteLn(kEndedNormal);
+    tools::ToolWriteLn(kEndedNormal);
   }
   s.SetTextAttr(kNormalAttr);
   EndProgram(0);
@@ -48,6 +49,8 @@ void Convert() {
   const std::string dir = tools::AskPath(kPathPrompt, kPathRow);
   const std::string old_name = JoinDosPath(dir, "ZRM_PATH.OLD");
   const std::string new_name = JoinDosPath(dir, "ZRM_PATH.DAT");
+  const std::string work_name = JoinDosPath(dir, "ZRM_PATH.$$$");
+  const std::string backup_name = JoinDosPath(dir, "ZRM_PATH.BAK");
   s.GotoRowCol(kOutputRow, 1);
 
   RecordFile old_file;
@@ -55,11 +58,19 @@ void Convert() {
   old_file.Open(old_name, OpenMode::kReadOnly, tools::kOldAreaRecordSize);
   if (IoStatus() != 0) ErrorExit(kOldNotFound);
 
-  // Only now is an existing ZRM_PATH.DAT replaced: a missing old file
-  // leaves it alone.
+  // The converted records go to a work file; ZRM_PATH.DAT is touched only
+  // when all of them are written, and is then kept as ZRM_PATH.BAK. Any
+  // failure leaves ZRM_PATH.DAT as it was and the work file removed.
   RecordFile new_file;
+  auto fail = [&](std::string_view text) {
+    IoStatus();
+    new_file.Close();
+    EraseFile(work_name);
+    IoStatus();
+    ErrorExit(text);
+  };
   IoStatus();
-  new_file.Open(new_name, OpenMode::kCreate, area_path::kRecordSize);
+  new_file.Open(work_name, OpenMode::kCreate, area_path::kRecordSize);
   if (IoStatus() != 0) ErrorExit(kCannotCreate);
 
   // Whole records only: a trailing part shorter than 1000 bytes is not
@@ -68,17 +79,21 @@ void Convert() {
   for (std::int64_t k = 0; k < old_file.FileSize(); ++k) {
     IoStatus();
     old_file.Read(old);
-    if (IoStatus() != 0) ErrorExit(kReadError);
+    if (IoStatus() != 0) fail(kReadError);
     const AreaPathRecord rec = tools::ConvertOldAreaRecord(old);
     IoStatus();
     new_file.Write(rec.bytes());
-    if (IoStatus() != 0) ErrorExit(kWriteError);
-    if (k > 0) s.WriteLn(std::string(kConvertedPrefix) + rec.BbsPath().substr(0, kShownPathChars));
+    if (IoStatus() != 0) fail(kWriteError);
+    if (k > 0) tools::ToolWriteLn(std::string(kConvertedPrefix) + rec.BbsPath().substr(0, kShownPathChars));
   }
   IoStatus();
   old_file.Close();
+  IoStatus();  // a failure to close the old file is ignored
   new_file.Close();
-  IoStatus();  // failures to close are ignored
+  if (IoStatus() != 0) fail(kWriteError);
+  IoStatus();
+  if (ReplaceFile(work_name, new_name, backup_name) != ReplaceResult::kReplaced) fail(kWriteError);
+  IoStatus();
   ErrorExit("");
 }
 

@@ -45,12 +45,11 @@ constexpr std::uint8_t kAlteredAttr = 11;  // "Altered"
 // Every end of ZRN: with a text an error (light red, high beep), without
 // one the normal end; the exit code is 0 either way.
 [[noreturn]] void ErrorExit(std::string_view text) {
-  Screen& s = TheScreen();
   if (!text.empty()) {
     tools::ShowToolError(text);
   } else {
-    s.WriteLn();
-    s.WriteLn(kEndedNormal);
+    tools::ToolWriteLn();
+    tools::ToolWriteLn(kEndedNormal);
   }
   EndProgram(0);
 }
@@ -135,7 +134,7 @@ void HandleMenus(const tools::MenuAnswers& answers, std::size_t max_menus) {
     if (handled.size() > max_menus) ErrorExit(kTooManyMenus);
 
     s.SetTextAttr(kWorkingAttr);
-    s.Write("Working on " + PadRight(name, kNameWidth) + " ..... ");
+    tools::ToolWrite("Working on " + PadRight(name, kNameWidth) + " ..... ");
     const std::string work = WithExtension(name, ".$$$");
     if (RewriteMenu(name, work, answers)) {
       // The new menu takes the old one's place with no instant where the
@@ -144,13 +143,13 @@ void HandleMenus(const tools::MenuAnswers& answers, std::size_t max_menus) {
       const bool placed = ReplaceFile(work, name, WithExtension(name, ".BAK")) == ReplaceResult::kReplaced;
       IoStatus();
       s.SetTextAttr(placed ? kAlteredAttr : kWorkingAttr);
-      s.Write("Altered");
+      tools::ToolWrite("Altered");
     } else {
       TryErase(work);
       s.SetTextAttr(kOutputAttr);
-      s.Write("Nothing to do");
+      tools::ToolWrite("Nothing to do");
     }
-    s.WriteLn();
+    tools::ToolWriteLn();
   }
 }
 

@@ -2,10 +2,12 @@
 // small file database, zrk and zrn with their answers piped in and typed
 // into a real terminal (a tmux pane of 80 x 25), the files checked after
 // each run and the terminal's last screen compared.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <locale.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -26,6 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::ByteBuilder;
+using ::testing::HasSubstr;
 using test::RunOptions;
 using test::RunResult;
 using test::TempBoard;
@@ -299,6 +302,34 @@ TEST(ZrkProgram, ConvertsWithTheAnswerPiped) {
   EXPECT_EQ(d.read("DB/ZRM_PATH.OLD"), OldAreaFile().str_bytes());
 }
 
+// Without a terminal the screen's lines come on standard output; the area
+// file that was there is kept as ZRM_PATH.BAK, and a read-only one is not
+// replaced at all.
+TEST(ZrkProgram, KeepsTheOldAreaFileAndPrintsItsLinesWithoutATerminal) {
+  TempBoard d;
+  d.write("DB/ZRM_PATH.OLD", OldAreaFile().bytes());
+  d.write("DB/ZRM_PATH.DAT", "the live area records");
+  d.write("DB/ZRM_PATH.BAK", "an older backup");
+  RunOptions o = InDir(d);
+  o.stdin_bytes = "c:\\db\r";
+  RunResult r = test::RunProgram(Own(ZRK_EXE, d), o);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  ExpectConverted(d.read("DB/ZRM_PATH.DAT"));
+  EXPECT_EQ(d.read("DB/ZRM_PATH.BAK"), "the live area records");
+  EXPECT_FALSE(d.exists("DB/ZRM_PATH.$$$"));
+  EXPECT_EQ(r.out, "Converted : C:\\FILES\\UPLOAD\\\nConverted : C:\\FILES\\GAMES\\\n\nZRK ended normal !\n");
+
+  // A read-only ZRM_PATH.DAT stays as it is, and so does its backup.
+  d.write("DB/ZRM_PATH.DAT", "read-only records");
+  fs::permissions(d.path() / "DB/ZRM_PATH.DAT", fs::perms::owner_read | fs::perms::group_read);
+  r = test::RunProgram(Own(ZRK_EXE, d), o);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_THAT(r.err, HasSubstr("Unable to write ZRM_PATH.DAT"));
+  EXPECT_EQ(d.read("DB/ZRM_PATH.DAT"), "read-only records");
+  EXPECT_EQ(d.read("DB/ZRM_PATH.BAK"), "the live area records");
+  EXPECT_FALSE(d.exists("DB/ZRM_PATH.$$$"));
+}
+
 TEST(ZrkProgram, ErrorsAndEndOfInputEndWithCodeZero) {
   {
     SCOPED_TRACE("no old file: an existing new file survives");
@@ -429,6 +460,50 @@ TEST(ZrnProgram, ChangesMenusWithTheAnswersPiped) {
   EXPECT_FALSE(d.exists("OTHER.BAK"));
   EXPECT_FALSE(d.exists("MAIN.$$$"));
   EXPECT_FALSE(d.exists("OTHER.$$$"));
+}
+
+// Without a terminal each menu's line comes on standard output; a changed
+// menu keeps its mode (and its owner and group, as root), a menu that is a
+// link stays a link with its target changed, and a read-only menu is left
+// alone.
+TEST(ZrnProgram, MenusKeepModeOwnerAndLinksAndTheirLinesArePrinted) {
+  TempBoard d;
+  d.write("MAIN.MNU", MainMenu());
+  d.write("OTHER.MNU", OtherMenu());
+  d.write("SHARED/FILES.MNU", MainMenu());
+  fs::create_symlink("SHARED/FILES.MNU", d.path() / "FILES.MNU");
+  d.write("LOCKED.MNU", MainMenu());
+  fs::permissions(d.path() / "LOCKED.MNU", fs::perms::owner_read | fs::perms::group_read);
+  fs::permissions(d.path() / "MAIN.MNU", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                             fs::perms::group_write);
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown((d.path() / "MAIN.MNU").c_str(), 4321, 4322), 0);
+  }
+  RunOptions o = InDir(d);
+  o.stdin_bytes = "c:\\zrseries\ry\ry\ry\rs\rn\r";
+  const RunResult r = test::RunProgram(Own(ZRN_EXE, d), o);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+
+  ExpectMainChanged(d.read("MAIN.MNU"));
+  struct stat st {};
+  ASSERT_EQ(::stat((d.path() / "MAIN.MNU").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0660u);
+  if (root) {
+    EXPECT_EQ(st.st_uid, 4321u);
+    EXPECT_EQ(st.st_gid, 4322u);
+  }
+  EXPECT_TRUE(fs::is_symlink(d.path() / "FILES.MNU"));
+  ExpectMainChanged(d.read("SHARED/FILES.MNU"));
+  EXPECT_EQ(d.read("FILES.BAK"), MainMenu());
+  EXPECT_EQ(d.read("LOCKED.MNU"), MainMenu());
+  EXPECT_FALSE(d.exists("LOCKED.BAK"));
+
+  EXPECT_THAT(r.out, HasSubstr("Working on MAIN.MNU     ..... Altered\n"));
+  EXPECT_THAT(r.out, HasSubstr("Working on FILES.MNU    ..... Altered\n"));
+  EXPECT_THAT(r.out, HasSubstr("Working on OTHER.MNU    ..... Nothing to do\n"));
+  EXPECT_THAT(r.out, HasSubstr("Working on LOCKED.MNU   ..... Altered\n"));
+  EXPECT_TRUE(r.out.ends_with("\nZRN ended normal !\n")) << r.out;
 }
 
 TEST(ZrnProgram, EndOfInputDuringTheQuestionsChangesNothing) {
