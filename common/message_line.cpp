@@ -28,8 +28,6 @@ void SetMessageLine(const MessageLineSettings& s) {
   };
 }
 
-const MessageLineSettings& TheMessageLine() { return g_settings; }
-
 void ShowMessage(std::string_view text, std::uint8_t attr) {
   const MessageLineSettings& m = g_settings;
   if (m.sweeps <= 0) return;  // ZRT with ErrorCycles 0 shows nothing at all

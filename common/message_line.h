@@ -39,7 +39,6 @@ inline constexpr std::uint8_t kNoticeAttr = 13;   // partial-run notices (ZRT)
 // Sets the program's message line. Also routes the number editors'
 // refusal messages to ShowMessage as input warnings.
 void SetMessageLine(const MessageLineSettings& s);
-const MessageLineSettings& TheMessageLine();
 
 // Shows text (first 50 characters) in attr on the message line, beeps
 // low, sweeps the block, then clears both rows.

@@ -88,11 +88,6 @@ std::optional<Key> FdKeySource::Wait() {
   }
 }
 
-void QueueKeySource::Push(Key k) {
-  decoder_.Flush();
-  pushed_.push_back(k);
-}
-
 void QueueKeySource::Type(std::string_view bytes) {
   decoder_.Feed(bytes);
   decoder_.Flush();

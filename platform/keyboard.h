@@ -45,7 +45,6 @@ class FdKeySource : public KeySource {
 // A queue of keys for tests; empty means the input has ended.
 class QueueKeySource : public KeySource {
  public:
-  void Push(Key k);
   // Bytes as a pipe would give them (escape sequences decoded).
   void Type(std::string_view bytes);
   std::optional<Key> Poll() override;

@@ -217,18 +217,6 @@ void Screen::ClrEol() {
   ClearRect(Rect{from, state_.cursor_row, w.right, state_.cursor_row}, state_.text_attr);
 }
 
-void Screen::InsLine() {
-  const Rect& w = state_.window;
-  if (state_.cursor_row < w.top || state_.cursor_row > w.bottom) return;
-  ScrollRect(Rect{w.left, state_.cursor_row, w.right, w.bottom}, -1, state_.text_attr);
-}
-
-void Screen::DelLine() {
-  const Rect& w = state_.window;
-  if (state_.cursor_row < w.top || state_.cursor_row > w.bottom) return;
-  ScrollRect(Rect{w.left, state_.cursor_row, w.right, w.bottom}, 1, state_.text_attr);
-}
-
 void Screen::GotoXY(int x, int y) {
   const Rect& w = state_.window;
   // Like the kit: a position outside the window is ignored.

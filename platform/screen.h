@@ -105,9 +105,6 @@ class Screen {
   void ClrScr();
   // Clears from the cursor to the window's right edge.
   void ClrEol();
-  // Inserts or deletes a line at the cursor row inside the window.
-  void InsLine();
-  void DelLine();
 
   // --- cursor and attribute -------------------------------------------------
   // Cursor relative to the window (the kit's GotoXY/WhereX/WhereY).
@@ -124,7 +121,6 @@ class Screen {
   bool CursorVisible() const { return (state_.cursor_shape & kCursorHidden) == 0; }
   void HideCursor() { state_.cursor_shape |= kCursorHidden; }
   void NormalCursor() { state_.cursor_shape = kCursorUnderline; }
-  void BlockCursor() { state_.cursor_shape = kCursorBlock; }
 
   void SetTextAttr(std::uint8_t a) { state_.text_attr = a; }
   std::uint8_t TextAttr() const { return state_.text_attr; }

@@ -282,15 +282,6 @@ bool TextWriter::Flush() {
   return Drain();
 }
 
-bool TextWriter::Sync() {
-  if (!Flush()) return false;
-  if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) {
-    SetIoResultFromErrno(errno);
-    return false;
-  }
-  return true;
-}
-
 bool TextWriter::Close() {
   if (fd_ < 0) { SetIoResult(kIoFileNotOpen); return false; }
   bool ok = Drain();

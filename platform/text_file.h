@@ -87,8 +87,6 @@ class TextWriter {
   bool WriteLine(std::string_view text = {});
   // Hands what is buffered to the file (a write error shows here).
   bool Flush();
-  // Flush, then through to the disk (fsync).
-  bool Sync();
   // Flushes and closes; sets the I/O result.
   bool Close();
   const std::string& host_path() const { return host_path_; }
