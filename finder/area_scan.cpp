@@ -3,6 +3,7 @@
 
 #include "finder/date_picture.h"
 #include "finder/in_archive_listing.h"
+#include "finder/listing_text.h"
 #include "finder/mask_match.h"
 #include "platform/cp437.h"
 #include "platform/dos_path.h"
@@ -15,6 +16,9 @@ namespace zr::finder {
 
 namespace {
 
+// The width of the size column.
+constexpr std::size_t kSizeWidth = 7;
+
 // The first word of a line (blanks and tabs separate words).
 std::string_view FirstWord(std::string_view line) {
   std::size_t b = line.find_first_not_of(" \t");
@@ -24,6 +28,10 @@ std::string_view FirstWord(std::string_view line) {
 }
 
 bool HasWildcard(std::string_view name) { return name.find_first_of("*?") != std::string_view::npos; }
+
+// A FILES.BBS name holding a separator or a drive could name a file outside
+// the area ("..\S.ZIP", "../../T.ZIP", "C:X.ZIP"): it is never looked up.
+bool StaysInArea(std::string_view name) { return name.find_first_of("\\/:") == std::string_view::npos; }
 
 }  // namespace
 
@@ -36,6 +44,10 @@ bool MayListArea(const DoorState& st, std::uint16_t max_sec_level, std::uint16_t
 void AreaDirectory::Use(const std::string& files_path) {
   if (loaded_ && files_path == path_) return;
   path_ = files_path;
+  Forget();
+}
+
+void AreaDirectory::Forget() {
   loaded_ = false;
   by_name_.clear();
 }
@@ -96,6 +108,8 @@ void AreaScanner::ShowFileEntry() {
   const DoorConfig& cfg = door_.cfg;
   const std::string& line = lines_.at(0);
   std::string name = Cp437Upper(FirstWord(line));
+  const bool in_area = StaysInArea(name);
+  st.ArchiveFileName.clear();
 
   if (st.SearchMode) {
     st.CurrentFileName = name;
@@ -114,20 +128,26 @@ void AreaScanner::ShowFileEntry() {
     }
     if (!match) {
       st.EntryShown = false;
+      // The in-archive search still looks inside the file, by the name
+      // its lookup finds.
+      if (st.IncludeInArc && in_area) {
+        if (std::optional<DirEntry> found = dir_.Find(name)) st.ArchiveFileName = found->name;
+      }
       return;
     }
   }
 
-  std::optional<DirEntry> found = dir_.Find(name);
+  std::optional<DirEntry> found = in_area ? dir_.Find(name) : std::nullopt;
   if (!found) {
     st.EntryShown = false;
     if (st.SearchMode || st.OnlyNew) return;
-    Emit(door_.Code(Colour::NormalFiles) + PadRight(ShownFileName(name), 14) + door_.Code(Colour::MissingFiles) + cfg.MissingText +
-         std::string(kLfCr));
+    Emit(door_.Code(Colour::NormalFiles) + PadRight(HarmlessName(ShownFileName(name)), 14) +
+         door_.Code(Colour::MissingFiles) + cfg.MissingText + std::string(kLfCr));
     return;
   }
 
   st.CurrentFileName = name;
+  st.ArchiveFileName = found->name;
   std::uint32_t file_date = found->time & 0xFFFF0000u;  // the date, time 00:00:00
   bool is_new = static_cast<std::int32_t>(file_date) >= static_cast<std::int32_t>(st.SearchFromDate);
   if (st.OnlyNew && !is_new) {
@@ -138,8 +158,9 @@ void AreaScanner::ShowFileEntry() {
   std::string marker = (is_new && !st.OnlyNew) ? door_.Code(Colour::NewFiles) + "*" : std::string(" ");
 
   DosDateTime dt = UnpackDosDateTime(file_date);
-  std::string head = door_.Code(Colour::NormalFiles) + PadRight(ShownFileName(name), kMaxFileNameLength) + "  " +
-                     door_.Code(Colour::NormalFileSize) + PadLeft(std::to_string(found->size), 7) + " " +
+  std::string head = door_.Code(Colour::NormalFiles) + PadRight(HarmlessName(ShownFileName(name)), kMaxFileNameLength) +
+                     "  " + door_.Code(Colour::NormalFileSize) +
+                     PadLeft(FitSize(static_cast<std::uint64_t>(found->size), kSizeWidth), kSizeWidth) + " " +
                      door_.Code(Colour::NormalFileDate) + FormatDatePicture(cfg.DateFormat, dt.day, dt.month, dt.year) +
                      marker + " ";
 
@@ -153,7 +174,7 @@ void AreaScanner::ShowFileEntry() {
     Emit(head + door_.Code(Colour::NormalComments) + "No comment available" + std::string(kLfCr));
     return;
   }
-  const std::string& comment = parts.comment;
+  const std::string comment = HarmlessComment(parts.comment, st.AnsiEnabled);
 
   std::size_t end_pos = CounterEndForIndent(comment, cfg.FilesBbs);
   st.ContinuationIndent = end_pos > 0 ? (std::string(end_pos, ' ') + cfg.FilesBbs.Spacing()).substr(0, 40) : "";
@@ -181,7 +202,7 @@ void AreaScanner::ShowContinuation() {
   const std::size_t max_len = door_.cfg.MaxCommentLen();
   std::size_t width = max_len > st.ContinuationIndent.size() ? max_len - st.ContinuationIndent.size() : max_len;
   for (std::size_t i = 1; i < lines_.size(); ++i) {
-    const std::string& text = lines_[i];
+    const std::string text = HarmlessComment(lines_[i], st.AnsiEnabled);
     if (max_len == 0 || text.size() <= width) {
       EmitContinuation(text);
     } else {
@@ -258,9 +279,12 @@ void AreaScanner::ScanOnce() {
   door_.SendText(st.ClearScreen);
   st.PageLineCounter = 0;
 
+  // Each pass reads the areas as they are now: files removed or uploaded
+  // since the last pass show as they stand.
+  dir_.Forget();
   AreaRecordReader areas;
   if (!areas.Open(AreaPathFileName(door_.cfg.DatabaseDir))) door_.DoorExit(kAreaFileBad);
-  const std::string wanted = EndingInBackslash(st.AreaPath);
+  bool area_found = false;
   // One record per turn; the reader ends at the file's last whole record.
   while (true) {
     AreaPathRecord rec;
@@ -272,13 +296,21 @@ void AreaScanner::ScanOnce() {
       if (!MayListArea(st, door_.cfg.MaxSecLevel, rec.AreaSecurity())) continue;
       Emit(door_.Code(Colour::AreaSeparators) + rec.AreaName() + std::string(kLfCr));
       st.OnlyNew = !st.SearchMode;
-    } else if (EndingInBackslash(rec.BbsPath()) != wanted) {
+    } else if (!SameDosDirectory(rec.BbsPath(), st.AreaPath)) {
       continue;
     }
+    area_found = true;
     SetArea(rec);
     ListArea();
   }
   areas.Close();
+  if (!st.AllAreas && !area_found) {
+    // A menu entry whose /A path names no area: say so, on both sides.
+    const std::string text = std::string(kNoSuchArea) + HarmlessName(st.AreaPath);
+    Emit(door_.Code(Colour::Error) + text + std::string(kLfCr));
+    // Without a local screen the sysop's line goes to standard error.
+    if (door_.local() != nullptr && door_.local()->detached()) door_.local()->WriteMessage("ZRL ERROR --> " + text + "\n");
+  }
   Emit(std::string(kLfCr));
 }
 

@@ -23,6 +23,8 @@ namespace zr::finder {
 inline constexpr std::size_t kRuleWidth = 79;
 inline constexpr std::string_view kAreaDisabled = "ZRL -> Area disabled, delete, not active or in error !";
 inline constexpr std::string_view kAreaFileBad = "ZRM_PATH.DAT incorrect/not found";
+// Before the /A path of area listing mode when no area has that path.
+inline constexpr std::string_view kNoSuchArea = "ZRL -> No file area found for ";
 
 // True when the caller may see an area in the all-areas modes.
 bool MayListArea(const DoorState& st, std::uint16_t max_sec_level, std::uint16_t area_security);
@@ -33,6 +35,8 @@ class AreaDirectory {
  public:
   // Forgets the listing when the directory changes.
   void Use(const std::string& files_path);
+  // Forgets the listing: the next lookup reads the directory again.
+  void Forget();
   // The directory entry of a file (DOS search semantics for a name with
   // wildcards), or nullopt when it does not exist.
   std::optional<DirEntry> Find(std::string_view name);

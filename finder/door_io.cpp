@@ -74,14 +74,20 @@ void Door::OpenComPort() {
 }
 
 void Door::SendText(std::string_view text) {
+  if (!st.LocalMode && port_opened_ && !Carrier()) DoorExit("Carrier Lost");
+  // The key check comes before the text goes out, so that only a key that
+  // was waiting before it is type-ahead: a key that arrives while it goes
+  // out (a caller answering a prompt the moment it shows) is left for the
+  // prompt that follows.
+  if (!exiting_) CheckKeys();  // the closing banner takes no more keys
   if (!st.LocalMode && port_opened_) {
-    if (!Carrier()) DoorExit("Carrier Lost");
     for (char c : text) link_->SendChar(static_cast<std::uint8_t>(c));
     link_->Flush();
   }
   local_->Write(text);
-  if (exiting_) return;  // the closing banner takes no more keys
+}
 
+void Door::CheckKeys() {
   int key = TakeKey(true);
   if (key == kSysopKey) DoorExit("Terminated by SysOp");
   if (key == kNoKey) return;

@@ -57,8 +57,9 @@ class Door {
   // Opens the caller's link once the drop files are read; "Fossil not
   // installed" when the link cannot be had.
   void OpenComPort();
-  // To the caller and the local screen, then the key check (S ends, P
-  // pauses, the sysop's Alt+H terminates; other keys are dropped).
+  // The key check for keys already waiting (S ends, P pauses, the sysop's
+  // Alt+H terminates; other keys are dropped as type-ahead), then the text
+  // to the caller and the local screen.
   void SendText(std::string_view text);
   // A character from the caller, when one waits; false at once in local mode.
   bool ReadRemoteChar(std::uint8_t& c);
@@ -94,9 +95,13 @@ class Door {
 
  private:
   bool Carrier();
-  // One key from the local keyboard or the caller: 0 when none. Extended
-  // local keys are drained; Alt+H gives kSysopKey when sysop_key is set.
+  // One key from the local keyboard or the caller: kNoKey when none.
+  // Extended local keys are drained; Alt+H gives kSysopKey when sysop_key
+  // is set.
   int TakeKey(bool sysop_key);
+  // The key check of output: a waiting S ends, P pauses, Alt+H terminates;
+  // another waiting key is dropped as type-ahead.
+  void CheckKeys();
   void Idle();
   void StartPromptClock();
 

@@ -37,11 +37,17 @@ struct DoorState {
   bool IncludeInArc = false;
   bool OnlyNew = false;
   bool LongComments = true;
-  std::string ClearScreen = "\x1b[2J";  // a form feed without ANSI
+  // Clears the caller's screen and homes the cursor (today's terminals do
+  // not home it on ESC [2J as ANSI.SYS did); a form feed without ANSI.
+  std::string ClearScreen = "\x1b[2J\x1b[H";
   bool FilesBbsOpen = false;
   // Listing state of the current entry.
   bool EntryShown = false;
   std::string CurrentFileName;     // whole; the listing shows at most 12 (ShownFileName)
+  // The name the entry's lookup found in FilesPath, as the host spells it
+  // and however long; empty when the file was not found (or its name could
+  // lead out of the area). The archive reader opens this name.
+  std::string ArchiveFileName;
   std::string ContinuationIndent;  // at most 40
   std::string LineBuffer;          // at most 255
 };

@@ -6,6 +6,7 @@
 
 #include "common/files_bbs.h"
 #include "finder/date_picture.h"
+#include "finder/listing_text.h"
 #include "finder/mask_match.h"
 #include "platform/line_editor.h"
 #include "platform/dos_time.h"
@@ -33,7 +34,7 @@ std::string MemberColumns(const Door& door, const ArchiveEntry& e, bool listing)
   if (listing) s += ' ';
   s += PadRight(HarmlessName(e.Name), kNameWidth);
   s += listing ? " " : "  ";
-  s += door.Code(Colour::InArcFileSize) + PadLeft(std::to_string(e.UnpackedSize), kSizeWidth) + " ";
+  s += door.Code(Colour::InArcFileSize) + PadLeft(FitSize(e.UnpackedSize, kSizeWidth), kSizeWidth) + " ";
   s += door.Code(Colour::InArcFileDate) + MemberDate(door, e);
   s += door.Code(Colour::InArcComments) + "  " + door.st.ContinuationIndent;
   return s;
@@ -86,22 +87,13 @@ bool ListedMember(const ArchiveEntry& e) {
   }
 }
 
-std::string HarmlessName(std::string_view name) {
-  std::string out(name);
-  for (char& c : out) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u < 32 || u == 127) c = '_';
-  }
-  return out;
-}
-
 std::string SearchMemberLine(const Door& door, const AreaPathRecord& area, const ArchiveEntry& e) {
   std::string s = MemberColumns(door, e, false);
   if (door.cfg.MaxSecLevel > 0 && area.AreaSecurity() > door.st.CallerLevel) {
     return s + door.Code(Colour::Error) + door.cfg.LowSecText + std::string(kLfCr);
   }
   return s + door.Code(Colour::NormalComments) + std::string(kContainedIn) + door.Code(Colour::NormalFiles) +
-         std::string(ShownFileName(door.st.CurrentFileName)) + std::string(kLfCr);
+         HarmlessName(ShownFileName(door.st.CurrentFileName)) + std::string(kLfCr);
 }
 
 std::string ListingMemberLine(const Door& door, const ArchiveEntry& e) {
@@ -114,7 +106,11 @@ void ShowArchiveMembers(Door& door, const AreaPathRecord& area, archive::Archive
   if (!st.SearchMode && !st.EntryShown) return;
   reader.options.ScanSelfExtract = true;
   reader.options.AnyExtension = door.cfg.AlienExtensions;
-  if (!reader.OpenArchive(area.FilesPath() + st.CurrentFileName)) return;
+  // The archive is opened by the name its lookup found (which may be longer
+  // than the 12 characters shown); a name that was not found, or that could
+  // lead out of the area, is never opened.
+  if (st.ArchiveFileName.empty()) return;
+  if (!reader.OpenArchive(area.FilesPath() + st.ArchiveFileName)) return;
   OpenArchiveGuard guard(door, reader);
   ArchiveEntry e;
   while (reader.NextArchiveEntry(e)) {

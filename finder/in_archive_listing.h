@@ -11,6 +11,7 @@
 #include "archive/archive_reader.h"
 #include "common/area_records.h"
 #include "finder/door_io.h"
+#include "finder/listing_text.h"
 
 namespace zr::finder {
 
@@ -21,16 +22,11 @@ inline constexpr std::string_view kContainedIn = "CONTAINED IN --> ";
 // 100-151, 200-251). Directory entries and members without a name get none.
 bool ListedMember(const archive::ArchiveEntry& e);
 
-// A name from an archive as it may reach the caller's terminal: control
-// codes (below 32, and DEL) are shown as '_' so that none of them can act
-// as a terminal command.
-std::string HarmlessName(std::string_view name);
-
 // The member line of search mode, and of the full archive listing.
 std::string SearchMemberLine(const Door& door, const AreaPathRecord& area, const archive::ArchiveEntry& e);
 std::string ListingMemberLine(const Door& door, const archive::ArchiveEntry& e);
 
-// ShowArchiveMembers for the entry in hand (DoorState's CurrentFileName in
+// ShowArchiveMembers for the entry in hand (DoorState's ArchiveFileName in
 // the area's FilesPath), with the door's own reader or a given one. The
 // archive is closed on every way out, the door's exits included.
 void ShowArchiveMembers(Door& door, const AreaPathRecord& area);

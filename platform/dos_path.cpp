@@ -403,4 +403,22 @@ std::string StripBackslash(std::string_view path) {
   return s;
 }
 
+namespace {
+
+// A resolved directory in one form for comparing: CP437, upper case, with
+// '\\' between components and none at the end.
+std::string DirectoryKey(std::string_view dos_path) {
+  ResolvedPath r = ResolveDosPath(dos_path);
+  std::string key = Cp437Upper(r.ok() ? Utf8ToCp437(r.host) : std::string(dos_path));
+  for (char& c : key) {
+    if (c == '/') c = '\\';
+  }
+  while (key.size() > 1 && key.back() == '\\') key.pop_back();
+  return key;
+}
+
+}  // namespace
+
+bool SameDosDirectory(std::string_view a, std::string_view b) { return DirectoryKey(a) == DirectoryKey(b); }
+
 }  // namespace zr

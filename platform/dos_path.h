@@ -32,6 +32,12 @@ struct ResolvedPath {
 // above the drive's root. A trailing separator is kept.
 ResolvedPath ResolveDosPath(std::string_view dos_path);
 
+// True when two DOS paths name the same directory as the host resolves
+// them: either separator, a path without a drive on the current drive, names
+// matched without regard to case, a trailing separator or none. Paths on an
+// unmapped drive are compared as upper-cased text.
+bool SameDosDirectory(std::string_view a, std::string_view b);
+
 // The host directory a drive letter maps to (no trailing slash except "/"),
 // or nullopt for an unmapped drive.
 std::optional<std::string> DriveRoot(char letter);

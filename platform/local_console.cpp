@@ -63,6 +63,7 @@ std::string LocalScreenText(std::string_view cp437) {
 
 std::string HomeAfterClear(std::string_view text) {
   constexpr std::string_view kClear = "\x1b[2J";
+  constexpr std::string_view kHome = "\x1b[H";
   std::string out;
   out.reserve(text.size() + 8);
   std::size_t at = 0;
@@ -70,8 +71,8 @@ std::string HomeAfterClear(std::string_view text) {
     std::size_t hit = text.find(kClear, at);
     if (hit == std::string_view::npos) break;
     out.append(text.substr(at, hit + kClear.size() - at));
-    out += "\x1b[H";
     at = hit + kClear.size();
+    if (text.substr(at, kHome.size()) != kHome) out += kHome;
   }
   out.append(text.substr(at));
   return out;

@@ -66,6 +66,7 @@ class MemberLines : public ::testing::Test {
     door.st.IncludeInArc = true;
     door.st.EntryShown = true;
     door.st.CurrentFileName = "TOOLS.ZIP";
+    door.st.ArchiveFileName = "TOOLS.ZIP";
     door.st.ContinuationIndent = "     ";
     area.SetFilesPath("C:\\FILES\\");
     area.SetAreaSecurity(10);
@@ -94,7 +95,7 @@ TEST_F(MemberLines, FullListingWritesEveryMemberUnderTheEntry) {
   EXPECT_EQ(Shown(),
             " README.DOC         5 03-15-94       \xF7\xF7\n"
             " MAIN.C           120 03-15-94       \xF7\xF7\n"
-            " GUIDE.DOC    3221225472 03-15-94       \xF7\xF7\n"
+            " GUIDE.DOC      3072M 03-15-94       \xF7\xF7\n"
             " EV_[2JL.DOC        1 03-15-94       \xF7\xF7\n");
   EXPECT_EQ(reader.Type(), archive::ArchiveType::kNone);  // closed again
 }
@@ -132,7 +133,7 @@ TEST_F(MemberLines, SearchModeMatchesMembersAndPointsAtTheArchive) {
   ShowArchiveMembers(door, area, reader);
   EXPECT_EQ(Shown(),
             "README.DOC          5 03-15-94       CONTAINED IN --> TOOLS.ZIP\n"
-            "GUIDE.DOC     3221225472 03-15-94       CONTAINED IN --> TOOLS.ZIP\n"
+            "GUIDE.DOC       3072M 03-15-94       CONTAINED IN --> TOOLS.ZIP\n"
             "EV_[2JL.DOC         1 03-15-94       CONTAINED IN --> TOOLS.ZIP\n");
 }
 
@@ -294,7 +295,7 @@ TEST_F(ArchiveSession, AreaListingWithFullArchiveListing) {
                       " 07-02-94* [01] Tools for the sysop\n"
                       " README.DOC         5 03-15-94       \xF7\xF7\n"
                       " MAIN.C           120 03-15-94       \xF7\xF7\n"
-                      " GUIDE.DOC    3221225472 03-15-94       \xF7\xF7\n"
+                      " GUIDE.DOC      3072M 03-15-94       \xF7\xF7\n"
                       " EV_[2JL.DOC        1 03-15-94       \xF7\xF7\n"
                       "OLD.ARC "),
             std::string::npos)
@@ -326,7 +327,7 @@ TEST_F(ArchiveSession, SearchModeFindsMembersInsideArchives) {
   EXPECT_EQ(Run({"/S"}), 0) << local.messages();
   const std::string seen = Seen();
   EXPECT_NE(seen.find("README.DOC          5 03-15-94  CONTAINED IN --> TOOLS.ZIP\n"), std::string::npos) << seen;
-  EXPECT_NE(seen.find("GUIDE.DOC     3221225472 03-15-94  CONTAINED IN --> TOOLS.ZIP\n"), std::string::npos);
+  EXPECT_NE(seen.find("GUIDE.DOC       3072M 03-15-94  CONTAINED IN --> TOOLS.ZIP\n"), std::string::npos);
   EXPECT_NE(seen.find("OLDREAD.DOC        33 03-15-94  CONTAINED IN --> OLD.ARC\n"), std::string::npos);
   EXPECT_EQ(seen.find("MAIN.C "), std::string::npos);
   EXPECT_EQ(seen.find("TOOLS.ZIP    "), std::string::npos);  // the archive's own entry did not match

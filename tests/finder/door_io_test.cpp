@@ -53,8 +53,13 @@ TEST_F(DoorPrompt, SInALineIsACharacterButEndsTheDoorDuringOutput) {
   EXPECT_EQ(Frame([&] { got = door_.AskLine(CharRange(0x20, 0x7E), 0, 20); }), -1);
   EXPECT_EQ(got, "sS");
 
+  // An S that arrives while a text goes out is left for what follows it; at
+  // the next output it was waiting before, and ends the door before that
+  // output is sent.
   link_.TypeWhenSent("question", "s", true);
-  EXPECT_EQ(Frame([&] { door_.SendText("a question"); }), 0);
+  EXPECT_EQ(Frame([&] { door_.SendText("a question"); }), -1);
+  EXPECT_EQ(Frame([&] { door_.SendText("a listing line"); }), 0);
+  EXPECT_EQ(link_.sent().find("a listing line"), std::string::npos);
   EXPECT_NE(link_.sent().find("Terminating ZRL V 1.54 "), std::string::npos);
 }
 

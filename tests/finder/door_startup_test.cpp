@@ -105,7 +105,7 @@ TEST(ExitInfo, Fields) {
   EXPECT_EQ(st.CallerLevel, 100);
   EXPECT_TRUE(st.AnsiEnabled);
   EXPECT_TRUE(st.MorePrompt);
-  EXPECT_EQ(st.ClearScreen, "\x1b[2J");
+  EXPECT_EQ(st.ClearScreen, "\x1b[2J\x1b[H");
 
   // A last call in this century keeps its year instead of wrapping.
   st = DoorState{};

@@ -1,0 +1,66 @@
+// Caller-safe names and comments, and sizes that fit their column.
+#include "finder/listing_text.h"
+
+namespace zr::finder {
+namespace {
+
+constexpr char kEsc = 0x1B;
+constexpr char kShownAs = '_';
+
+bool IsControl(unsigned char c) { return c < 32 || c == 127; }
+
+// The length of a colour sequence (ESC [ digits and semicolons m) at the
+// start of s, or 0 when s does not begin with one.
+std::size_t ColourSequenceLength(std::string_view s) {
+  if (s.size() < 3 || s[0] != kEsc || s[1] != '[') return 0;
+  for (std::size_t i = 2; i < s.size(); ++i) {
+    const char c = s[i];
+    if (c == 'm') return i + 1;
+    if (c != ';' && (c < '0' || c > '9')) return 0;
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::string HarmlessName(std::string_view name) {
+  std::string out(name);
+  for (char& c : out) {
+    if (IsControl(static_cast<unsigned char>(c))) c = kShownAs;
+  }
+  return out;
+}
+
+std::string HarmlessComment(std::string_view comment, bool colour) {
+  std::string out;
+  out.reserve(comment.size());
+  for (std::size_t i = 0; i < comment.size();) {
+    if (std::size_t n = ColourSequenceLength(comment.substr(i)); n > 0) {
+      if (colour) out.append(comment.substr(i, n));
+      i += n;
+      continue;
+    }
+    const char c = comment[i++];
+    if (c == '\t') {
+      out += ' ';
+    } else {
+      out += IsControl(static_cast<unsigned char>(c)) ? kShownAs : c;
+    }
+  }
+  return out;
+}
+
+std::string FitSize(std::uint64_t size, std::size_t width) {
+  std::string text = std::to_string(size);
+  if (text.size() <= width) return text;
+  constexpr char kUnits[] = {'K', 'M', 'G'};
+  std::uint64_t scaled = size;
+  for (char unit : kUnits) {
+    scaled = scaled / 1024 + (scaled % 1024 != 0 ? 1 : 0);
+    text = std::to_string(scaled) + unit;
+    if (text.size() <= width) return text;
+  }
+  return text;  // beyond what any file system holds in 7 places
+}
+
+}  // namespace zr::finder
