@@ -3,6 +3,11 @@
 // door from its switches to its exit code and looks at what the caller saw.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utime.h>
+
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -13,6 +18,7 @@
 #include "finder/door_io.h"
 #include "finder/door_main.h"
 #include "platform/clock.h"
+#include "tests/archive/archive_fixtures.h"
 #include "tests/support/door_board.h"
 #include "tests/support/fake_caller.h"
 #include "tests/support/scoped_env.h"
@@ -623,6 +629,193 @@ TEST(AreaDirectoryReads, TenThousandEntriesReadTheDirectoryOnce) {
     EXPECT_NE(local.shown().find("F19999.TXT    MISSING"), std::string::npos);
   }
   SetClock(nullptr);
+}
+
+// --- Areas as they hold what callers upload ------------------------------
+
+using archive::test::ZipArchive;
+
+// An area holding a ZIP under a long host name, a FIFO and a device under
+// archive names, and names in FILES.BBS that climb out of the area towards
+// archives that are there.
+class UploadArea : public DoorSession {
+ protected:
+  UploadArea() {
+    board.Area("Uploads", "MIX", 10,
+               "VeryLongArchiveName.zip  [00] A long host name\r\n"
+               "PIPE.ZIP      [00] A FIFO\r\n"
+               "MODEM.ZIP     [00] A device\r\n"
+               "..\\OUT.ZIP    [00] One up\r\n"
+               "../../T.ZIP   [00] Two up\r\n"
+               "C:OUT.ZIP     [00] A drive\r\n");
+    board.dir().write("MIX/VeryLongArchiveName.zip", ZipArchive({{.name = "inside.txt"}}));
+    board.dir().write("OUT.ZIP", ZipArchive({{.name = "secret.txt"}}));
+    board.dir().write("T.ZIP", ZipArchive({{.name = "secret2.txt"}}));
+    mkfifo((board.dir().path() / "MIX/PIPE.ZIP").c_str(), 0644);
+    (void)symlink("/dev/null", (board.dir().path() / "MIX/MODEM.ZIP").c_str());
+    board.WriteAreas();
+  }
+};
+
+TEST_F(UploadArea, ListingOpensTheLongNameAndNothingOutsideTheArea) {
+  link.TypeWhenSent(kQ7, "y");
+  link.TypeWhenSent(kQ8, "\r");
+  link.TypeWhenSent(kQ9, "\r");
+  link.TypeWhenSent(kRelist, "\r");
+  EXPECT_EQ(Run({"/AC:\\MIX"}), 0) << local.messages();
+  const std::string seen = Seen();
+  EXPECT_NE(seen.find("VERYLONGARCH      " + std::to_string(ZipArchive({{.name = "inside.txt"}}).size())),
+            std::string::npos)
+      << seen;
+  EXPECT_NE(seen.find(" INSIDE.TXT         5 03-15-94"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("PIPE.ZIP      MISSING\n"), std::string::npos);
+  EXPECT_NE(seen.find("MODEM.ZIP     MISSING\n"), std::string::npos);
+  EXPECT_NE(seen.find("..\\OUT.ZIP    MISSING\n"), std::string::npos);
+  EXPECT_NE(seen.find("../../T.ZIP   MISSING\n"), std::string::npos);
+  EXPECT_NE(seen.find("C:OUT.ZIP     MISSING\n"), std::string::npos);
+  EXPECT_EQ(seen.find("SECRET"), std::string::npos);
+}
+
+TEST_F(UploadArea, InArchiveSearchFindsTheLongNameAndFinishes) {
+  link.TypeWhenSent("Keywords or Filenames", "f");
+  link.TypeWhenSent("Enter filemask to search on : ", "*.txt\r");
+  link.TypeWhenSent("Include files in-archives", "y");
+  link.TypeWhenSent(kRelist, "\r");
+  EXPECT_EQ(Run({"/S"}), 0) << local.messages();
+  const std::string seen = Seen();
+  EXPECT_NE(seen.find("INSIDE.TXT          5 03-15-94  CONTAINED IN --> VERYLONGARCH\n"), std::string::npos)
+      << seen;
+  EXPECT_EQ(seen.find("SECRET"), std::string::npos) << seen;
+  EXPECT_NE(seen.find(kBanner), std::string::npos);
+}
+
+// Every pass reads the area as it is: a file removed since the first pass
+// is missing, one uploaded since then is listed with its size.
+TEST_F(DoorSession, RelistReadsTheAreaAfresh) {
+  board.Area("Utilities", "UTILS", 10, "KEEP.ZIP [00] stays\r\nGOES.ZIP [00] removed\r\nCOMES.ZIP [00] uploaded\r\n");
+  board.File("UTILS", "KEEP.ZIP", 10, 1994, 1, 1);
+  board.File("UTILS", "GOES.ZIP", 20, 1994, 1, 1);
+  board.WriteAreas();
+  DoorConfig cfg = DoorConfigFrom(board.rec());
+  Door door(cfg, &link, &local);
+  door.st.LocalMode = true;
+  door.st.MorePrompt = false;
+  door.st.AllAreas = false;
+  door.st.AreaPath = board.DosPath("UTILS");
+  AreaScanner scanner(door);
+  test::ScopedCwd cwd(board.dir().path().string());
+  scanner.ScanOnce();
+  const std::size_t first = local.shown().size();
+  EXPECT_NE(local.shown().find("GOES.ZIP           20 "), std::string::npos) << local.shown();
+  EXPECT_NE(local.shown().find("COMES.ZIP     MISSING"), std::string::npos);
+  std::filesystem::remove(board.dir().path() / "UTILS/GOES.ZIP");
+  board.File("UTILS", "COMES.ZIP", 30, 1994, 1, 1);
+  scanner.ScanOnce();
+  const std::string second = local.shown().substr(first);
+  EXPECT_NE(second.find("KEEP.ZIP           10 "), std::string::npos) << second;
+  EXPECT_NE(second.find("GOES.ZIP      MISSING"), std::string::npos) << second;
+  EXPECT_NE(second.find("COMES.ZIP          30 "), std::string::npos) << second;
+}
+
+// The /A path is compared as the platform resolves it; a path that names no
+// area says so to the caller instead of listing nothing.
+TEST_F(DoorSession, AreaPathFormsAndAPathOfNoArea) {
+  UtilsArea();
+  board.WriteAreas();
+  struct Case {
+    std::string param;
+    bool listed;
+  };
+  const Case cases[] = {
+      {"/AC:\\UTILS", true},  {"/AC:\\UTILS\\", true}, {"/AC:/UTILS/", true}, {"/Ac:/utils", true},
+      {"/A\\UTILS", true},    {"/A/utils/", true},     {"/AUTILS", true},     {"/AC:\\UTILS\\.", true},
+      {"/AC:\\NOPE\\", false}, {"/AC:\\UTIL", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.param);
+    FakeLink one;
+    FakeLocal side;
+    one.TypeWhenSent(kQ7, "\r");
+    one.TypeWhenSent(kQ8, "\r");
+    one.TypeWhenSent(kQ9, "\r");
+    one.TypeWhenSent(kRelist, "\r");
+    test::ScopedCwd cwd(board.dir().path().string());
+    EXPECT_EQ(RunDoor({c.param}, board.rec(), one, side), 0);
+    const std::string seen = test::StripAnsi(one.sent());
+    EXPECT_EQ(seen.find("PATOOL.ZIP        194 ") != std::string::npos, c.listed) << seen;
+    EXPECT_EQ(seen.find("ZRL -> No file area found for ") != std::string::npos, !c.listed) << seen;
+  }
+}
+
+// A caller who answers each prompt the moment it shows (the key arrives
+// with the prompt itself) is answered every time: 30 relists, no time-out.
+TEST_F(DoorSession, AnswersThatArriveWithThePromptAreNotType_Ahead) {
+  UtilsArea();
+  board.rec().SetShowAreaStats(false);
+  board.WriteAreas();
+  link.TypeWhenSent(kQ7, "n", true);
+  link.TypeWhenSent(kQ8, "n", true);
+  link.TypeWhenSent(kQ9, "y", true);
+  for (int i = 0; i < 29; ++i) link.TypeWhenSent(kRelist, "y", true);
+  link.TypeWhenSent(kRelist, "n", true);
+  EXPECT_EQ(Run({"/AC:\\UTILS"}), 0) << local.messages();
+  const std::string seen = Seen();
+  std::size_t relists = 0;
+  for (std::size_t at = seen.find(kRelist); at != std::string::npos; at = seen.find(kRelist, at + 1)) ++relists;
+  EXPECT_EQ(relists, 30u);
+  EXPECT_EQ(seen.find("Aborted due to inactivity"), std::string::npos);
+  EXPECT_LT(clock_.MonotonicMs(), 10'000);
+}
+
+// Names and comments from FILES.BBS reach an ANSI caller with their colour
+// and nothing else a terminal would obey; the screen is cleared and homed.
+TEST_F(DoorSession, ControlSequencesFromTheListingAreMadeHarmless) {
+  board.ExitInfo(2400, "06-15-94", 0x0C, 100, 24);  // ANSI
+  board.Area("Uploads", "UP", 10,
+             "EVIL\x1b]0;x\x07.ZIP [00] gone\r\n"
+             "OK.ZIP [00] \x1b[1;33mYellow\x1b[0m \x1b]0;title\x07 bell\x07 \x1b[2Jclear\r\n"
+             "+ see \x1b[5mblink\x1b[0m then \x1b[6n ask\r\n");
+  board.File("UP", "OK.ZIP", 5, 1994, 1, 1);
+  board.WriteAreas();
+  link.TypeWhenSent(kQ7, "\r");
+  link.TypeWhenSent(kQ8, "\r");
+  link.TypeWhenSent(kQ9, "\r");
+  link.TypeWhenSent(kRelist, "\r");
+  EXPECT_EQ(Run({"/AC:\\UP"}), 0) << local.messages();
+  const std::string& sent = link.sent();
+  EXPECT_EQ(sent.substr(0, 7), "\x1b[2J\x1b[H");
+  EXPECT_NE(sent.find("EVIL_]0;X_.ZIP"), std::string::npos) << sent;
+  EXPECT_NE(sent.find("[00] \x1b[1;33mYellow\x1b[0m _]0;title_ bell_"), std::string::npos) << sent;
+  EXPECT_NE(sent.find(" _[2Jclear"), std::string::npos) << sent;
+  EXPECT_NE(sent.find("see \x1b[5mblink\x1b[0m then _[6n ask"), std::string::npos) << sent;
+  EXPECT_EQ(sent.find('\x07'), std::string::npos);
+  EXPECT_EQ(sent.find("\x1b]"), std::string::npos);
+  EXPECT_EQ(sent.find("\x1b[6n"), std::string::npos);
+}
+
+// A file over 4 GiB keeps the columns: its size in M.
+TEST_F(DoorSession, SizeTooWideForItsColumnIsShownInUnits) {
+  board.Area("Images", "IMG", 10, "DISK.IMG [00] a disk image\r\nSMALL.TXT [00] small\r\n");
+  board.File("IMG", "DISK.IMG", 0, 1994, 1, 1);
+  board.File("IMG", "SMALL.TXT", 9999999, 1994, 1, 1);
+  const std::filesystem::path big = board.dir().path() / "IMG/DISK.IMG";
+  std::filesystem::resize_file(big, 5ull << 30);  // sparse
+  std::tm tm{};
+  tm.tm_year = 94;
+  tm.tm_mday = 1;
+  tm.tm_hour = 12;
+  tm.tm_isdst = -1;
+  utimbuf t{};
+  t.actime = t.modtime = std::mktime(&tm);
+  utime(big.c_str(), &t);
+  board.WriteAreas();
+  link.TypeWhenSent(kQ7, "\r");
+  link.TypeWhenSent(kQ8, "\r");
+  link.TypeWhenSent(kQ9, "\r");
+  link.TypeWhenSent(kRelist, "\r");
+  EXPECT_EQ(Run({"/AC:\\IMG"}), 0) << local.messages();
+  EXPECT_NE(Seen().find("DISK.IMG        5120M 01-01-94  [00] a disk image\n"), std::string::npos) << Seen();
+  EXPECT_NE(Seen().find("SMALL.TXT     9999999 01-01-94  [00] small\n"), std::string::npos);
 }
 
 }  // namespace

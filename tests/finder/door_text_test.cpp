@@ -7,6 +7,7 @@
 #include "finder/colour_code.h"
 #include "finder/date_picture.h"
 #include "finder/dialogue.h"
+#include "finder/listing_text.h"
 #include "finder/mask_match.h"
 #include "platform/dos_time.h"
 
@@ -109,6 +110,54 @@ TEST(SearchMask, EmptyAndDotless) {
   EXPECT_EQ(NormaliseMask("LONGNAME1"), "LONGNAME.*");
   EXPECT_EQ(NormaliseMask("=READ"), "=READ.*");
   EXPECT_EQ(NormaliseMask("*.ZIP"), "*.ZIP");
+}
+
+TEST(FitSize, Table) {
+  struct Case {
+    std::uint64_t size;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0, "0"},
+      {9999999, "9999999"},           // seven places: bytes
+      {10000000, "9766K"},            // eight digits: kibibytes, rounded up
+      {999999999, "976563K"},
+      {1023999999, "977M"},           // 1000000K is too wide
+      {1024000000, "977M"},
+      {4294967295, "4096M"},
+      {5368709120, "5120M"},          // 5 GiB
+      {10000000000000, "9314G"},
+      {999999ull << 30, "999999G"},
+      {10240000000000000, "9536744G"},  // nothing fits: the shortest form
+      {18446744073709551615u, "17179869184G"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FitSize(c.size, 7), c.text) << c.size;
+}
+
+TEST(HarmlessText, NamesAndComments) {
+  struct Case {
+    const char* text;
+    bool colour;
+    const char* name;     // HarmlessName
+    const char* comment;  // HarmlessComment
+  };
+  const Case cases[] = {
+      {"Plain text [03]", true, "Plain text [03]", "Plain text [03]"},
+      {"\x1b[1;31mred\x1b[0m", true, "_[1;31mred_[0m", "\x1b[1;31mred\x1b[0m"},   // colour passes
+      {"\x1b[1;31mred\x1b[0m", false, "_[1;31mred_[0m", "red"},                  // no colour: left out
+      {"\x1b[mplain", true, "_[mplain", "\x1b[mplain"},
+      {"\x1b]0;title\x07" "after", true, "_]0;title_after", "_]0;title_after"},     // OSC and BEL
+      {"\x1b[2Jcleared", true, "_[2Jcleared", "_[2Jcleared"},                   // not colour
+      {"\x1b[1;31", true, "_[1;31", "_[1;31"},                                   // unfinished
+      {"\x1b[?25l hidden", true, "_[?25l hidden", "_[?25l hidden"},
+      {"tab\there", true, "tab_here", "tab here"},
+      {"bs\x08\x08x\rcr\x7f", true, "bs__x_cr_", "bs__x_cr_"},
+      {"\x9b" "2J \x82t\xe9", true, "\x9b" "2J \x82t\xe9", "\x9b" "2J \x82t\xe9"},  // CP437 letters stay
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(HarmlessName(c.text), c.name) << c.text;
+    EXPECT_EQ(HarmlessComment(c.text, c.colour), c.comment) << c.text;
+  }
 }
 
 }  // namespace
