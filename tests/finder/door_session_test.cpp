@@ -5,9 +5,7 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
-#include <utime.h>
 
-#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -646,7 +644,8 @@ class UploadArea : public DoorSession {
                "PIPE.ZIP      [00] A FIFO\r\n"
                "MODEM.ZIP     [00] A device\r\n"
                "..\\OUT.ZIP    [00] One up\r\n"
-               "../../T.ZIP   [00] Two up\r\n"
+               "X\\..\\..\\OUT.ZIP [00] Through a directory\r\n"
+               "A/../../T.ZIP [00] Two up\r\n"
                "C:OUT.ZIP     [00] A drive\r\n");
     board.dir().write("MIX/VeryLongArchiveName.zip", ZipArchive({{.name = "inside.txt"}}));
     board.dir().write("OUT.ZIP", ZipArchive({{.name = "secret.txt"}}));
@@ -670,8 +669,9 @@ TEST_F(UploadArea, ListingOpensTheLongNameAndNothingOutsideTheArea) {
   EXPECT_NE(seen.find(" INSIDE.TXT         5 03-15-94"), std::string::npos) << seen;
   EXPECT_NE(seen.find("PIPE.ZIP      MISSING\n"), std::string::npos);
   EXPECT_NE(seen.find("MODEM.ZIP     MISSING\n"), std::string::npos);
-  EXPECT_NE(seen.find("..\\OUT.ZIP    MISSING\n"), std::string::npos);
-  EXPECT_NE(seen.find("../../T.ZIP   MISSING\n"), std::string::npos);
+  EXPECT_NE(seen.find("..\\OUT.ZIP    [00] One up\n"), std::string::npos);  // decoration, not a file
+  EXPECT_NE(seen.find("X\\..\\..\\OUT.  MISSING\n"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("A/../../T.ZI  MISSING\n"), std::string::npos);
   EXPECT_NE(seen.find("C:OUT.ZIP     MISSING\n"), std::string::npos);
   EXPECT_EQ(seen.find("SECRET"), std::string::npos);
 }
@@ -784,7 +784,7 @@ TEST_F(DoorSession, ControlSequencesFromTheListingAreMadeHarmless) {
   EXPECT_EQ(Run({"/AC:\\UP"}), 0) << local.messages();
   const std::string& sent = link.sent();
   EXPECT_EQ(sent.substr(0, 7), "\x1b[2J\x1b[H");
-  EXPECT_NE(sent.find("EVIL_]0;X_.ZIP"), std::string::npos) << sent;
+  EXPECT_NE(sent.find("EVIL_]0;X_.Z  "), std::string::npos) << sent;
   EXPECT_NE(sent.find("[00] \x1b[1;33mYellow\x1b[0m _]0;title_ bell_"), std::string::npos) << sent;
   EXPECT_NE(sent.find(" _[2Jclear"), std::string::npos) << sent;
   EXPECT_NE(sent.find("see \x1b[5mblink\x1b[0m then _[6n ask"), std::string::npos) << sent;
@@ -800,14 +800,7 @@ TEST_F(DoorSession, SizeTooWideForItsColumnIsShownInUnits) {
   board.File("IMG", "SMALL.TXT", 9999999, 1994, 1, 1);
   const std::filesystem::path big = board.dir().path() / "IMG/DISK.IMG";
   std::filesystem::resize_file(big, 5ull << 30);  // sparse
-  std::tm tm{};
-  tm.tm_year = 94;
-  tm.tm_mday = 1;
-  tm.tm_hour = 12;
-  tm.tm_isdst = -1;
-  utimbuf t{};
-  t.actime = t.modtime = std::mktime(&tm);
-  utime(big.c_str(), &t);
+  board.Date("IMG", "DISK.IMG", 1994, 1, 1);
   board.WriteAreas();
   link.TypeWhenSent(kQ7, "\r");
   link.TypeWhenSent(kQ8, "\r");

@@ -72,7 +72,12 @@ void DoorBoard::FreeSlot(std::string_view sub) {
 }
 
 void DoorBoard::File(std::string_view sub, std::string_view name, std::size_t size, int year, int month, int day) {
-  auto p = dir_.write(std::string(sub) + "/" + std::string(name), std::string(size, 'x'));
+  dir_.write(std::string(sub) + "/" + std::string(name), std::string(size, 'x'));
+  Date(sub, name, year, month, day);
+}
+
+void DoorBoard::Date(std::string_view sub, std::string_view name, int year, int month, int day) {
+  const std::filesystem::path p = dir_.path() / std::string(sub) / std::string(name);
   std::tm tm{};
   tm.tm_year = year - 1900;
   tm.tm_mon = month - 1;

@@ -38,6 +38,8 @@ class DoorBoard {
   void FreeSlot(std::string_view sub);
   // A file of size bytes dated (local time) at the given day.
   void File(std::string_view sub, std::string_view name, std::size_t size, int year, int month, int day);
+  // Dates a file of an area (local time, noon of the given day).
+  void Date(std::string_view sub, std::string_view name, int year, int month, int day);
   // Writes ZRM_PATH.DAT: the header and the areas so far.
   void WriteAreas();
   std::string DosPath(std::string_view sub) const;
