@@ -76,6 +76,15 @@ class DoorSession : public ::testing::Test {
     return out;
   }
 
+  // The caller's answers of an area listing: the full archive listing or
+  // not, Enter for the other two questions and at the relist prompt.
+  static void AnswerListing(FakeLink& caller, std::string_view archives = "\r") {
+    caller.TypeWhenSent(kFullArchivesQuestion, archives);
+    caller.TypeWhenSent(kOnlyNewQuestion, "\r");
+    caller.TypeWhenSent(kLongCommentsQuestion, "\r");
+    caller.TypeWhenSent(kRelist, "\r");
+  }
+
   VirtualClock clock_;
   DoorBoard board;
   FakeLink link;
@@ -657,10 +666,7 @@ class UploadArea : public DoorSession {
 };
 
 TEST_F(UploadArea, ListingOpensTheLongNameAndNothingOutsideTheArea) {
-  link.TypeWhenSent(kQ7, "y");
-  link.TypeWhenSent(kQ8, "\r");
-  link.TypeWhenSent(kQ9, "\r");
-  link.TypeWhenSent(kRelist, "\r");
+  AnswerListing(link, "y");
   EXPECT_EQ(Run({"/AC:\\MIX"}), 0) << local.messages();
   const std::string seen = Seen();
   EXPECT_NE(seen.find("VERYLONGARCH      " + std::to_string(ZipArchive({{.name = "inside.txt"}}).size())),
@@ -735,10 +741,7 @@ TEST_F(DoorSession, AreaPathFormsAndAPathOfNoArea) {
     SCOPED_TRACE(c.param);
     FakeLink one;
     FakeLocal side;
-    one.TypeWhenSent(kQ7, "\r");
-    one.TypeWhenSent(kQ8, "\r");
-    one.TypeWhenSent(kQ9, "\r");
-    one.TypeWhenSent(kRelist, "\r");
+    AnswerListing(one);
     test::ScopedCwd cwd(board.dir().path().string());
     EXPECT_EQ(RunDoor({c.param}, board.rec(), one, side), 0);
     const std::string seen = test::StripAnsi(one.sent());
@@ -753,9 +756,9 @@ TEST_F(DoorSession, AnswersThatArriveWithThePromptAreNotType_Ahead) {
   UtilsArea();
   board.rec().SetShowAreaStats(false);
   board.WriteAreas();
-  link.TypeWhenSent(kQ7, "n", true);
-  link.TypeWhenSent(kQ8, "n", true);
-  link.TypeWhenSent(kQ9, "y", true);
+  link.TypeWhenSent(kFullArchivesQuestion, "n", true);
+  link.TypeWhenSent(kOnlyNewQuestion, "n", true);
+  link.TypeWhenSent(kLongCommentsQuestion, "y", true);
   for (int i = 0; i < 29; ++i) link.TypeWhenSent(kRelist, "y", true);
   link.TypeWhenSent(kRelist, "n", true);
   EXPECT_EQ(Run({"/AC:\\UTILS"}), 0) << local.messages();
@@ -777,10 +780,7 @@ TEST_F(DoorSession, ControlSequencesFromTheListingAreMadeHarmless) {
              "+ see \x1b[5mblink\x1b[0m then \x1b[6n ask\r\n");
   board.File("UP", "OK.ZIP", 5, 1994, 1, 1);
   board.WriteAreas();
-  link.TypeWhenSent(kQ7, "\r");
-  link.TypeWhenSent(kQ8, "\r");
-  link.TypeWhenSent(kQ9, "\r");
-  link.TypeWhenSent(kRelist, "\r");
+  AnswerListing(link);
   EXPECT_EQ(Run({"/AC:\\UP"}), 0) << local.messages();
   const std::string& sent = link.sent();
   EXPECT_EQ(sent.substr(0, 7), "\x1b[2J\x1b[H");
@@ -802,10 +802,7 @@ TEST_F(DoorSession, SizeTooWideForItsColumnIsShownInUnits) {
   std::filesystem::resize_file(big, 5ull << 30);  // sparse
   board.Date("IMG", "DISK.IMG", 1994, 1, 1);
   board.WriteAreas();
-  link.TypeWhenSent(kQ7, "\r");
-  link.TypeWhenSent(kQ8, "\r");
-  link.TypeWhenSent(kQ9, "\r");
-  link.TypeWhenSent(kRelist, "\r");
+  AnswerListing(link);
   EXPECT_EQ(Run({"/AC:\\IMG"}), 0) << local.messages();
   EXPECT_NE(Seen().find("DISK.IMG        5120M 01-01-94  [00] a disk image\n"), std::string::npos) << Seen();
   EXPECT_NE(Seen().find("SMALL.TXT     9999999 01-01-94  [00] small\n"), std::string::npos);
