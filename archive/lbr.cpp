@@ -4,6 +4,7 @@
 #include <array>
 
 #include "archive/walker.h"
+#include "platform/blanks.h"
 #include "platform/byte_reader.h"
 #include "platform/dos_time.h"
 
@@ -31,13 +32,6 @@ constexpr std::size_t kChangeTimeAt = 24;
 constexpr std::size_t kPadAt = 26;
 constexpr std::int64_t kSectorSize = 128;
 constexpr std::int32_t kSlotsPerSector = 4;
-
-std::string Trim(std::string s) {
-  auto b = s.find_first_not_of(' ');
-  if (b == std::string::npos) return {};
-  auto e = s.find_last_not_of(' ');
-  return s.substr(b, e - b + 1);
-}
 
 }  // namespace
 
@@ -96,7 +90,7 @@ bool WalkLbr(WalkContext& ctx, ArchiveEntry& entry) {
   entry.DateTime = JoinDosDateTime(LbrDayToDosDate(day), time);
   entry.HeaderPos = ctx.state.CurrentPos;
   ClearTexts(entry);
-  std::string shown = Trim(name);
+  std::string shown(TrimSpaces(name));
   if (ext != "   ") shown += "." + ext;
   entry.Name = Cut(shown, kMaxEntryName);
   entry.InternalAttr = 0;

@@ -5,6 +5,7 @@
 #include "common/files_bbs.h"
 #include "common/pascal_string.h"
 #include "common/runtime.h"
+#include "platform/blanks.h"
 #include "platform/byte_reader.h"
 #include "platform/cp437.h"
 #include "platform/dos_path.h"

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "common/runtime.h"
+#include "platform/blanks.h"
 #include "platform/cp437.h"
 
 namespace zr {
@@ -19,20 +20,6 @@ bool BeginsWithEither(std::string_view line, char c) {
 std::string FilesBbsSettings::Spacing() const {
   return std::string(static_cast<std::size_t>(std::clamp(counter_spaces, 0, 20)), ' ');
 }
-
-std::string_view TrimLeft(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size() && static_cast<unsigned char>(s[i]) <= 32) ++i;
-  return s.substr(i);
-}
-
-std::string_view TrimRight(std::string_view s) {
-  std::size_t n = s.size();
-  while (n > 0 && static_cast<unsigned char>(s[n - 1]) <= 32) --n;
-  return s.substr(0, n);
-}
-
-std::string_view Trim(std::string_view s) { return TrimRight(TrimLeft(s)); }
 
 bool IsPlusContinuation(std::string_view line) { return BeginsWithEither(line, '+'); }
 

@@ -103,11 +103,6 @@ FileLineParts SplitFileLine(std::string_view line);
 // is returned unchanged.
 std::string NormaliseContinuationLine(std::string_view line);
 
-// Removes characters with codes up to 32 at the start, the end, or both.
-std::string_view TrimLeft(std::string_view s);
-std::string_view TrimRight(std::string_view s);
-std::string_view Trim(std::string_view s);
-
 // One cut of the wrapping rule for a text longer than width: the cut falls
 // after the last whole word that ends at or before column width (a word may
 // end exactly there); one word longer than width is cut at width. Trailing

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <optional>
 
+#include "platform/blanks.h"
+
 namespace zr {
 namespace {
 
@@ -143,9 +145,7 @@ std::vector<std::string> ComposeFileLine(std::string_view file_name, std::uint32
   const std::string spacing = s.Spacing();
   const std::string comment = counter + spacing + std::string(description);
 
-  std::string head(file_name);
-  if (head.size() < kMaxFileNameLength) head.resize(kMaxFileNameLength, ' ');
-  head += ' ';
+  std::string head = PadRight(file_name, kMaxFileNameLength) + ' ';
 
   std::vector<std::string> out;
   const std::size_t max_len = s.max_comment_len;

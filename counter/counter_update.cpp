@@ -4,6 +4,7 @@
 #include "common/area_records.h"
 #include "counter/listing_lines.h"
 #include "counter/listing_rewrite.h"
+#include "platform/blanks.h"
 #include "platform/dos_path.h"
 #include "platform/file_ops.h"
 #include "platform/io_status.h"
@@ -87,8 +88,7 @@ std::optional<std::string> UpdateAllAreas(const UpdateSettings& s, const Downloa
       reader.Close();
       return std::string(kAreaFileMissing);
     }
-    std::string shown = area.BbsPath().substr(0, kAreaShown);
-    shown.resize(kAreaShown, ' ');
+    const std::string shown = FitWidth(area.BbsPath(), kAreaShown);
     screen.Put(kUpdateRow, kAreaCol, shown, kValueColour);
     if (auto error = UpdateArea(area, s, matcher)) {
       reader.Close();

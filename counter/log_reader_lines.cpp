@@ -6,16 +6,11 @@
 #include <ctime>
 
 #include "counter/log_line.h"
+#include "platform/blanks.h"
 #include "platform/dos_time.h"
 
 namespace zr::counter {
 namespace {
-
-std::string Padded(std::string_view s, std::size_t width) {
-  std::string out(s.substr(0, width));
-  out.resize(width, ' ');
-  return out;
-}
 
 }  // namespace
 
@@ -53,7 +48,7 @@ LogPass ReadLogLines(const LineSource& source, LogKind kind, std::uint32_t save_
     ++record;
     std::snprintf(number, sizeof number, "%6u", static_cast<unsigned>(record));
     screen.Put(row, kRecordCol, number, kValueColour);
-    std::string shown = Padded(LogDatePart(line, date_start), kLogDateWidth);
+    std::string shown = FitWidth(LogDatePart(line, date_start), kLogDateWidth);
     screen.Put(row, kDateCol, shown, date_colour);
 
     std::optional<LoggedDownload> d = kind == LogKind::SystemLog ? ParseSystemLogLine(line)

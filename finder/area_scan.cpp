@@ -5,6 +5,7 @@
 #include "finder/in_archive_listing.h"
 #include "finder/listing_text.h"
 #include "finder/mask_match.h"
+#include "platform/blanks.h"
 #include "platform/cp437.h"
 #include "platform/dos_path.h"
 #include "platform/line_editor.h"

@@ -8,6 +8,7 @@
 #include "finder/date_picture.h"
 #include "finder/listing_text.h"
 #include "finder/mask_match.h"
+#include "platform/blanks.h"
 #include "platform/line_editor.h"
 #include "platform/dos_time.h"
 

@@ -15,6 +15,7 @@
 #include "installer/install_flow.h"
 #include "installer/questions.h"
 #include "installer/zrs_exit.h"
+#include "platform/blanks.h"
 #include "platform/dos_path.h"
 #include "platform/entry_screen.h"
 #include "platform/host_env.h"
@@ -187,10 +188,10 @@ struct Form {
   // move-to path.
   std::optional<AreaPathRecord> Store(const AreaPathRecord& read) const {
     AreaPathRecord r = read;
-    r.SetBbsPath(TrimBlanks(read.BbsPath()));
-    r.SetFilesPath(TrimBlanks(files_path));
+    r.SetBbsPath(Trim(read.BbsPath()));
+    r.SetFilesPath(Trim(files_path));
     r.SetUpdateFilesBbs(update);
-    r.SetAreaName(TrimBlanks(name));
+    r.SetAreaName(Trim(name));
     r.SetAreaSecurity(static_cast<std::uint16_t>(security));
     r.SetKeepFiles(static_cast<std::uint16_t>(keep));
     bool valid = true;
@@ -198,7 +199,7 @@ struct Form {
       const auto i = static_cast<std::size_t>(a);
       const auto act = static_cast<std::uint8_t>(action[i]);
       SetAction(r, a, act);
-      std::string p = act == 2 ? TrimBlanks(path[i]) : std::string();
+      std::string p = act == 2 ? std::string(Trim(path[i])) : std::string();
       if (act == 2 && p.empty()) valid = false;
       SetPath(r, a, act == 2 ? WithBackslash(p) : p);
     }
@@ -212,8 +213,8 @@ struct Form {
     r.SetReturnDownloads(static_cast<std::int16_t>(return_downloads));
     r.SetIsVirtual(is_virtual);
     r.SetVirtualDays(Negated(virtual_days));
-    r.SetLocalExclMainFile(TrimBlanks(excl_main));
-    r.SetLocalExclArcFile(TrimBlanks(excl_arc));
+    r.SetLocalExclMainFile(Trim(excl_main));
+    r.SetLocalExclArcFile(Trim(excl_arc));
     r.SetFilesPath(update ? r.BbsPath() : WithBackslash(r.FilesPath()));
     return r;
   }
@@ -360,7 +361,7 @@ void Editor::BuildFields() {
 void Editor::ShowRecordHead(const AreaPathRecord& r) {
   Screen& s = TheScreen();
   s.FastWrite("BBS Path : ", 2, 3, kLabelAttr);
-  s.FastWrite(PadRight(r.BbsPath(), 63).substr(0, 63), 2, 14, kPathAttr);
+  s.FastWrite(FitWidth(r.BbsPath(), 63), 2, 14, kPathAttr);
   s.Fill(3, 3, 76, kHorizontalLine, kFrameAttr);
 }
 

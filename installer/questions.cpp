@@ -9,6 +9,7 @@
 
 #include "common/files_counter.h"
 #include "common/install_record.h"
+#include "platform/blanks.h"
 #include "platform/dos_path.h"
 
 namespace zr::installer {
@@ -171,12 +172,6 @@ constexpr std::array<std::string_view, kColourCount> kColourLabels = {
     "Color for normal filesize",  "Color for in-arc filesize",  "Color for normal filedate",
     "Color for in-arc filedate",  "Color for normal comments",  "Color for in-arc comments",
     "Color for art-work",         "Color for area separators"};
-
-std::string PadTo(std::string_view s, std::size_t n) {
-  std::string out(s.substr(0, std::min(s.size(), n)));
-  out.resize(n, ' ');
-  return out;
-}
 
 constexpr std::array<std::string_view, 7> kExplanation = {
     "You can now select the type of BBS you run ZRM on. Currently there",
@@ -390,7 +385,7 @@ std::string Asker::AskBbsType(const Entry& e) {
     const int row = row_.Next(i == 0 || i == 4 ? 2 : 1);
     const std::uint8_t attr = i < 3 ? 3 : i == 3 ? 14 : 11;
     const std::size_t width = i == 0 ? 66 : i < 4 ? 67 : 58;
-    screen_.Write(row, kColumn, attr, PadTo(kExplanation[i], width));
+    screen_.Write(row, kColumn, attr, FitWidth(kExplanation[i], width));
   }
   // Asked once: Escape ends the installation before anything is written.
   auto v = screen_.EditNumber(FirstRow(e), kColumn, e.info.prompt, e.get(rec_), 1, 0, 2);
@@ -499,8 +494,7 @@ void Asker::AskCounterFormat(const Entry& e) {
 void Asker::AskActivityPair(const Entry& e) {
   const int row = FirstRow(e);
   // The current day count stands beside the first field until its own edit.
-  std::string days = std::to_string(rec_.ActivityDays());
-  if (days.size() < 4) days.insert(0, 4 - days.size(), ' ');
+  const std::string days = PadLeft(std::to_string(rec_.ActivityDays()), 4);
   screen_.Write(row, 61, 0x70, days);
   const long downloads = AskNumberOnRow(row, e.info.prompt, rec_.ActivityDownloads(), e.width, e.lo, e.hi);
   rec_.SetActivityDownloads(static_cast<std::int16_t>(downloads));
@@ -532,7 +526,7 @@ void Asker::ShowArcTypeScreen() {
   for (std::size_t i = 0; i < kArcTypes.size(); ++i) {
     std::string line = i == 0 ? "You can enter the following types:  " : std::string(i >= 9 ? 35 : 36, ' ');
     line += kArcTypes[i];
-    screen_.Write(row_.Next(i == 0 ? 2 : 1), kColumn, 11, PadTo(line, 67));
+    screen_.Write(row_.Next(i == 0 ? 2 : 1), kColumn, 11, FitWidth(line, 67));
   }
 }
 
@@ -653,12 +647,12 @@ bool CounterFormatValid(std::string_view format) {
   return format.find_first_of("*$-+,.") == std::string_view::npos;
 }
 
-std::string PadDateFormat(std::string_view answer) { return PadTo(answer, 8); }
+std::string PadDateFormat(std::string_view answer) { return FitWidth(answer, 8); }
 
 std::string_view ColourName(int index) { return kColourNames[static_cast<std::size_t>(index) & 15]; }
 
 std::string ColourLabel(int index) {
-  return PadTo(kColourLabels[static_cast<std::size_t>(index) % kColourCount], 49) + ": ";
+  return FitWidth(kColourLabels[static_cast<std::size_t>(index) % kColourCount], 49) + ": ";
 }
 
 }  // namespace zr::installer

@@ -2,6 +2,7 @@
 #include "installer/screen_questions.h"
 
 #include "common/message_line.h"
+#include "platform/blanks.h"
 #include "platform/dos_file.h"
 #include "platform/file_ops.h"
 #include "platform/io_status.h"
@@ -32,7 +33,7 @@ std::optional<std::string> KitQuestionScreen::EditText(int row, int col, std::st
   }
   EditResult r = ReadString(prompt, row, col, max_len, kPromptAttr, kFieldAttr, def, opts);
   if (r.escaped) return std::nullopt;
-  return TrimBlanks(r.text);
+  return std::string(Trim(r.text));
 }
 
 namespace {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "platform/blanks.h"
 #include "platform/cp437.h"
 #include "platform/keyboard.h"
 #include "platform/keys.h"
@@ -152,39 +153,10 @@ EditResult ReadString(std::string_view prompt, int row, int col, int max_len,
     if (field.Apply(ReadKey(), result.escaped)) break;
   }
   result.text = result.escaped ? start : field.text();
-  if (opts.trim_blanks) result.text = TrimBlanks(result.text);
+  if (opts.trim_blanks) result.text = std::string(Trim(result.text));
   field.DrawFinal(result.text);
   s.SetCursorShape(shape);
   return result;
-}
-
-std::string TrimBlanks(std::string_view s) {
-  std::size_t b = 0, e = s.size();
-  while (b < e && static_cast<unsigned char>(s[b]) <= 32) ++b;
-  while (e > b && static_cast<unsigned char>(s[e - 1]) <= 32) --e;
-  return std::string(s.substr(b, e - b));
-}
-
-std::string PadRight(std::string_view s, std::size_t n) {
-  std::string r(s);
-  if (r.size() < n) r.append(n - r.size(), ' ');
-  return r;
-}
-
-std::string PadLeft(std::string_view s, std::size_t n) {
-  std::string r;
-  if (s.size() < n) r.assign(n - s.size(), ' ');
-  r.append(s);
-  return r;
-}
-
-std::string Center(std::string_view s, std::size_t n) {
-  if (s.size() >= n) return std::string(s.substr(0, n));
-  const std::size_t left = (n - s.size()) / 2;
-  std::string r(left, ' ');
-  r.append(s);
-  r.append(n - r.size(), ' ');
-  return r;
 }
 
 }  // namespace zr

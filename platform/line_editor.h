@@ -54,13 +54,4 @@ EditResult ReadString(std::string_view prompt, int row, int col, int max_len,
                       std::uint8_t prompt_attr, std::uint8_t field_attr,
                       std::string_view default_text, const EditOptions& opts);
 
-// Blanks (and characters up to 32) removed at both ends.
-std::string TrimBlanks(std::string_view s);
-// s padded on the right with blanks to n characters (never cut).
-std::string PadRight(std::string_view s, std::size_t n);
-// s padded on the left with blanks to n characters (never cut).
-std::string PadLeft(std::string_view s, std::size_t n);
-// s centred in n characters (cut to n when longer).
-std::string Center(std::string_view s, std::size_t n);
-
 }  // namespace zr

@@ -4,15 +4,10 @@
 #include <string_view>
 
 #include "common/pascal_string.h"
+#include "platform/blanks.h"
 
 namespace zr::tools {
 namespace {
-
-std::string_view TrimBlanks(std::string_view s) {
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
-}
 
 }  // namespace
 
@@ -24,7 +19,7 @@ bool ApplyMenuRules(std::span<std::uint8_t> rec, const MenuAnswers& a) {
     // No blank between /A and the old data: the old data is the area path
     // the board listed, and ZRL reads it glued to the switch.
     const std::string old = GetPString(rec, kMenuEntryDataOffset, kMenuEntryDataMax);
-    data = a.zrl_dir + "ZRL.EXE /A" + std::string(TrimBlanks(old));
+    data = a.zrl_dir + "ZRL.EXE /A" + std::string(TrimSpaces(old));
   } else if (a.new_files && type == kMenuNewFiles) {
     data = a.zrl_dir + "ZRL.EXE /N";
   } else if (a.search && (type == kMenuKeywordSearch || type == kMenuFileSearch)) {

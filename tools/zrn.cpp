@@ -11,6 +11,7 @@
 
 #include "common/program_exit.h"
 #include "common/runtime.h"
+#include "platform/blanks.h"
 #include "platform/cp437.h"
 #include "platform/dir_search.h"
 #include "platform/dos_file.h"

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/blanks.h"
+
 namespace zr {
 namespace {
 

@@ -232,16 +232,5 @@ TEST(NumberEditors, RealIsShownWithItsDecimalsAndRoundedToThem) {
   EXPECT_EQ(refusals[0], "Enter a number from 25.00 to 99.99");
 }
 
-TEST(StringHelpers, PadTrimAndCenter) {
-  EXPECT_EQ(PadRight("ab", 4), "ab  ");
-  EXPECT_EQ(PadRight("abcde", 4), "abcde");
-  EXPECT_EQ(PadLeft("7", 3), "  7");
-  EXPECT_EQ(TrimBlanks(" \t x y \r"), "x y");
-  EXPECT_EQ(TrimBlanks("   "), "");
-  EXPECT_EQ(Center("ab", 6), "  ab  ");
-  EXPECT_EQ(Center("abc", 6), " abc  ");
-  EXPECT_EQ(Center("abcdefg", 4), "abcd");
-}
-
 }  // namespace
 }  // namespace zr
