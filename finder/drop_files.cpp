@@ -6,6 +6,7 @@
 
 #include "common/files_bbs.h"
 #include "common/pascal_string.h"
+#include "platform/blanks.h"
 #include "platform/byte_reader.h"
 #include "finder/text_drop_files.h"
 #include "platform/cp437.h"

@@ -2,6 +2,7 @@
 #include "finder/text_drop_files.h"
 
 #include "common/files_bbs.h"
+#include "platform/blanks.h"
 #include "platform/cp437.h"
 #include "platform/dos_time.h"
 
