@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs, on a Debian or Ubuntu machine, what the build lacks. The caller
 # names what it needs: "build" (compiler, CMake, ncursesw) or "test" (build
-# plus GoogleTest, GoogleMock and tmux). Nothing is installed when all is
+# plus GoogleTest, GoogleMock, tmux and the telnet client). Nothing is installed when all is
 # there; without root or sudo it only says what is missing.
 set -euo pipefail
 what=${1:-build}
@@ -12,6 +12,7 @@ command -v g++ >/dev/null || need+=(g++)
 [ -f /usr/include/ncursesw/ncurses.h ] || [ -f /usr/include/ncurses.h ] || need+=(libncurses-dev)
 if [ "$what" = test ]; then
   command -v tmux >/dev/null || need+=(tmux)
+  command -v telnet >/dev/null || need+=(telnet)
   [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
   [ -f /usr/include/gmock/gmock.h ] || need+=(libgmock-dev)
 fi

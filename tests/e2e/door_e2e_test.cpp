@@ -8,6 +8,8 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -31,6 +33,7 @@
 #include "tests/support/door_board.h"
 #include "tests/support/fake_caller.h"
 #include "tests/support/run_program.h"
+#include "tests/support/tmux_pane.h"
 
 namespace zr {
 namespace {
@@ -46,7 +49,7 @@ constexpr std::string_view kPatoolLineNotNew = "PATOOL.ZIP        194 07-02-94  
 
 // A board with one area and a copy of zrl carrying the board's record.
 class DoorRun : public ::testing::Test {
- protected:
+ public:
   DoorRun() {
     board.ExitInfo(9600, "06-15-94", 0x0C, 100, 24);
     board.DorInfo("COM1");
@@ -458,6 +461,131 @@ TEST_F(DoorRun, EveryEndingMessageIsAlsoAPlainLineOnStandardError) {
   test::RunResult r = test::RunProgram(ZRL_EXE, o);  // not installed: stops before DoorExit
   EXPECT_EQ(r.exit_code, 16);
   EXPECT_EQ(r.err, "ZRL.EXE not installed. Run ZRS.EXE first !\n");
+}
+
+// A door with nothing in front of it: a TCP listener on the loopback
+// address hands each connection to contrib/zrl-telnet-node (as systemd's
+// socket or inetd would), which makes a node directory with a DOOR32.SYS and
+// starts the door with ZR_CALLER=telnet,utf8. The caller is the real telnet
+// client in a tmux pane with a UTF-8 terminal.
+class TelnetSession {
+ public:
+  TelnetSession(DoorRun& run, const std::string& exe, std::vector<std::string> switches) : run_(run) {
+    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        listen(listener_, 1) != 0 || getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+      ADD_FAILURE() << "no loopback listener";
+      return;
+    }
+    // The caller: telnet to the listener, in the pane.
+    const fs::path caller = run.board.dir().path() / "caller.sh";
+    run.board.dir().write("caller.sh", "#!/bin/sh\nexec telnet 127.0.0.1 " + std::to_string(ntohs(addr.sin_port)) + "\n");
+    fs::permissions(caller, fs::perms::owner_all);
+    pane_ = std::make_unique<test::Pane>(test::FindTmux(), run.board.dir(), caller.string());
+    pollfd p{listener_, POLLIN, 0};
+    if (poll(&p, 1, 10000) != 1) {
+      ADD_FAILURE() << "telnet did not connect:\n" << pane_->Screen();
+      return;
+    }
+    int conn = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    int errp[2];
+    if (conn < 0 || pipe(errp) != 0) {
+      ADD_FAILURE() << "accept";
+      return;
+    }
+    err_ = errp[0];
+    const std::string node_script = std::string(CONTRIB_DIR) + "/zrl-telnet-node";
+    pid_ = run.Start(node_script, switches, conn, conn, errp[1], -1, false,
+                     {{"ZRL", exe}, {"ZR_NODE_BASE", run.board.dir().path().string()}, {"ZR_CALLER", "telnet,utf8"}});
+    close(conn);
+    close(errp[1]);
+  }
+  ~TelnetSession() {
+    if (listener_ >= 0) close(listener_);
+  }
+
+  test::Pane& pane() { return *pane_; }
+  bool ok() const { return pid_ > 0 && pane_ != nullptr; }
+  DoorRun::Ended End() { return DoorRun::Wait(pid_, err_); }
+
+ private:
+  DoorRun& run_;
+  int listener_ = -1;
+  int err_ = -1;
+  pid_t pid_ = 0;
+  std::unique_ptr<test::Pane> pane_;
+};
+
+// The screen as the notes show it (ZR_SHOW_CALLER set).
+void ShowScreen(const std::string& what, const std::string& screen) {
+  if (std::getenv("ZR_SHOW_CALLER") == nullptr) return;
+  std::printf("---- %s ----\n%s---- end ----\n", what.c_str(), screen.c_str());
+}
+
+// An area with box art around its header and 30 files, one of them with a
+// CP437 U-umlaut in its name and a u-umlaut in its comment.
+void ArtArea(DoorBoard& board) {
+  std::string bbs =
+      "\xC9\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBB\r\n"
+      "\xBA  The Reading Room    \xBA\r\n"
+      "\xC8\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBC\r\n"
+      "M\x9aSLI.TXT   [00] M\x81sli recipes from the Alps\r\n";
+  board.File("ART", "MUSLI.TXT", 300, 1994, 3, 3);
+  for (int i = 0; i < 29; ++i) {
+    std::string name = "BOOK" + std::to_string(10 + i) + ".TXT";
+    bbs += name + "  [00] Book number " + std::to_string(i) + "\r\n";
+    board.File("ART", name, 100, 1994, 1, 1);
+  }
+  board.Area("Reading", "ART", 10, bbs);
+}
+
+TEST_F(DoorRun, TelnetClientOnALoopbackListenerInTmux) {
+  REQUIRE_TMUX(tmux);
+  if (system("command -v telnet >/dev/null 2>&1") != 0) GTEST_SKIP() << "the telnet client is not installed";
+  fs::remove(board.dir().path() / "BBS" / "EXITINFO.BBS");
+  ArtArea(board);
+  // The CP437 file name on the host as UTF-8, as the board keeps it.
+  fs::rename(board.dir().path() / "ART" / "MUSLI.TXT", board.dir().path() / "ART" / "M\xc3\x9cSLI.TXT");
+  std::string exe = Installed();
+  TelnetSession session(*this, exe, {"/AC:\\ART"});
+  ASSERT_TRUE(session.ok());
+  test::Pane& pane = session.pane();
+  // Character mode: a single key answers, with no Enter; the door's echo only.
+  ASSERT_TRUE(pane.WaitFor("Full Archives listing")) << pane.Screen();
+  pane.Type("n");
+  ASSERT_TRUE(pane.WaitFor("List long comments")) << pane.Screen();
+  const std::string at_questions = pane.Screen();
+  ShowScreen("telnet caller at the questions", at_questions);
+  EXPECT_NE(at_questions.find("Full Archives listing                                   [y/N] : N\n"),
+            std::string::npos)
+      << at_questions;
+  EXPECT_EQ(at_questions.find("nN"), std::string::npos) << "echoed twice:\n" << at_questions;
+  pane.Type("y");
+  ASSERT_TRUE(pane.WaitFor("More: <Y>es or <N>o?")) << pane.Screen();
+  const std::string at_more = pane.Screen();
+  ShowScreen("telnet caller at the More prompt", at_more);
+  EXPECT_NE(at_more.find("\xe2\x95\x94\xe2\x95\x90\xe2\x95\x90"), std::string::npos) << at_more;  // the frame
+  EXPECT_NE(at_more.find("\xe2\x95\x91  The Reading Room    \xe2\x95\x91"), std::string::npos) << at_more;
+  EXPECT_NE(at_more.find("M\xc3\x9cSLI.TXT         300 03-03-94  [00] M\xc3\xbcsli recipes from the Alps"),
+            std::string::npos)
+      << at_more;
+  EXPECT_NE(at_more.find("\nMore: <Y>es or <N>o?\n"), std::string::npos) << at_more;
+  pane.Type("y");
+  ASSERT_TRUE(pane.WaitFor("to terminate list ....")) << pane.Screen();
+  pane.Type("\r");
+  ASSERT_TRUE(pane.WaitFor("Connection closed by foreign host")) << pane.Screen();
+  ShowScreen("telnet caller at the end", pane.Screen());
+  DoorRun::Ended e = session.End();
+  EXPECT_TRUE(e.finished);
+  EXPECT_EQ(e.code, 0) << e.err;
+  EXPECT_EQ(e.err, "");
+  // The node directory went with the connection.
+  for (const auto& entry : fs::directory_iterator(board.dir().path()))
+    EXPECT_EQ(entry.path().filename().string().rfind("zrl-node.", 0), std::string::npos) << entry.path();
 }
 
 // The sample board of the repository, as scripts/run-door.sh runs it: local

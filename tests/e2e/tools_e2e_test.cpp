@@ -22,6 +22,7 @@
 #include "tests/support/fake_terminal.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_board.h"
+#include "tests/support/tmux_pane.h"
 
 namespace zr {
 namespace {
@@ -33,6 +34,7 @@ using test::RunOptions;
 using test::RunResult;
 using test::TempBoard;
 using test::TempDir;
+using test::Pane;
 
 // ---------------------------------------------------------------- fixtures
 
@@ -90,131 +92,6 @@ RunOptions InDir(const TempBoard& d) {
   o.timeout_ms = 10000;
   return o;
 }
-
-// ---------------------------------------------------------------- a pane
-
-// The tmux program on PATH, or empty.
-std::string FindTmux() {
-  const char* path = std::getenv("PATH");
-  std::string_view rest = path != nullptr ? path : "/usr/bin:/bin";
-  while (!rest.empty()) {
-    const std::size_t colon = rest.find(':');
-    const std::string dir(rest.substr(0, colon));
-    rest = colon == std::string_view::npos ? std::string_view{} : rest.substr(colon + 1);
-    if (dir.empty()) continue;
-    const std::string exe = dir + "/tmux";
-    if (::access(exe.c_str(), X_OK) == 0) return exe;
-  }
-  return {};
-}
-
-// A program running in a detached tmux pane of 80 x 25 on a server of its
-// own (socket in the test directory), with keys typed into it. The pane
-// stays after the program ends so its last screen can be taken; the exit
-// code is written to a file beside it.
-class Pane {
- public:
-  Pane(std::string tmux, const TempDir& dir, const std::string& exe)
-      : tmux_(std::move(tmux)), dir_(dir.path()), socket_((dir_ / "tmux.sock").string()) {
-    // The inner shell leaves the program's process id and becomes the
-    // program. The terminal's settings are noted after it has ended, and the
-    // sleep keeps the pane, and so the program's last screen, until the
-    // server is killed (or a minute has passed, should the test die).
-    const std::string command = "sh -c 'echo $$ > \"$1\"; exec \"$0\"' '" + exe + "' '" +
-                                (dir_ / "program.pid").string() + "'; echo $? > '" +
-                                (dir_ / "exit.code").string() + "'; stty -a > '" +
-                                (dir_ / "stty.txt").string() + "'; exec sleep 60";
-    Tmux({"-f", "/dev/null", "new-session", "-d", "-x", "80", "-y", "25", "-c", dir_.string(),
-          "-e", "ZR_DRIVE_C=" + dir_.string(), "-e", "TZ=UTC", "-e", "LANG=C.UTF-8", command});
-  }
-  ~Pane() { Tmux({"kill-server"}); }
-  Pane(const Pane&) = delete;
-  Pane& operator=(const Pane&) = delete;
-
-  // The pane's 25 rows, trailing blanks cut, each with a line end.
-  std::string Screen() {
-    const RunResult r = Tmux({"capture-pane", "-p", "-t", "0"});
-    return test::ScreenText(r.out);
-  }
-  // Waits until the screen shows text; false after timeout_ms.
-  bool WaitFor(std::string_view text, int timeout_ms = 5000) {
-    return Poll(timeout_ms, [&] { return Screen().find(text) != std::string::npos; });
-  }
-  // Types characters as they stand.
-  void Type(const std::string& text) {
-    if (!text.empty()) Tmux({"send-keys", "-t", "0", "-l", text});
-  }
-  // Types characters as they stand, then Enter.
-  void Answer(const std::string& text) {
-    Type(text);
-    Tmux({"send-keys", "-t", "0", "Enter"});
-  }
-  // The program's process id once it runs; 0 after timeout_ms.
-  pid_t ProgramPid(int timeout_ms = 5000) {
-    std::string text;
-    Poll(timeout_ms, [&] {
-      text = test::ReadHostFile(dir_ / "program.pid");
-      return !text.empty() && text.back() == '\n';
-    });
-    return static_cast<pid_t>(std::atol(text.c_str()));
-  }
-  // The terminal's settings (stty -a) after the program has ended.
-  std::string TerminalSettings(int timeout_ms = 5000) {
-    std::string text;
-    Poll(timeout_ms, [&] {
-      text = test::ReadHostFile(dir_ / "stty.txt");
-      return text.find("echo") != std::string::npos;
-    });
-    return text;
-  }
-  // The program's exit code once it has ended; -1 after timeout_ms.
-  int WaitForExit(int timeout_ms = 5000) {
-    const fs::path code = dir_ / "exit.code";
-    std::string text;
-    Poll(timeout_ms, [&] {
-      text = test::ReadHostFile(code);
-      return !text.empty() && text.back() == '\n';
-    });
-    return text.empty() ? -1 : std::atoi(text.c_str());
-  }
-
- private:
-  template <class F>
-  static bool Poll(int timeout_ms, F done) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    for (;;) {
-      if (done()) return true;
-      if (std::chrono::steady_clock::now() > until) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-  }
-  RunResult Tmux(std::vector<std::string> args) {
-    RunOptions o;
-    o.args = {"-S", socket_};
-    o.args.insert(o.args.end(), args.begin(), args.end());
-    o.stdin_null = true;
-    o.timeout_ms = 5000;
-    return test::RunProgram(tmux_, o);
-  }
-
-  std::string tmux_;
-  fs::path dir_;
-  std::string socket_;
-};
-
-// True when the UTF-8 locale the pane runs in exists here (without it the
-// frames would be drawn differently and the screens not compare).
-bool HaveUtf8Locale() {
-  locale_t l = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
-  if (l == static_cast<locale_t>(0)) return false;
-  ::freelocale(l);
-  return true;
-}
-
-#define REQUIRE_TMUX(var)                                        \
-  const std::string var = FindTmux();                            \
-  if (var.empty()) GTEST_SKIP() << "tmux is not installed";      \
-  if (!HaveUtf8Locale()) GTEST_SKIP() << "no C.UTF-8 locale here"
 
 // ---------------------------------------------------------------- zrb
 
