@@ -149,6 +149,7 @@ AreaRecordReader::~AreaRecordReader() = default;
 bool AreaRecordReader::Open(std::string_view dos_path) {
   next_ = 1;
   number_ = 0;
+  partial_tail_ = false;
   if (!file_.Open(dos_path, /*read_only=*/true)) return false;
   AreaPathRecord header;
   if (!file_.Read(0, header)) {
@@ -168,8 +169,10 @@ AreaRecordReader::Step AreaRecordReader::Next(AreaPathRecord& rec) {
       return Step::Record;
     }
   }
-  // A file that ends inside a record fails on reading that record.
-  return file_.HasPartialRecord() ? Step::Error : Step::End;
+  // A torn write by another program leaves a partial block at the end: it
+  // is not a record, and the records before it are good.
+  partial_tail_ = file_.HasPartialRecord();
+  return Step::End;
 }
 
 void AreaRecordReader::Close() {

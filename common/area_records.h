@@ -306,6 +306,9 @@ std::string CompactAreaFile(std::string_view database_dir);
 
 // The sequential reader of the door and the counter: skips record 0 and
 // every free slot.
+// The message of a reader that passed over a partial block at the end.
+inline constexpr std::string_view kAreaFilePartialTail = "Partial record at the end of ZRM_PATH.DAT ignored";
+
 class AreaRecordReader {
  public:
   enum class Step : std::uint8_t { Record, End, Error };
@@ -316,9 +319,11 @@ class AreaRecordReader {
   // either fails (the door: "ZRM_PATH.DAT incorrect/not found"; the counter:
   // "I/O error (not found) on ZRM_PATH.DAT").
   bool Open(std::string_view dos_path);
-  // The next record in use. Error on a read failure, a partial trailing
-  // record included.
+  // The next record in use. Error on a read failure. A partial block at
+  // the end of the file is no record: End, and partial_tail() tells.
   Step Next(AreaPathRecord& rec);
+  // After End: the file ended in a partial block, which was passed over.
+  bool partial_tail() const { return partial_tail_; }
   // The area number of the record Next gave last.
   std::uint32_t AreaNumber() const { return number_; }
   void Close();
@@ -327,6 +332,7 @@ class AreaRecordReader {
   AreaFile file_;
   std::uint32_t next_ = 1;
   std::uint32_t number_ = 0;
+  bool partial_tail_ = false;
 };
 
 }  // namespace zr

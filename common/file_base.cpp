@@ -25,8 +25,9 @@ AreaReference AreaIsReferenced(std::string_view file_base_dos_path, std::uint32_
       break;
     }
   }
-  // A file that ends inside a record fails on reading that record.
-  if (!result.referenced && !result.read_error && store.HasPartialRecord()) result.read_error = true;
+  // A partial block at the end (a torn write by another program) is no
+  // record: the records before it answer.
+  result.partial_tail = store.HasPartialRecord();
   store.Close();
   return result;
 }

@@ -60,13 +60,17 @@ std::string FileBasePath(std::string_view database_dir);
 
 inline constexpr std::string_view kFileBaseReadError = "Unable to read ZRM_BASE.DAT";
 
+inline constexpr std::string_view kFileBasePartialTail = "Partial record at the end of ZRM_BASE.DAT ignored";
+
 // Whether some file entry of ZRM_BASE.DAT refers to area n. A file that
 // cannot be opened, or whose header cannot be read, refers to nothing. A
-// read failure after the header (a partial trailing record included) is
-// read_error: the installer then ends with kFileBaseReadError.
+// read failure after the header is read_error: the installer then ends with
+// kFileBaseReadError. A partial block at the end is no record: partial_tail
+// says it was there (the installer names it in a message).
 struct AreaReference {
   bool referenced = false;
   bool read_error = false;
+  bool partial_tail = false;
 };
 AreaReference AreaIsReferenced(std::string_view file_base_dos_path, std::uint32_t n);
 

@@ -30,15 +30,16 @@ void SetMessageLine(const MessageLineSettings& s) {
 
 void ShowMessage(std::string_view text, std::uint8_t attr) {
   const MessageLineSettings& m = g_settings;
-  if (m.sweeps <= 0) return;  // ZRT with ErrorCycles 0 shows nothing at all
   const bool live = HaveDisplay();
   if (!live) {
-    // Nobody sees the screen: keep the whole text in the error log.
+    // Nobody sees the screen: keep the whole text in the error log, also
+    // when the message line is switched off (a run from cron).
     std::string line(text);
     line.push_back('\n');
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);
   }
+  if (m.sweeps <= 0) return;  // ZRT with ErrorCycles 0: nothing on the screen
   const std::string_view shown = text.substr(0, std::min<std::size_t>(text.size(), kMessageMaxLen));
   const int len = static_cast<int>(shown.size());
   Screen& s = TheScreen();

@@ -13,12 +13,12 @@ namespace zr {
 struct MessageLineSettings {
   int message_row = 23;  // row of the text (from column 21)
   int marker_row = 24;   // row of the sweeping block
-  int sweeps = 20;       // sweeps per message; 0 shows nothing at all
+  int sweeps = 20;       // sweeps per message; 0 shows nothing on the screen
 };
 
 // ZRS: rows 23 and 24, 20 sweeps.
 inline constexpr MessageLineSettings kZrsMessageLine{23, 24, 20};
-// ZRT: rows 18 and 19, ErrorCycles sweeps (0: no message is shown).
+// ZRT: rows 18 and 19, ErrorCycles sweeps (0: no message on the screen).
 // The record's word is taken whole (the installer keeps it within 0..255).
 constexpr MessageLineSettings ZrtMessageLine(std::uint16_t error_cycles) {
   return MessageLineSettings{18, 19, error_cycles};
@@ -41,7 +41,8 @@ inline constexpr std::uint8_t kNoticeAttr = 13;   // partial-run notices (ZRT)
 void SetMessageLine(const MessageLineSettings& s);
 
 // Shows text (first 50 characters) in attr on the message line, beeps
-// low, sweeps the block, then clears both rows.
+// low, sweeps the block, then clears both rows. With 0 sweeps nothing is
+// shown; without a terminal the text still goes to standard error.
 void ShowMessage(std::string_view text, std::uint8_t attr);
 
 }  // namespace zr

@@ -15,62 +15,107 @@ namespace {
 
 constexpr std::string_view kUpdateTitle = "Updating FILES.BBS                  Area     : ";
 
+// Disk full (or over quota): the failure no other area escapes.
+bool DiskFull(std::uint16_t status) { return (status & 0xFF) == kIoDiskWrite; }
+
+// A new listing that will not be used goes, so that the next run does not
+// find it beside the old one.
+void DropNewListing(const std::string& zrt) {
+  IoStatus();
+  EraseFile(zrt);
+  IoStatus();
+}
+
 }  // namespace
 
-std::optional<std::string> UpdateArea(const AreaPathRecord& area, const UpdateSettings& s,
-                                      const DownloadMatcher& matcher) {
+AreaEnd UpdateArea(const AreaPathRecord& area, const UpdateSettings& s, const DownloadMatcher& matcher) {
   const std::string dir = EndingInBackslash(area.BbsPath());
   const std::string bbs = dir + "FILES.BBS";
   const std::string zrt = dir + "FILES.ZRT";
   const std::string bak = dir + "FILES.BAK";
+  // An empty FilesPath: the files lie beside FILES.BBS.
+  const std::string files_path = area.FilesPath().empty() ? dir : area.FilesPath();
+  const bool drop_missing = !area.UpdateFilesBbs() && s.remove_cdrom_missing;
 
   // Read whole: a long line must come back whole in the new listing.
   ListingReader in;
   IoStatus();
   in.Open(bbs);
-  if (IoStatus() != 0) return std::nullopt;  // no listing: the area stays as it is
+  if (IoStatus() != 0) return AreaEnd{};  // no listing: the area stays as it is
+
+  // A CD-ROM that is not mounted is not a disk without files: dropping
+  // every entry would empty the listing, and FILES.BAK after the next run.
+  if (drop_missing) {
+    const std::string files_dir = WithBackslash(files_path);
+    if (!DirectoryExists(files_dir) || !CanRead(files_dir)) {
+      IoStatus();
+      return AreaEnd::PassedOver(dir, "files directory " + files_path + " not readable");
+    }
+  }
 
   TextWriter out;
   IoStatus();
   out.Create(zrt);
-  if (IoStatus() != 0) return std::string(kFilesZrtWriteError);
+  if (std::uint16_t status = IoStatus(); status != 0) {
+    if (DiskFull(status)) return AreaEnd::Fatal(kFilesZrtWriteError);
+    return AreaEnd::PassedOver(dir, "unable to write FILES.ZRT");
+  }
 
   AreaRewrite rewrite;
   rewrite.settings = &s.files_bbs;
   rewrite.matcher = &matcher;
-  rewrite.files_path = area.FilesPath();
-  rewrite.drop_missing = !area.UpdateFilesBbs() && s.remove_cdrom_missing;
+  rewrite.files_path = files_path;
+  rewrite.drop_missing = drop_missing;
   rewrite.file_exists = [](const std::string& p) { return CanRead(p); };
 
   PieceSource source = PiecesOf(in);
   // A write that fails, in the line itself or in the buffer it drains,
   // shows in the status of that line; the rest shows at the close.
-  LineSink sink = [&out](std::string_view line) {
+  std::uint16_t write_status = 0;
+  LineSink sink = [&out, &write_status](std::string_view line) {
     IoStatus();
     out.WriteLine(line);
-    return IoStatus() == 0;
+    write_status = IoStatus();
+    return write_status == 0;
   };
-  TextSink text_sink = [&out](std::string_view text) {
+  TextSink text_sink = [&out, &write_status](std::string_view text) {
     IoStatus();
     out.Write(text);
-    return IoStatus() == 0;
+    write_status = IoStatus();
+    return write_status == 0;
   };
   RewriteResult r = RewriteListing(source, sink, text_sink, rewrite);
   in.Close();
   IoStatus();
-  if (r == RewriteResult::ReadError) return std::string(kFilesBbsReadError);
-  if (r == RewriteResult::WriteError) return std::string(kFilesZrtWriteError);
-  // A failure to close the new listing is a failure to write it.
-  IoStatus();
-  out.Close();
-  if (IoStatus() != 0) return std::string(kFilesZrtWriteError);
+  if (r == RewriteResult::Done) {
+    // A failure to close the new listing is a failure to write it.
+    out.Close();
+    write_status = IoStatus();
+    if (write_status != 0) r = RewriteResult::WriteError;
+  }
+  if (r == RewriteResult::WriteError && DiskFull(write_status)) {
+    // No other area would fare better: the run ends, the part written
+    // stays beside the untouched listing.
+    return AreaEnd::Fatal(kFilesZrtWriteError);
+  }
+  if (r != RewriteResult::Done) {
+    out.Close();
+    DropNewListing(zrt);
+    return AreaEnd::PassedOver(dir, r == RewriteResult::ReadError ? "unable to read FILES.BBS"
+                                                                  : "unable to write FILES.ZRT");
+  }
 
-  // The old listing keeps its name until the new one takes it over; a step
-  // that fails leaves FILES.ZRT beside the untouched FILES.BBS, silently.
+  // The old listing keeps its name until the new one takes it over. When
+  // that fails (the listing is read-only, the new one could not be flushed
+  // to the disk, a rename failed) the old listing stays as it was.
   IoStatus();
-  ReplaceFile(zrt, bbs, s.no_files_bak ? std::string_view{} : std::string_view{bak});
+  const ReplaceResult placed = ReplaceFile(zrt, bbs, s.no_files_bak ? std::string_view{} : std::string_view{bak});
   IoStatus();
-  return std::nullopt;
+  if (placed != ReplaceResult::kReplaced) {
+    DropNewListing(zrt);
+    return AreaEnd::PassedOver(dir, "FILES.ZRT could not be put in place");
+  }
+  return AreaEnd{};
 }
 
 std::optional<std::string> UpdateAllAreas(const UpdateSettings& s, const DownloadMatcher& matcher,
@@ -83,16 +128,24 @@ std::optional<std::string> UpdateAllAreas(const UpdateSettings& s, const Downloa
   AreaPathRecord area;
   for (;;) {
     AreaRecordReader::Step step = reader.Next(area);
-    if (step == AreaRecordReader::Step::End) break;
+    if (step == AreaRecordReader::Step::End) {
+      if (reader.partial_tail()) screen.Message(kAreaFilePartialTail, kWarningColour);
+      break;
+    }
     if (step == AreaRecordReader::Step::Error) {
       reader.Close();
       return std::string(kAreaFileMissing);
     }
     const std::string shown = FitWidth(area.BbsPath(), kAreaShown);
     screen.Put(kUpdateRow, kAreaCol, shown, kValueColour);
-    if (auto error = UpdateArea(area, s, matcher)) {
+    AreaEnd end = UpdateArea(area, s, matcher);
+    if (end.kind == AreaEnd::Kind::Fatal) {
       reader.Close();
-      return error;
+      return end.message;
+    }
+    if (end.kind == AreaEnd::Kind::PassedOver) {
+      screen.Message(end.message, kErrorColour);
+      screen.MarkIncomplete();
     }
   }
   reader.Close();

@@ -4,6 +4,7 @@
 // FILES.BAK unless the installation says not to.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,13 +31,32 @@ struct UpdateSettings {
   bool no_files_bak = false;
 };
 
-// Rewrites one area's listing and puts it in place. nullopt when the area
-// is done (or skipped because it has no FILES.BBS), else the message that
-// ends the run.
-std::optional<std::string> UpdateArea(const AreaPathRecord& area, const UpdateSettings& s,
-                                      const DownloadMatcher& matcher);
+// How the update of one area ended.
+struct AreaEnd {
+  enum class Kind : std::uint8_t {
+    Done,        // rewritten and in place, or no FILES.BBS (left alone)
+    PassedOver,  // left as it was, named in message; the run goes on
+    Fatal,       // message ends the run (the disk is full)
+  };
+  Kind kind = Kind::Done;
+  std::string message;
 
-// Every area in turn; nullopt on success, else the message that ends the run.
+  static AreaEnd PassedOver(std::string_view area_dir, std::string_view why) {
+    return AreaEnd{Kind::PassedOver, "Area " + std::string(area_dir) + " passed over: " + std::string(why)};
+  }
+  static AreaEnd Fatal(std::string_view text) { return AreaEnd{Kind::Fatal, std::string(text)}; }
+  bool operator==(const AreaEnd&) const = default;
+};
+
+// Rewrites one area's listing and puts it in place. An area that cannot be
+// rewritten (its listing unreadable, FILES.ZRT not made or written, the new
+// listing not put in place, the files directory of a CD-ROM area missing)
+// keeps its old listing, without a FILES.ZRT beside it, and is passed over.
+// Only a full disk ends the run.
+AreaEnd UpdateArea(const AreaPathRecord& area, const UpdateSettings& s, const DownloadMatcher& matcher);
+
+// Every area in turn; an area passed over is named in a message and marks
+// the run incomplete. nullopt at the end, else the message that ends the run.
 std::optional<std::string> UpdateAllAreas(const UpdateSettings& s, const DownloadMatcher& matcher,
                                           WorkArea& screen);
 

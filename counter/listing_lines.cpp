@@ -39,7 +39,12 @@ bool ListingReader::Fill() {
   if (!file_.is_open() || error_) return false;
   pos_ = end_ = 0;
   for (;;) {
-    const ssize_t n = ::read(file_.fd(), buf_.data(), buf_.size());
+    ssize_t n = -1;
+    if (int injected = TakeInjectedReadErrno()) {
+      errno = injected;
+    } else {
+      n = ::read(file_.fd(), buf_.data(), buf_.size());
+    }
     if (n < 0) {
       if (errno == EINTR) continue;
       SetIoResultFromErrno(errno);

@@ -1,6 +1,8 @@
 // The area scan and listing.
 #include "finder/area_scan.h"
 
+#include <cstdio>
+
 #include "finder/date_picture.h"
 #include "finder/in_archive_listing.h"
 #include "finder/listing_text.h"
@@ -290,7 +292,11 @@ void AreaScanner::ScanOnce() {
   while (true) {
     AreaPathRecord rec;
     AreaRecordReader::Step step = areas.Next(rec);
-    if (step == AreaRecordReader::Step::End) break;
+    if (step == AreaRecordReader::Step::End) {
+      // Never on the caller's link: the operator's log only.
+      if (areas.partial_tail()) std::fprintf(stderr, "%s\n", std::string(kAreaFilePartialTail).c_str());
+      break;
+    }
     if (step == AreaRecordReader::Step::Error) door_.DoorExit(kAreaFileBad);
     if (!rec.InUse()) continue;
     if (st.AllAreas) {

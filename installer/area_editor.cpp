@@ -2,6 +2,7 @@
 #include "installer/area_editor.h"
 
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string_view>
@@ -372,6 +373,12 @@ std::string Editor::TestAreaDelete(AreaPathRecord& r) {
   const AreaReference ref = AreaIsReferenced(FileBasePath(zrm_.DatabaseDir()), current_);
   if (ref.read_error) return std::string(kFileBaseReadError);
   s.Fill(5, 3, 76, ' ', kTextAttr);
+  if (ref.partial_tail) {
+    // Said where the answer is read, so the key that answers it is not
+    // taken by a message's sweeps; without a screen in the error log.
+    s.FastWrite(kFileBasePartialTail, 5, 3, kWarningAttr);
+    if (!HaveDisplay()) std::fprintf(stderr, "%s\n", std::string(kFileBasePartialTail).c_str());
+  }
   if (ref.referenced) {
     s.FastWrite("Unable to delete this record, still files in database with pointers to this", 7, 3, kErrorAttr);
     s.FastWrite("record, remove all files from this area, run ZRM.EXE, remove the entry from", 8, 3, kErrorAttr);

@@ -190,7 +190,8 @@ TEST_F(AreaFileTest, SequentialReaderRefusesMissingShortAndCutFiles) {
   Write("ZRSERIES/ZRM_PATH.DAT", std::string(100, 'x'));
   EXPECT_FALSE(reader.Open(AreaPathFileName(kDatabaseDir)));  // no whole header
 
-  // A file that ends inside a record: the records before it, then an error.
+  // A file that ends inside a record: the records before it, then the end,
+  // the partial block passed over.
   ByteBuilder b;
   const AreaPathRecord header = AreaHeaderRecord();
   const AreaPathRecord area = Area("C:\\A\\");
@@ -201,7 +202,16 @@ TEST_F(AreaFileTest, SequentialReaderRefusesMissingShortAndCutFiles) {
   ASSERT_TRUE(reader.Open(AreaPathFileName(kDatabaseDir)));
   AreaPathRecord rec;
   EXPECT_EQ(reader.Next(rec), AreaRecordReader::Step::Record);
-  EXPECT_EQ(reader.Next(rec), AreaRecordReader::Step::Error);
+  EXPECT_FALSE(reader.partial_tail());
+  EXPECT_EQ(reader.Next(rec), AreaRecordReader::Step::End);
+  EXPECT_TRUE(reader.partial_tail());
+  reader.Close();
+  // A file of whole records has no partial tail.
+  Write("ZRSERIES/ZRM_PATH.DAT", std::string(b.bytes().begin(), b.bytes().end() - 700));
+  ASSERT_TRUE(reader.Open(AreaPathFileName(kDatabaseDir)));
+  EXPECT_EQ(reader.Next(rec), AreaRecordReader::Step::Record);
+  EXPECT_EQ(reader.Next(rec), AreaRecordReader::Step::End);
+  EXPECT_FALSE(reader.partial_tail());
   reader.Close();
 }
 
@@ -238,10 +248,13 @@ TEST_F(AreaFileTest, AreaIsReferencedByEitherNumberOfALiveEntry) {
     EXPECT_FALSE(r.read_error);
   }
 
-  // A file cut inside a record is a read error, unless a reference came first.
+  // A partial block at the end is no record: the records before it answer.
   b.fill(20);
   Write("ZRSERIES/ZRM_BASE.DAT", b.bytes());
-  EXPECT_TRUE(AreaIsReferenced(base, 9).read_error);
+  const AreaReference nine = AreaIsReferenced(base, 9);
+  EXPECT_FALSE(nine.referenced);
+  EXPECT_FALSE(nine.read_error);
+  EXPECT_TRUE(nine.partial_tail);
   EXPECT_TRUE(AreaIsReferenced(base, 5).referenced);
 }
 

@@ -316,7 +316,9 @@ TEST_F(BoardInputTest, FileBaseCutAndDamaged) {
     const AreaReference r = AreaIsReferenced(path, 5);
     // Area 5 is named by the last record only: a cut before it never finds it.
     EXPECT_EQ(r.referenced, n >= sample.size()) << n;
-    EXPECT_EQ(r.read_error, n > file_base::kRecordSize && n % file_base::kRecordSize != 0) << n;
+    // A cut inside a record leaves a partial block: passed over, never an error.
+    EXPECT_FALSE(r.read_error) << n;
+    EXPECT_EQ(r.partial_tail, n > file_base::kRecordSize && n % file_base::kRecordSize != 0) << n;
   }
   for (int i = 0; i < 100; ++i) {
     Write("ZRSERIES/ZRM_BASE.DAT", Mutate(sample, rng));

@@ -39,7 +39,7 @@ class UpdateTest : public ::testing::Test {
 
 TEST_F(UpdateTest, NewListingInPlaceAndOldOneKept) {
   DownloadMatcher m({"C:\\AREA\\A.ZIP"});
-  EXPECT_EQ(UpdateArea(area_, settings_, m), std::nullopt);
+  EXPECT_EQ(UpdateArea(area_, settings_, m), AreaEnd{});
   EXPECT_EQ(dir_.read("area/FILES.BBS"), "A.ZIP        [02] a\r\n+more\r\n");
   EXPECT_EQ(dir_.read("area/FILES.BAK"), "A.ZIP [01] a\r\n+  more\r\n");
   EXPECT_FALSE(dir_.exists("area/FILES.ZRT"));
@@ -57,7 +57,7 @@ TEST_F(UpdateTest, LongLinesComeBackWhole) {
   comment += "end";
   dir_.write("area/FILES.BBS", decoration + "\r\n" + junk + "\r\nA.ZIP [01] " + comment + "\r\n");
   DownloadMatcher m({"C:\\AREA\\A.ZIP"});
-  EXPECT_EQ(UpdateArea(area_, settings_, m), std::nullopt);
+  EXPECT_EQ(UpdateArea(area_, settings_, m), AreaEnd{});
   const std::string now = dir_.read("area/FILES.BBS");
   ASSERT_TRUE(now.starts_with(decoration + "\r\n" + junk + "\r\nA.ZIP        [02] w0 w1 "));
   std::string rest = now.substr(decoration.size() + junk.size() + 4 + 18);
@@ -94,7 +94,7 @@ TEST_F(UpdateTest, FilesBbsNeverGoesMissingWhileTheNewListingTakesItsPlace) {
       }
     });
     DownloadMatcher m({"C:\\AREA\\A.ZIP"});
-    for (int i = 0; i < 40; ++i) ASSERT_EQ(UpdateArea(area_, settings_, m), std::nullopt);
+    for (int i = 0; i < 40; ++i) ASSERT_EQ(UpdateArea(area_, settings_, m), AreaEnd{});
     done = true;
     watcher.join();
     EXPECT_EQ(missing, 0) << "NoFilesBak " << no_bak << ", " << looks << " looks";
@@ -121,7 +121,7 @@ TEST_F(UpdateTest, ListingAppendedToAfterACtrlZKeepsItsLaterLines) {
     SCOPED_TRACE(c.label);
     dir_.write("area/FILES.BBS", c.listing);
     DownloadMatcher m({"C:\\AREA\\A.ZIP", "C:\\AREA\\B.ZIP"});
-    EXPECT_EQ(UpdateArea(area_, settings_, m), std::nullopt);
+    EXPECT_EQ(UpdateArea(area_, settings_, m), AreaEnd{});
     EXPECT_EQ(dir_.read("area/FILES.BBS"), c.want);
     EXPECT_EQ(dir_.read("area/FILES.BAK"), c.listing);
   }
@@ -137,7 +137,7 @@ TEST_F(UpdateTest, LowerCaseListingKeepsItsNames) {
   area_.SetBbsPath("C:\\LOW\\");
   area_.SetFilesPath("C:\\LOW\\");
   DownloadMatcher m({"C:\\LOW\\A.ZIP"});
-  EXPECT_EQ(UpdateArea(area_, settings_, m), std::nullopt);
+  EXPECT_EQ(UpdateArea(area_, settings_, m), AreaEnd{});
   std::vector<std::string> names;
   for (const auto& e : std::filesystem::directory_iterator(dir_.path() / "low")) {
     names.push_back(e.path().filename().string());
@@ -148,27 +148,98 @@ TEST_F(UpdateTest, LowerCaseListingKeepsItsNames) {
   EXPECT_EQ(dir_.read("low/files.bak"), "a.zip [01] a\r\n");
 }
 
-// A step of the replacement that fails is silent: the run goes on, the old
-// listing stays and FILES.ZRT lies beside it.
-TEST_F(UpdateTest, FailedReplacementLeavesTheNewListingBeside) {
+// A new listing that cannot be put in place (here a directory is in the
+// way of the backup) leaves the old listing as it was and no FILES.ZRT
+// beside it; the area is passed over and named.
+TEST_F(UpdateTest, FailedReplacementKeepsTheOldListingAndDropsTheNewOne) {
   std::filesystem::create_directories(dir_.path() / "area" / "FILES.BAK" / "in-the-way");
   ForgetDirectoryCache();
   DownloadMatcher m({"C:\\AREA\\A.ZIP"});
-  EXPECT_EQ(UpdateArea(area_, settings_, m), std::nullopt);
+  EXPECT_EQ(UpdateArea(area_, settings_, m),
+            AreaEnd::PassedOver("C:\\AREA\\", "FILES.ZRT could not be put in place"));
   EXPECT_EQ(dir_.read("area/FILES.BBS"), "A.ZIP [01] a\r\n+  more\r\n");
-  EXPECT_EQ(dir_.read("area/FILES.ZRT"), "A.ZIP        [02] a\r\n+more\r\n");
+  EXPECT_FALSE(dir_.exists("area/FILES.ZRT"));
 }
 
-TEST_F(UpdateTest, WriteFailuresEndTheRunWithFilesBbsUntouched) {
-  for (int err : {ENOSPC, EROFS, EIO}) {
+// A full disk is the one failure no other area escapes: it ends the run.
+// Any other failure to write the new listing passes the area over. Either
+// way FILES.BBS stays as it was.
+TEST_F(UpdateTest, WriteFailuresPassTheAreaOverUnlessTheDiskIsFull) {
+  const struct {
+    int err;
+    AreaEnd end;
+  } cases[] = {
+      {ENOSPC, AreaEnd::Fatal(kFilesZrtWriteError)},
+      {EDQUOT, AreaEnd::Fatal(kFilesZrtWriteError)},
+      {EROFS, AreaEnd::PassedOver("C:\\AREA\\", "unable to write FILES.ZRT")},
+      {EACCES, AreaEnd::PassedOver("C:\\AREA\\", "unable to write FILES.ZRT")},
+      {EIO, AreaEnd::PassedOver("C:\\AREA\\", "unable to write FILES.ZRT")},
+  };
+  for (const auto& c : cases) {
     DownloadMatcher m({});
     IoStatus();
-    InjectWriteErrno(err, 1000);
-    EXPECT_EQ(UpdateArea(area_, settings_, m), std::string(kFilesZrtWriteError)) << err;
+    InjectWriteErrno(c.err, 1000);
+    EXPECT_EQ(UpdateArea(area_, settings_, m), c.end) << c.err;
     InjectWriteErrno(0);
     IoStatus();
-    EXPECT_EQ(dir_.read("area/FILES.BBS"), "A.ZIP [01] a\r\n+  more\r\n") << err;
-    EXPECT_FALSE(dir_.exists("area/FILES.BAK")) << err;
+    EXPECT_EQ(dir_.read("area/FILES.BBS"), "A.ZIP [01] a\r\n+  more\r\n") << c.err;
+    EXPECT_FALSE(dir_.exists("area/FILES.BAK")) << c.err;
+  }
+}
+
+// A read error inside the listing passes the area over: its listing stays,
+// the part of FILES.ZRT written goes.
+TEST_F(UpdateTest, ReadErrorInTheListingPassesTheAreaOver) {
+  std::string big;
+  while (big.size() < 100 * 1024) big += "F" + std::to_string(10000 + big.size()) + ".ZIP [01] some file\r\n";
+  dir_.write("area/FILES.BBS", big);
+  DownloadMatcher m({});
+  InjectReadErrno(EIO, 1);
+  EXPECT_EQ(UpdateArea(area_, settings_, m), AreaEnd::PassedOver("C:\\AREA\\", "unable to read FILES.BBS"));
+  InjectReadErrno(0);
+  EXPECT_TRUE(dir_.read("area/FILES.BBS") == big);
+  EXPECT_FALSE(dir_.exists("area/FILES.ZRT"));
+  EXPECT_FALSE(dir_.exists("area/FILES.BAK"));
+}
+
+// A CD-ROM area whose files directory is not there (drive not mapped,
+// directory missing) is left as it is instead of losing every entry; with
+// the directory there only the missing files go. An empty FilesPath is the
+// directory of FILES.BBS.
+TEST_F(UpdateTest, CdromAreaWithoutItsFilesDirectoryIsLeftAlone) {
+  const std::string listing = "A.ZIP [01] a\r\nGONE.ZIP [02] gone\r\n";
+  dir_.write("cd/A.ZIP", "x");
+  const struct {
+    const char* files_path;
+    bool passed_over;
+    const char* after;  // FILES.BBS after the run
+  } cases[] = {
+      {"Q:\\CDROM\\", true, nullptr},  // drive Q is not mapped
+      {"C:\\NOCD\\", true, nullptr},
+      {"C:\\CD\\", false, "A.ZIP        [01] a\r\n"},
+      {"", false, "A.ZIP        [01] a\r\n"},
+  };
+  settings_.remove_cdrom_missing = true;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.files_path);
+    dir_.write("area/FILES.BBS", listing);
+    std::filesystem::remove(dir_.path() / "area" / "FILES.BAK");
+    if (std::string_view(c.files_path).empty()) dir_.write("area/A.ZIP", "x");
+    ForgetDirectoryCache();
+    area_.SetUpdateFilesBbs(false);
+    area_.SetFilesPath(c.files_path);
+    DownloadMatcher m({});
+    AreaEnd end = UpdateArea(area_, settings_, m);
+    if (c.passed_over) {
+      EXPECT_EQ(end, AreaEnd::PassedOver("C:\\AREA\\", "files directory " + std::string(c.files_path) +
+                                                               " not readable"));
+      EXPECT_EQ(dir_.read("area/FILES.BBS"), listing);
+      EXPECT_FALSE(dir_.exists("area/FILES.BAK"));
+    } else {
+      EXPECT_EQ(end, AreaEnd{});
+      EXPECT_EQ(dir_.read("area/FILES.BBS"), c.after);
+    }
+    EXPECT_FALSE(dir_.exists("area/FILES.ZRT"));
   }
 }
 
@@ -180,7 +251,10 @@ TEST_F(UpdateTest, MissingAreaFileEndsTheRun) {
   EXPECT_EQ(screen.Text(kUpdateRow, 3), "Updating FILES.BBS                  Area     : N/A");
 }
 
-TEST_F(UpdateTest, TrailingPartOfARecordIsAReadError) {
+// A torn write by another program leaves part of a record at the end of
+// ZRM_PATH.DAT: it is no record, the areas before it are done and the
+// reader says so; the run is a good one.
+TEST_F(UpdateTest, TrailingPartOfARecordIsPassedOverWithAMessage) {
   zr::test::ByteBuilder dat;
   dat.fill(1500)                                     // header record
       .le32(0).pstr("C:\\AREA\\", 67).fill(1500 - 72)  // area 1
@@ -189,10 +263,33 @@ TEST_F(UpdateTest, TrailingPartOfARecordIsAReadError) {
   settings_.database_dir = "C:\\ZR\\";
   test::FakeWorkArea screen;
   DownloadMatcher m({});
-  EXPECT_EQ(UpdateAllAreas(settings_, m, screen), std::string(kAreaFileMissing));
-  // Area 1 was done before the damaged record was met.
+  EXPECT_EQ(UpdateAllAreas(settings_, m, screen), std::nullopt);
   EXPECT_TRUE(dir_.exists("area/FILES.BAK"));
-  EXPECT_EQ(screen.Text(kUpdateRow, kAreaCol), "C:\\AREA\\");
+  EXPECT_EQ(screen.messages(), std::vector<std::string>{std::string(kAreaFilePartialTail)});
+  EXPECT_FALSE(screen.incomplete());
+}
+
+// An area that is passed over is named and marks the run incomplete; the
+// areas after it are still done.
+TEST_F(UpdateTest, AreasAfterOneThatIsPassedOverAreStillDone) {
+  zr::test::ByteBuilder dat;
+  dat.fill(1500);
+  for (const char* p : {"C:\\AREA\\", "C:\\BAD\\", "C:\\LAST\\"}) dat.le32(0).pstr(p, 67).pstr(p, 67).u8(1).fill(1500 - 141);
+  dir_.write("zr/ZRM_PATH.DAT", dat.bytes());
+  dir_.write("bad/FILES.BBS", "B.ZIP [01] b\r\n");
+  std::filesystem::create_directories(dir_.path() / "bad" / "FILES.ZRT" / "in-the-way");
+  dir_.write("last/FILES.BBS", "C.ZIP [01] c\r\n");
+  settings_.database_dir = "C:\\ZR\\";
+  ForgetDirectoryCache();
+  test::FakeWorkArea screen;
+  DownloadMatcher m({"C:\\LAST\\C.ZIP"});
+  EXPECT_EQ(UpdateAllAreas(settings_, m, screen), std::nullopt);
+  EXPECT_EQ(screen.messages(),
+            std::vector<std::string>{AreaEnd::PassedOver("C:\\BAD\\", "unable to write FILES.ZRT").message});
+  EXPECT_TRUE(screen.incomplete());
+  EXPECT_EQ(dir_.read("bad/FILES.BBS"), "B.ZIP [01] b\r\n");
+  EXPECT_EQ(dir_.read("last/FILES.BBS"), "C.ZIP        [02] c\r\n");
+  EXPECT_TRUE(dir_.exists("area/FILES.BAK"));
 }
 
 }  // namespace

@@ -129,6 +129,7 @@ class Board {
     ByteBuilder dat;
     dat.append(AreaRecord(0, "", "", false));  // header record, passed over
     for (const auto& a : areas_) dat.append(a);
+    dat.fill(area_file_tail_);
     if (write_area_file_) dir_.write("zr/ZRM_PATH.DAT", dat.bytes());
     InstallProgram();
     return exe_.string();
@@ -136,6 +137,8 @@ class Board {
 
   std::vector<std::string> Listing(std::string_view rel) const { return SplitLines(dir_.read(rel)); }
   void set_write_area_file(bool v) { write_area_file_ = v; }
+  // Bytes of a torn record after the last whole one in ZRM_PATH.DAT.
+  void set_area_file_tail(std::size_t n) { area_file_tail_ = n; }
 
  private:
   void InstallProgram() {
@@ -155,6 +158,7 @@ class Board {
   std::vector<std::vector<std::uint8_t>> areas_;
   fs::path exe_;
   bool write_area_file_ = true;
+  std::size_t area_file_tail_ = 0;
 };
 
 TEST(CounterRun, QuickBbsCountsNewDownloadsAcrossTwoRuns) {
@@ -428,6 +432,69 @@ TEST(CounterRun, CdromAreaDropsMissingFilesOnlyWhenAsked) {
   }
 }
 
+// An area that cannot be done between two that can: it is named on
+// standard error, keeps its listing as it was (no FILES.ZRT beside it, no
+// FILES.BAK made), the areas after it are counted and the run ends with 8.
+// Run twice: the second run passes it over the same way and counts nothing
+// again elsewhere.
+TEST(CounterRun, AnAreaThatCannotBeDoneIsNamedAndTheRunGoesOn) {
+  const struct Case {
+    const char* name;
+    const char* files_dos;  // the middle area's FilesPath, CD-ROM style when set
+    bool read_only_listing;
+    const char* message;
+  } cases[] = {
+      {"listing that cannot be put in place", nullptr, true,
+       "Area C:\\FILES\\MID\\ passed over: FILES.ZRT could not be put in place\n"},
+      {"CD-ROM area whose drive is not mapped", "Q:\\CDROM\\", false,
+       "Area C:\\FILES\\MID\\ passed over: files directory Q:\\CDROM\\ not readable\n"},
+      {"CD-ROM area whose directory is missing", "C:\\NO\\CDROM\\", false,
+       "Area C:\\FILES\\MID\\ passed over: files directory C:\\NO\\CDROM\\ not readable\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Board b;
+    b.record().SetRemoveCdromMissing(true);
+    b.AddArea("files/first", "C:\\FILES\\FIRST\\", {"A.ZIP [01] first"});
+    if (c.files_dos != nullptr) {
+      b.AddArea("files/mid", "C:\\FILES\\MID\\", {"CD.ZIP [05] on the disc", "+ more"}, 0, /*update=*/false,
+                c.files_dos);
+    } else {
+      b.AddArea("files/mid", "C:\\FILES\\MID\\", {"CD.ZIP [05] on the disc", "+ more"});
+    }
+    b.AddArea("files/last", "C:\\FILES\\LAST\\", {"B.ZIP [01] last"});
+    b.dir().write("bbs/SYSTEM.LOG", Lines({"01-Feb-91 10:05  Download-Z A.ZIP", "01-Feb-91 10:06  Download-Z B.ZIP",
+                                           "01-Feb-91 10:07  Download-Z CD.ZIP"}));
+    if (c.read_only_listing) fs::permissions(b.path("files/mid/FILES.BBS"), fs::perms::owner_read);
+    const std::string before = b.dir().read("files/mid/FILES.BBS");
+    for (int run = 1; run <= 2; ++run) {
+      RunResult r = b.Run();
+      EXPECT_EQ(r.exit_code, 8) << "run " << run;
+      EXPECT_EQ(r.err, c.message) << "run " << run;
+      EXPECT_EQ(b.dir().read("files/mid/FILES.BBS"), before) << "run " << run;
+      EXPECT_FALSE(b.dir().exists("files/mid/FILES.ZRT")) << "run " << run;
+      EXPECT_FALSE(b.dir().exists("files/mid/FILES.BAK")) << "run " << run;
+      EXPECT_EQ(b.Listing("files/first/FILES.BBS"), std::vector<std::string>{"A.ZIP        [02] first"});
+      EXPECT_EQ(b.Listing("files/last/FILES.BBS"), std::vector<std::string>{"B.ZIP        [02] last"});
+    }
+  }
+}
+
+// A torn write at the end of ZRM_PATH.DAT (part of a record) is no area:
+// passed over with a message, every whole area counted, a good run's code.
+TEST(CounterRun, PartialRecordAtTheEndOfTheAreaFileIsPassedOver) {
+  Board b;
+  b.AddArea("files/a", "C:\\FILES\\A\\", {"A.ZIP [01] a"});
+  b.set_area_file_tail(700);
+  b.dir().write("bbs/SYSTEM.LOG", Lines({"01-Feb-91 10:05  Download-Z A.ZIP"}));
+  for (int run = 1; run <= 2; ++run) {
+    RunResult r = b.Run();
+    EXPECT_EQ(r.exit_code, 0) << "run " << run;
+    EXPECT_EQ(r.err, "Partial record at the end of ZRM_PATH.DAT ignored\n") << "run " << run;
+    EXPECT_EQ(b.Listing("files/a/FILES.BBS"), std::vector<std::string>{"A.ZIP        [02] a"}) << "run " << run;
+  }
+}
+
 TEST(CounterRun, MoreThan2500DownloadsAreTakenInTheNextRun) {
   Board b;
   b.AddArea("files/a", "C:\\FILES\\A\\", {"BIG.ZIP [00] popular", "LATE.ZIP [00] later"});
@@ -502,18 +569,16 @@ TEST(CounterRun, MissingListingsAndFreeSlotsAreLeftAlone) {
   EXPECT_EQ(b.dir().read("files/live/FILES.BAK"), "an old backup\r\n");
 }
 
-TEST(CounterRun, ErrorsEndWith16AndErrorCyclesZeroShowsNothing) {
+TEST(CounterRun, ErrorsEndWith16AndErrorCyclesZeroStillWritesStandardError) {
   for (int cycles : {15, 0}) {
     Board b;
     b.record().SetErrorCycles(static_cast<std::uint16_t>(cycles));
     b.set_write_area_file(false);
     RunResult r = b.Run();
     EXPECT_EQ(r.exit_code, 16) << "ErrorCycles " << cycles;
-    if (cycles != 0) {
-      EXPECT_NE(r.err.find("I/O error (not found) on ZRM_PATH.DAT"), std::string::npos) << r.err;
-    } else {
-      EXPECT_EQ(r.err, "");
-    }
+    // ErrorCycles 0 switches off the message line on the screen only: the
+    // line on standard error is written for a run from cron all the same.
+    EXPECT_EQ(r.err, "I/O error (not found) on ZRM_PATH.DAT\n") << "ErrorCycles " << cycles;
   }
 }
 
@@ -616,9 +681,10 @@ class SmallTmpfs {
   bool mounted_ = false;
 };
 
-// A full disk or a read-only area while FILES.ZRT is written ends the run
-// with 16. The area done before keeps its new listing, the failing area
-// keeps its FILES.BBS as it was, and the areas after it are not reached.
+// A full disk while FILES.ZRT is written ends the run with 16: no other
+// area would fare better. An area on a read-only mount between two
+// writable ones is named and passed over with its listing untouched; the
+// run goes on with the last area and ends with the partial-run code 8.
 TEST(CounterRun, FullDiskOrReadOnlyAreaLeavesFilesBbsUntouched) {
   for (bool full : {true, false}) {
     const char* what = full ? "full disk" : "read-only area";
@@ -652,15 +718,21 @@ TEST(CounterRun, FullDiskOrReadOnlyAreaLeavesFilesBbsUntouched) {
     }
     RunResult r = b.Run();
     if (!full && !fs_.mounted()) fs::permissions(b.path("files/bad"), fs::perms::owner_all);
-    EXPECT_EQ(r.exit_code, 16) << what;
-    EXPECT_EQ(r.err, "Unable to write FILES.ZRT\n") << what;
-    EXPECT_EQ(b.dir().read("files/bad/FILES.BBS"), before) << what;
+    EXPECT_EQ(r.exit_code, full ? 16 : 8) << what;
+    EXPECT_EQ(r.err, full ? "Unable to write FILES.ZRT\n"
+                          : "Area C:\\FILES\\BAD\\ passed over: unable to write FILES.ZRT\n")
+        << what;
+    EXPECT_TRUE(b.dir().read("files/bad/FILES.BBS") == before) << what;
     EXPECT_FALSE(b.dir().exists("files/bad/FILES.BAK")) << what;
     // A full disk leaves the part of FILES.ZRT that was written.
     EXPECT_EQ(b.dir().exists("files/bad/FILES.ZRT"), full) << what;
     EXPECT_EQ(b.Listing("files/first/FILES.BBS"), std::vector<std::string>{"A.ZIP        [02] first"}) << what;
-    EXPECT_EQ(b.dir().read("files/last/FILES.BBS"), "B.ZIP [01] last\r\n") << what;
-    EXPECT_FALSE(b.dir().exists("files/last/FILES.BAK")) << what;
+    if (full) {
+      EXPECT_EQ(b.dir().read("files/last/FILES.BBS"), "B.ZIP [01] last\r\n") << what;
+      EXPECT_FALSE(b.dir().exists("files/last/FILES.BAK")) << what;
+    } else {
+      EXPECT_EQ(b.Listing("files/last/FILES.BBS"), std::vector<std::string>{"B.ZIP        [02] last"}) << what;
+    }
   }
 }
 

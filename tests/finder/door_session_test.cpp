@@ -1,6 +1,7 @@
 // Whole door sessions in process: a temporary board, the caller played on a
 // fake FOSSIL link, the local side faked, time virtual. Each test runs the
 // door from its switches to its exit code and looks at what the caller saw.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -506,16 +507,23 @@ TEST_F(DoorSession, NotInstalledStopsBeforeAnything) {
   EXPECT_EQ(link.total_calls(), 0);
 }
 
+// A torn write by another program leaves part of a record at the end of
+// ZRM_PATH.DAT: it is no record. The areas before it are listed as ever and
+// the operator's log says what was passed over; the caller sees nothing.
 TEST_F(DoorSession, AreaFileEndingInsideARecord) {
   UtilsArea();
   board.WriteAreas();
   std::string dat = board.dir().read("ZR/ZRM_PATH.DAT");
-  board.dir().write("ZR/ZRM_PATH.DAT", dat.substr(0, dat.size() - 10));
+  board.dir().write("ZR/ZRM_PATH.DAT", dat + std::string(700, '\0'));
   link.TypeWhenSent(kFullArchivesQuestion, "\r");
   link.TypeWhenSent(kOnlyNewQuestion, "\r");
   link.TypeWhenSent(kLongCommentsQuestion, "\r");
-  EXPECT_EQ(Run({"/AC:\\UTILS"}), 16);
-  EXPECT_NE(local.messages().find("ZRL ERROR --> ZRM_PATH.DAT incorrect/not found"), std::string::npos);
+  link.TypeWhenSent(kRelist, "\r");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Run({"/AC:\\UTILS"}), 0) << local.messages();
+  EXPECT_THAT(testing::internal::GetCapturedStderr(), testing::HasSubstr(std::string(kAreaFilePartialTail)));
+  EXPECT_NE(Seen().find("PATOOL.ZIP"), std::string::npos);
+  EXPECT_EQ(Seen().find("Partial record"), std::string::npos);
 }
 
 TEST_F(DoorSession, UnreadableFilesBbsDisablesTheAreaOnly) {

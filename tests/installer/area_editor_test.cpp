@@ -55,6 +55,7 @@ class Board {
       const std::string path = term_.Text(2, 14, 20);
       if (term_.Text(2, 3, 11) == "BBS Path : " && (shown_.empty() || shown_.back() != path)) shown_.push_back(path);
       rows4_.push_back(term_.Text(4, 3, 40));
+      rows5_.push_back(term_.Text(5, 3, 60));
     });
   }
   ~Board() { SetEndOfInputHandler(nullptr); }
@@ -135,6 +136,10 @@ class Board {
     for (const auto& r : rows4_) if (r.rfind(text, 0) == 0) return true;
     return false;
   }
+  bool Row5Showed(std::string_view text) const {
+    for (const auto& r : rows5_) if (r.rfind(text, 0) == 0) return true;
+    return false;
+  }
 
  private:
   test::TempBoard dir_{test::TempBoard::Mapping::kDrive};
@@ -142,6 +147,7 @@ class Board {
   InstallRecord zrm_;
   std::vector<std::string> shown_;
   std::vector<std::string> rows4_;
+  std::vector<std::string> rows5_;
 };
 
 TEST(AreaEditor, ImportsTheAreaFileAndPagesThroughTheRecords) {
@@ -320,7 +326,9 @@ TEST(AreaEditor, DeleteAsksTheFileDatabase) {
       {"referenced by second area number", FileBase({{0, 3, 1}}), false, ""},
       {"entry not in use", FileBase({{5, 1, 1}}), true, ""},
       {"other areas only", FileBase({{0, 2, 3}}), true, ""},
-      {"partial record", FileBase({{0, 2, 3}}, true), false, "Unable to read ZRM_BASE.DAT"},
+      // A torn write's partial block at the end is no record (and no error).
+      {"partial record at the end", FileBase({{0, 2, 3}}, true), true, ""},
+      {"partial record after a reference", FileBase({{0, 1, 0}}, true), false, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -329,6 +337,7 @@ TEST(AreaEditor, DeleteAsksTheFileDatabase) {
     b.Keys({keys::kF3, Key::Char(' '), keys::kEsc});
     EXPECT_EQ(b.Run(), c.error);
     EXPECT_EQ(b.Records().at(1).InUse(), !c.deleted);
+    EXPECT_EQ(b.Row5Showed(kFileBasePartialTail), std::string_view(c.what).starts_with("partial"));
   }
 }
 
