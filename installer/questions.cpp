@@ -23,17 +23,20 @@ using SetNum = void (*)(InstallRecord&, long);
 using GetStr = std::string (*)(const InstallRecord&);
 using SetStr = void (*)(InstallRecord&, std::string_view);
 using When = bool (*)(const InstallRecord&);
+using Then = void (*)(InstallRecord&, Program);
 
-#define ZR_NUM(F)                                                                  \
+// ZR_NUM_THEN also names the rule that the answer sets off.
+#define ZR_NUM_THEN(F, THEN)                                                       \
   [](const InstallRecord& r) -> long { return static_cast<long>(r.F()); },         \
       [](InstallRecord& r, long v) {                                               \
         r.Set##F(static_cast<std::remove_cvref_t<decltype(r.F())>>(v));            \
       },                                                                           \
-      nullptr, nullptr
+      nullptr, nullptr, THEN
+#define ZR_NUM(F) ZR_NUM_THEN(F, nullptr)
 #define ZR_STR(F)                                                                  \
   nullptr, nullptr, [](const InstallRecord& r) -> std::string { return std::string(r.F()); }, \
-      [](InstallRecord& r, std::string_view v) { r.Set##F(std::string(v)); }
-#define ZR_NONE nullptr, nullptr, nullptr, nullptr
+      [](InstallRecord& r, std::string_view v) { r.Set##F(std::string(v)); }, nullptr
+#define ZR_NONE nullptr, nullptr, nullptr, nullptr, nullptr
 
 struct Entry {
   QuestionInfo info;
@@ -41,6 +44,7 @@ struct Entry {
   SetNum set = nullptr;
   GetStr get_str = nullptr;
   SetStr set_str = nullptr;
+  Then then = nullptr;     // the tying rule applied once the answer is stored
   When when = nullptr;     // asked only when this holds (nullptr: always)
   int width = 0;           // number editors; text length for texts
   long lo = 0, hi = 0;     // number range
@@ -52,6 +56,17 @@ bool ZrlListsOn(const InstallRecord& r) { return r.ZrlLists() != 0; }
 bool CounterOn(const InstallRecord& r) { return !std::string(r.CounterFormat()).empty(); }
 bool AlienListOn(const InstallRecord& r) { return r.NoAlienArcList() == 0; }
 bool SecLevelOn(const InstallRecord& r) { return r.MaxSecLevel() != 0; }
+
+// The tying rules as the answers set them off. The archive and version
+// questions of ZRM follow from the answers to these two.
+void ThenNoArchives(InstallRecord& r, Program p) {
+  if (p == Program::Zrm && r.ProcessArchives() == 0) ApplyNoArchivesRule(r);
+}
+void ThenNoVersion(InstallRecord& r, Program) {
+  if (r.VersionControl() == 0) ApplyNoVersionRule(r);
+}
+void ThenArcTypes(InstallRecord& r, Program) { ApplyArcTypeRule(r); }
+void ThenNoSecLevel(InstallRecord& r, Program) { ApplyNoSecLevelRule(r); }
 
 using K = QuestionKind;
 constexpr unsigned MTL = kM | kT | kL;
@@ -66,7 +81,7 @@ const Entry kTable[] = {
   {{6, MTL, false, K::Directory, "Directory where temporary files must go (huge)   : "}, ZR_STR(TempDir)},
   {{7, MTL, false, K::AreaFile, "File used as area-file (e.g. FLSEARCH.CTL)       : "}, ZR_STR(AreaFile)},
   {{8, kM | kT, true, K::LogFiles, "How many lines do you support (1-8)              : "}, ZR_NONE, nullptr, 1, 1, 8},
-  {{9, kM | kT, false, K::LogFiles, ""}, ZR_NONE},  // asked together with 8
+  {{9, kM | kT, false, K::LogFiles, ""}, ZR_NONE},  // the log files, asked with the line count
   {{10, kM, true, K::FileOrNone, "File with excluded main-files   (NONE if no file): "}, ZR_STR(ExclMainFile)},
   {{11, kM, false, K::FileOrNone, "File with excluded in-arc files (NONE if no file): "}, ZR_STR(ExclArcFile)},
   {{12, MTL, true, K::CounterFormat, "Format of filescounter (empty = no filescount)   : "}, ZR_STR(CounterFormat), nullptr, 20},
@@ -87,12 +102,12 @@ const Entry kTable[] = {
   {{26, kM, true, K::Action, "Action with normal dupes    (N=None/D=Del/M=Move): "}, ZR_NUM(NormDupeAction)},
   {{27, kM, false, K::MoveTarget, "Path to move files to                            : "}, ZR_STR(NormDupePath)},
   {{28, kM, false, K::YesNoInverted, "Do you want ZRM to create NORMDUPE.LST     [Y/N] : "}, ZR_NUM(NoNormDupeList)},
-  {{29, kM | kL, true, K::YesNo, "Do you want to process archives            [Y/N] : "}, ZR_NUM(ProcessArchives)},
+  {{29, kM | kL, true, K::YesNo, "Do you want to process archives            [Y/N] : "}, ZR_NUM_THEN(ProcessArchives, ThenNoArchives)},
   {{30, kM | kL, false, K::YesNo, "Do you want to process alien archive extnt [Y/N] : "}, ZR_NUM(AlienExtensions)},
   {{31, kM, true, K::Action, "Action with archive dupes   (N=None/D=Del/M=Move): "}, ZR_NUM(ArchDupeAction), ArchivesOn},
   {{32, kM, false, K::MoveTarget, "Path to move files to                            : "}, ZR_STR(ArchDupePath), ArchivesOn},
   {{33, kM, false, K::YesNoInverted, "Do you want ZRM to create ARCHDUPE.LST     [Y/N] : "}, ZR_NUM(NoArchDupeList), ArchivesOn},
-  {{34, kM, true, K::YesNo, "Do you want version control active         [Y/N] : "}, ZR_NUM(VersionControl), ArchivesOn},
+  {{34, kM, true, K::YesNo, "Do you want version control active         [Y/N] : "}, ZR_NUM_THEN(VersionControl, ThenNoVersion), ArchivesOn},
   {{35, kM, false, K::Real, "At which percentage must version control trigger : "}, ZR_NONE, VersionOn, 5, 25, 99},
   {{36, kM, true, K::Action, "Action with version control (N=None/D=Del/M=Move): "}, ZR_NUM(VersDupeAction), VersionOn},
   {{37, kM, false, K::MoveTarget, "Path to move files to                            : "}, ZR_STR(VersDupePath), VersionOn},
@@ -117,7 +132,7 @@ const Entry kTable[] = {
   {{56, kM, true, K::YesNoInverted, "Do you want ZRM to create NOARCHIV.LST     [Y/N] : "}, ZR_NUM(NoNoArchivList)},
   {{57, kM, true, K::AlienArcList, "Do you want ZRM to create ALIENARC.LST     [Y/N] : "}, ZR_NUM(NoAlienArcList)},
   {{58, kM, false, K::ArcType, "Enter the 1th type of archive to support (0=none): "}, ZR_NUM(ArcType1), AlienListOn, 2, 0, 12},
-  {{59, kM, false, K::ArcType, "Enter the 2nd type of archive to support (0=none): "}, ZR_NUM(ArcType2), AlienListOn, 2, 0, 12},
+  {{59, kM, false, K::ArcType, "Enter the 2nd type of archive to support (0=none): "}, ZR_NUM_THEN(ArcType2, ThenArcTypes), AlienListOn, 2, 0, 12},
   {{60, kM, true, K::YesNoInverted, "Do you want ZRM to create DOWNSTAT.LST     [Y/N] : "}, ZR_NUM(NoDownStatList)},
   {{61, kM, true, K::YesNo, "Do you want ZRM to create ZRMSTATS.LST     [Y/N] : "}, ZR_NUM(StatsList)},
   {{62, kM, true, K::YesNoInverted, "Do you want ZRM to create ZRMPLAIN.FIL     [Y/N] : "}, ZR_NUM(NoPlainFil)},
@@ -129,7 +144,7 @@ const Entry kTable[] = {
   {{68, kL, true, K::YesNo, "Must ZRL show area statistics              [Y/N] : "}, ZR_NUM(ShowAreaStats)},
   {{69, kL, true, K::DateFormat, "Date format to use (use d/D/m/M/y/Y and sep.char): "}, ZR_STR(DateFormat), nullptr, 8},
   {{70, kL, true, K::Text, "Text to display when file is missing             : "}, ZR_STR(MissingText), nullptr, 40},
-  {{71, kL, true, K::Number, "Display files up to sec. level (0=based on user) : "}, ZR_NUM(MaxSecLevel), nullptr, 5, 0, 64000},
+  {{71, kL, true, K::Number, "Display files up to sec. level (0=based on user) : "}, ZR_NUM_THEN(MaxSecLevel, ThenNoSecLevel), nullptr, 5, 0, 64000},
   {{72, kL, false, K::Text, "Text to display when file found but to low sec.  : "}, ZR_STR(LowSecText), SecLevelOn, 40},
   {{73, kL, true, K::Text, "Value of comment fields with in-archive files    : "}, ZR_STR(InArcCommentText), nullptr, 40},
   {{74, kL, true, K::BackColor, "Choose ZRL background color                      : "}, ZR_NUM(BackColor)},
@@ -137,6 +152,7 @@ const Entry kTable[] = {
 };
 // clang-format on
 
+#undef ZR_NUM_THEN
 #undef ZR_NUM
 #undef ZR_STR
 #undef ZR_NONE
@@ -188,6 +204,11 @@ constexpr std::array<std::string_view, 12> kArcTypes = {
     "7 - ZOO              (ZOO)", "8 - LHarc            (LZH)",     "9 - Larc             (LZS)",
     "10 - DWC              (DWC)", "11 - MD               (MD )",   "12 - LBR              (LU )"};
 
+// The log files question: the programs it is asked for keep logs.
+const QuestionInfo& LogFilesQuestion() {
+  return std::find_if(std::begin(kTable), std::end(kTable), [](const Entry& e) { return e.info.kind == K::LogFiles; })->info;
+}
+
 // One run of the questions for one program.
 class Asker {
  public:
@@ -200,6 +221,7 @@ class Asker {
       if (e.when != nullptr && !e.when(rec_)) continue;
       std::string end = Ask(e);
       if (!end.empty()) return end;
+      if (e.then != nullptr) e.then(rec_, program_);
     }
     return {};
   }
@@ -263,6 +285,7 @@ class Asker {
   InstallRecord& rec_;
   QuestionScreen& screen_;
   QuestionRow& row_;
+  bool arc_types_shown_ = false;
 };
 
 std::string Asker::Ask(const Entry& e) {
@@ -275,9 +298,6 @@ std::string Asker::Ask(const Entry& e) {
       return {};
     case K::YesNo:
       e.set(rec_, YesNo(FirstRow(e), prompt, e.get(rec_) == 1) ? 1 : 0);
-      // The archive and version questions of ZRM follow from these answers.
-      if (e.info.number == 29 && program_ == Program::Zrm && e.get(rec_) == 0) ApplyNoArchivesRule(rec_);
-      if (e.info.number == 34 && e.get(rec_) == 0) ApplyNoVersionRule(rec_);
       return {};
     case K::YesNoInverted:
       e.set(rec_, YesNo(FirstRow(e), prompt, e.get(rec_) == 0) ? 0 : 1);
@@ -314,14 +334,17 @@ std::string Asker::Ask(const Entry& e) {
     case K::AreaFile:
       return AskAreaFile(e);
     case K::LogFiles:
-      if (e.info.number == 8) AskLogFiles(e);
+      // One prompt asks both the line count and the log files.
+      if (!e.info.prompt.empty()) AskLogFiles(e);
       return {};
     case K::Number:
     case K::ArcType: {
-      if (e.info.number == 58) ShowArcTypeScreen();
+      // The archive type screen comes once, before the first archive type.
+      if (e.info.kind == K::ArcType && !arc_types_shown_) {
+        ShowArcTypeScreen();
+        arc_types_shown_ = true;
+      }
       e.set(rec_, AskNumberOnRow(FirstRow(e), prompt, e.get(rec_), e.width, e.lo, e.hi));
-      if (e.info.number == 59) ApplyArcTypeRule(rec_);
-      if (e.info.number == 71) ApplyNoSecLevelRule(rec_);
       return {};
     }
     case K::DayCount: {
@@ -409,7 +432,7 @@ void Asker::AskSystemDir(const Entry& e) {
     return true;
   });
   e.set_str(rec_, stored);
-  if (AskedFor(kTable[7].info, program_)) ApplyLogRule(rec_);  // log files belong to ZRM and ZRT
+  if (AskedFor(LogFilesQuestion(), program_)) ApplyLogRule(rec_);  // log files belong to ZRM and ZRT
 }
 
 void Asker::AskDirectory(const Entry& e) {

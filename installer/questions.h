@@ -26,8 +26,8 @@ inline constexpr unsigned kT = ProgramBit(Program::Zrt);
 inline constexpr unsigned kL = ProgramBit(Program::Zrl);
 
 enum class QuestionKind : std::uint8_t {
-  BbsType,         // 1: number 0..2 after the explanation screen; Escape ends the run
-  SystemDir,       // 2: directory with the board's configuration file
+  BbsType,         // the board type 0..2 after the explanation screen; Escape ends the run
+  SystemDir,       // directory with the board's configuration file
   YesNo,           // Y stores 1
   YesNoInverted,   // Y stores 0
   Action,          // N / D / M store 0 / 1 / 2
@@ -35,21 +35,21 @@ enum class QuestionKind : std::uint8_t {
   Directory,       // drive letter, must exist, stored with a backslash
   MoveTarget,      // only after the action 2, must exist, no drive needed
   FileOrNone,      // NONE stores empty, else drive letter and must exist
-  AreaFile,        // 7: existing file, or SystemDir + FILES.RA for Remote Access
-  LogFiles,        // 8 and 9: line count and log files (Remote Access)
+  AreaFile,        // existing file, or SystemDir + FILES.RA for Remote Access
+  LogFiles,        // line count, then the log files (Remote Access) under one prompt
   Number,          // number editor, width and range from the table
   DayCount,        // 1..730 days, stored negated
   Text,            // text of a length, never empty
-  CounterFormat,   // 12: may be empty, no * $ - + , .
-  CounterChar,     // 13, 14: one character
-  Real,            // 35: the version percentage
-  ActivityPair,    // 50: downloads and days on one row
-  VirtualFile,     // 53: NONE or an existing file, asked again silently
-  AlienArcList,    // 57: inverted yes/no that clears the archive types
-  ArcType,         // 58, 59: after the archive type screen
-  DateFormat,      // 69: cut and padded to 8
-  BackColor,       // 74: background chooser
-  Colors,          // 75: the 17 foreground choosers
+  CounterFormat,   // may be empty, no * $ - + , .
+  CounterChar,     // the counter's start or end character
+  Real,            // the version percentage
+  ActivityPair,    // downloads and days on one row
+  VirtualFile,     // NONE or an existing file, asked again silently
+  AlienArcList,    // inverted yes/no that clears the archive types
+  ArcType,         // an archive type, the first after the archive type screen
+  DateFormat,      // cut and padded to 8
+  BackColor,       // background chooser
+  Colors,          // the 17 foreground choosers
 };
 
 // One question as the table holds it.
