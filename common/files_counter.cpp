@@ -110,7 +110,9 @@ FilesCounter ReadFilesCounter(std::string_view comment, const FilesBbsSettings& 
   std::size_t end = comment.size() >= 3 && comment[0] == open ? comment.find(close, 1) : std::string_view::npos;
   // The closing character must stand at position 3 or later (0-based 2).
   if (end == std::string_view::npos || end < 2) {
-    result.description = std::string(comment);
+    // Trailing blanks go as they go behind a counter, so the second run
+    // over a line writes what the first wrote.
+    result.description = std::string(TrimRight(comment));
     return result;
   }
   std::string_view digits = comment.substr(1, end - 1);

@@ -26,7 +26,8 @@ struct FilesCounter {
 // picture can gain one more counter per run). Otherwise the counter
 // characters decide: without a counter (fewer than 3 characters, another
 // first character, or no closing character at position 3 or later) the count
-// is 0 and the description is the comment.
+// is 0 and the description is the comment (without trailing blanks, as
+// behind a counter).
 // The closing character is looked for from the second character on, so a
 // counter whose opening and closing characters are equal is still found.
 // A digit text that is not a number reads as the 1-based position of the

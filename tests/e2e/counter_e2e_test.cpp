@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -23,8 +24,11 @@
 #include <string>
 #include <vector>
 
+#include "common/files_bbs.h"
+#include "common/files_counter.h"
 #include "common/install_record.h"
 #include "common/patch_file.h"
+#include "platform/blanks.h"
 #include "platform/dos_time.h"
 #include "tests/support/byte_builder.h"
 #include "tests/support/listing_words.h"
@@ -548,6 +552,176 @@ TEST(CounterRun, RealListingWithLongLinesKeepsAllItsText) {
   EXPECT_EQ(raised, 1);
   // The long comments were wrapped into lines the door reads whole.
   for (const std::string& l : lines) EXPECT_LE(l.size(), 255u) << l;
+}
+
+// What a rewrite must keep of a listing: every decoration line byte for
+// byte and in order (empty lines, free lines, column-1 art, "+" lines that
+// follow no file line), and every word of every file line and its "+"
+// continuation lines in order: the name upper-cased, the description
+// without its counter.
+struct ListingText {
+  std::vector<std::string> decoration;
+  std::vector<std::string> words;
+  bool operator==(const ListingText&) const = default;
+};
+
+std::vector<std::string> AnyLines(const std::string& bytes) {
+  std::vector<std::string> out;
+  std::string line;
+  bool pending = false;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const char c = bytes[i];
+    if (c == '\r' || c == '\n') {
+      out.push_back(line);
+      line.clear();
+      pending = false;
+      if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+    } else {
+      line.push_back(c);
+      pending = true;
+    }
+  }
+  if (pending) out.push_back(line);
+  return out;
+}
+
+void AddWords(std::string_view text, std::vector<std::string>& words) {
+  std::istringstream in{std::string(text)};
+  std::string w;
+  while (in >> w) words.push_back(w);
+}
+
+ListingText TextOf(const std::string& bytes) {
+  const FilesBbsSettings s;
+  ListingText t;
+  bool after_file_line = false;
+  for (const std::string& line : AnyLines(bytes)) {
+    const unsigned char first = line.empty() ? 0 : static_cast<unsigned char>(line[0]);
+    const CounterLineClass cls = ClassifyCounterLine(line);
+    // Block, box and shade art and "|" in column 1 are decoration.
+    if ((first >= 0xB0 && first <= 0xDF) || first == '|') {
+      EXPECT_EQ(cls, CounterLineClass::Free) << line;
+    }
+    if (cls == CounterLineClass::File) {
+      const FileLineParts parts = SplitFileLine(line);
+      t.words.push_back(parts.file_name);
+      AddWords(ReadFilesCounter(parts.comment, s).description, t.words);
+      after_file_line = true;
+    } else if (cls == CounterLineClass::Continuation && after_file_line) {
+      AddWords(Trim(line).substr(1), t.words);
+    } else {
+      t.decoration.push_back(line);
+      after_file_line = false;
+    }
+  }
+  return t;
+}
+
+// A file line with its counter taken out, to compare two runs.
+std::string WithoutCounter(const std::string& line) {
+  if (ClassifyCounterLine(line) != CounterLineClass::File) return line;
+  const FileLineParts parts = SplitFileLine(line);
+  return parts.file_name + " " + ReadFilesCounter(parts.comment, FilesBbsSettings{}).description;
+}
+
+// Every real listing of the test data in an area of its own, counted twice
+// by the built zrt under the factory settings: each run keeps every
+// decoration line and every word, the second changes only counters, and
+// the downloads are counted each time.
+TEST(CounterRun, EveryRealListingComesThroughTwoRunsWhole) {
+  fs::path data = test::TestDataDir();
+  if (data.empty()) data = ZR_TESTDATA_DEFAULT;
+  const fs::path dir = data / "board/files_bbs";
+  if (!fs::exists(dir)) GTEST_SKIP() << "no " << dir;
+  struct Listing {
+    std::string name, area, original, counted;  // counted: the file downloaded
+    std::uint32_t old_count = 0;
+  };
+  std::vector<Listing> listings;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    if (!e.is_regular_file() || e.path().filename() == "README.md") continue;
+    Listing l;
+    l.name = e.path().filename().string();
+    l.original = test::ReadHostFile(e.path());
+    listings.push_back(l);
+  }
+  std::sort(listings.begin(), listings.end(), [](const Listing& a, const Listing& b) { return a.name < b.name; });
+  ASSERT_GE(listings.size(), 10u);
+
+  Board b;
+  std::vector<std::string> log1, log2;
+  for (std::size_t i = 0; i < listings.size(); ++i) {
+    Listing& l = listings[i];
+    l.area = "A" + std::to_string(10 + i);
+    const std::string dos = "C:\\FILES\\" + l.area + "\\";
+    b.AddArea("files/" + l.area, dos, {});
+    b.dir().write("files/" + l.area + "/FILES.BBS", l.original);
+    // The first file line of the listing gets one download in each run.
+    for (const std::string& line : AnyLines(l.original)) {
+      if (ClassifyCounterLine(line) != CounterLineClass::File) continue;
+      const FileLineParts parts = SplitFileLine(line);
+      if (parts.file_name.size() > 40) continue;
+      l.counted = parts.file_name;
+      l.old_count = ReadFilesCounter(parts.comment, FilesBbsSettings{}).count;
+      break;
+    }
+    if (l.counted.empty()) continue;
+    log1.push_back("01-Feb-98 10:05  Download-Z " + dos + l.counted);
+    log2.push_back("02-Feb-98 11:15  Download-Z " + dos + l.counted);
+  }
+  b.dir().write("bbs/SYSTEM.LOG", Lines(log1));
+
+  // The count of the counted file after a run.
+  auto count_of = [&](const Listing& l, const std::string& now) -> std::int64_t {
+    for (const std::string& line : AnyLines(now)) {
+      if (ClassifyCounterLine(line) != CounterLineClass::File) continue;
+      const FileLineParts parts = SplitFileLine(line);
+      if (parts.file_name == l.counted) return ReadFilesCounter(parts.comment, FilesBbsSettings{}).count;
+    }
+    return -1;
+  };
+
+  RunResult r = b.Run();
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  std::vector<std::string> first(listings.size());
+  for (std::size_t i = 0; i < listings.size(); ++i) {
+    const Listing& l = listings[i];
+    SCOPED_TRACE(l.name + ", first run");
+    first[i] = b.dir().read("files/" + l.area + "/FILES.BBS");
+    EXPECT_EQ(b.dir().read("files/" + l.area + "/FILES.BAK"), l.original);
+    const ListingText before = TextOf(l.original), after = TextOf(first[i]);
+    EXPECT_EQ(after.decoration, before.decoration);
+    EXPECT_EQ(after.words, before.words);
+    if (!l.counted.empty()) {
+      EXPECT_EQ(count_of(l, first[i]), std::int64_t{l.old_count} + 1) << l.counted;
+    }
+  }
+
+  b.dir().write("bbs/SYSTEM.LOG", Lines(log1) + Lines(log2));
+  r = b.Run();
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  for (std::size_t i = 0; i < listings.size(); ++i) {
+    const Listing& l = listings[i];
+    SCOPED_TRACE(l.name + ", second run");
+    const std::string second = b.dir().read("files/" + l.area + "/FILES.BBS");
+    EXPECT_EQ(b.dir().read("files/" + l.area + "/FILES.BAK"), first[i]);
+    const ListingText before = TextOf(l.original), after = TextOf(second);
+    EXPECT_EQ(after.decoration, before.decoration);
+    EXPECT_EQ(after.words, before.words);
+    if (!l.counted.empty()) {
+      EXPECT_EQ(count_of(l, second), std::int64_t{l.old_count} + 2) << l.counted;
+    }
+    // Only counters changed: line for line the same but for them.
+    const std::vector<std::string> a = AnyLines(first[i]), c = AnyLines(second);
+    ASSERT_EQ(c.size(), a.size());
+    std::size_t changed = 0;
+    for (std::size_t k = 0; k < a.size(); ++k) {
+      if (a[k] == c[k]) continue;
+      ++changed;
+      EXPECT_EQ(WithoutCounter(c[k]), WithoutCounter(a[k]));
+    }
+    EXPECT_EQ(changed, l.counted.empty() ? 0u : 1u);
+  }
 }
 
 TEST(CounterRun, MissingListingsAndFreeSlotsAreLeftAlone) {
