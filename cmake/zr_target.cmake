@@ -49,7 +49,6 @@ function(zr_test target)
   add_executable(${target} ${ARGN})
   zr_target(${target})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
-  target_compile_definitions(${target} PRIVATE ZR_TESTDATA_DEFAULT="${ZR_TESTDATA_DIR}")
   target_link_libraries(${target} PRIVATE zr_test_support GTest::gtest GTest::gtest_main GTest::gmock)
   # GCC 12 at -O2 reports out-of-bounds copies inside std::string for plain
   # concatenations of test strings (a known false positive of that release);

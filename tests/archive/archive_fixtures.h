@@ -517,13 +517,9 @@ inline ByteBuilder PeProgram(const std::vector<PeSection>& sections) {
 
 // --- The shared test data ----------------------------------------------
 
-// The folder of real archives: ZR_TESTDATA's archives/, else the folder the
-// build was configured with; empty when neither exists.
+// The folder of real archives in the shared test data; empty without it.
 inline std::filesystem::path SharedArchivesDir() {
-  std::filesystem::path dir = zr::test::TestDataDir();
-#ifdef ZR_TESTDATA_DEFAULT
-  if (dir.empty() && std::filesystem::is_directory(ZR_TESTDATA_DEFAULT)) dir = ZR_TESTDATA_DEFAULT;
-#endif
+  const std::filesystem::path dir = zr::test::TestDataDir();
   return dir.empty() ? dir : dir / "archives";
 }
 

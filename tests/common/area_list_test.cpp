@@ -124,8 +124,7 @@ TEST_F(AreaListTest, MissingAreaFile) {
 // The real FILES.RA of the later 168-byte layout and the real listings read
 // as area files: whatever they yield, the entries stay within their limits.
 TEST_F(AreaListTest, ForeignFilesReadWithoutHarm) {
-  std::filesystem::path root = test::TestDataDir();
-  if (root.empty()) root = ZR_BOARD_TESTDATA;
+  const std::filesystem::path root = test::TestDataDir();
   std::vector<std::filesystem::path> files;
   for (const char* sub : {"board/files_ra", "board/files_bbs", "board/dorinfo", "board/logs"}) {
     if (!std::filesystem::exists(root / sub)) continue;

@@ -380,8 +380,7 @@ TEST_F(BoardInputTest, AreaFileThatIsADirectory) {
 // The real listings of the test data through the text file layer, with the
 // marks on and off.
 TEST_F(BoardInputTest, RealListingsThroughTheTextFileLayer) {
-  std::filesystem::path root = test::TestDataDir();
-  if (root.empty()) root = ZR_BOARD_TESTDATA;
+  const std::filesystem::path root = test::TestDataDir();
   const auto dir = root / "board" / "files_bbs";
   if (!std::filesystem::exists(dir)) GTEST_SKIP() << "no test data";
   FilesBbsSettings marks_off;
@@ -399,8 +398,7 @@ TEST_F(BoardInputTest, RealListingsThroughTheTextFileLayer) {
 // 126-byte records it gives entries within their limits, and its 84 trailing
 // bytes are no record.
 TEST_F(BoardInputTest, RealFilesRaOfAnotherLayout) {
-  std::filesystem::path root = test::TestDataDir();
-  if (root.empty()) root = ZR_BOARD_TESTDATA;
+  const std::filesystem::path root = test::TestDataDir();
   const auto file = root / "board" / "files_ra" / "FILES.RA.proboard216_convert";
   if (!std::filesystem::exists(file)) GTEST_SKIP() << "no test data";
   const std::string bytes = test::ReadHostFile(file);

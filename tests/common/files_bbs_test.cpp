@@ -284,8 +284,7 @@ TEST(FilesBbsItems, OverlongLinesAreCut) {
 // Every real listing of the test data walks to its end; the entries hold at
 // most 50 lines of at most 255 characters.
 TEST(FilesBbsItems, RealListingsWalkToTheEnd) {
-  std::filesystem::path root = test::TestDataDir();
-  if (root.empty()) root = ZR_BOARD_TESTDATA;
+  const std::filesystem::path root = test::TestDataDir();
   const auto dir = root / "board" / "files_bbs";
   if (!std::filesystem::exists(dir)) GTEST_SKIP() << "no test data";
   int walked = 0;

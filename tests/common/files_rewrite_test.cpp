@@ -80,8 +80,7 @@ std::vector<std::string> Words(const std::vector<std::string>& lines, const File
 }
 
 TEST(FilesRewrite, RealListingsSettleAfterOnePassUnderEverySetting) {
-  std::filesystem::path root = test::TestDataDir();
-  if (root.empty()) root = ZR_BOARD_TESTDATA;
+  const std::filesystem::path root = test::TestDataDir();
   const auto dir = root / "board" / "files_bbs";
   if (!std::filesystem::exists(dir)) GTEST_SKIP() << "no test data";
 

@@ -66,7 +66,6 @@ class ArchiveDoorRun : public ::testing::Test {
 
   bool Archives() {
     fs::path shared = test::TestDataDir();
-    if (shared.empty()) shared = ZR_TESTDATA_DEFAULT;
     shared /= "archives";
     return Put(fs::path(ARCHIVE_TEST_DATA) / "made_by_zip.zip", "TOOLS.ZIP") &&
            Put(shared / "ARC/80un_method2.arc", "OLD.ARC") && Put(shared / "LZH/lha213_subdir.lzh", "SUBDIR.LZH") &&

@@ -523,9 +523,7 @@ TEST(CounterRun, MoreThan2500DownloadsAreTakenInTheNextRun) {
 }
 
 TEST(CounterRun, RealListingWithLongLinesKeepsAllItsText) {
-  fs::path data = test::TestDataDir();
-  if (data.empty()) data = ZR_TESTDATA_DEFAULT;
-  const fs::path real = data / "board/files_bbs/bfdsfbbs_1998_FILES.BB3";
+  const fs::path real = test::TestDataDir() / "board/files_bbs/bfdsfbbs_1998_FILES.BB3";
   if (!fs::exists(real)) GTEST_SKIP() << "no " << real;
   const std::string original = test::ReadHostFile(real);
   // Lines of 256 characters and more are what this listing is here for.
@@ -859,56 +857,56 @@ class SmallTmpfs {
 // area would fare better. An area on a read-only mount between two
 // writable ones is named and passed over with its listing untouched; the
 // run goes on with the last area and ends with the partial-run code 8.
-TEST(CounterRun, FullDiskOrReadOnlyAreaLeavesFilesBbsUntouched) {
-  for (bool full : {true, false}) {
-    const char* what = full ? "full disk" : "read-only area";
-    Board b;
-    SmallTmpfs fs_(b.path("files/bad"), full ? "64k" : "1m");
-    if (full && !fs_.mounted()) {
-      std::printf("skipped the full disk: mounting a small tmpfs needs root\n");
-      continue;
-    }
-    if (!full && !fs_.mounted() && geteuid() == 0) {
-      // Root writes into a directory without write permission anyway.
-      std::printf("skipped the read-only area: root without mount rights\n");
-      continue;
-    }
-    // A listing of 40 KB whose new form does not fit beside it in 64 KB.
-    std::vector<std::string> listing;
-    while (listing.size() * 60 < 40 * 1024) {
-      listing.push_back("F" + std::to_string(10000 + listing.size()) + ".ZIP [01] " + std::string(40, 'x'));
-    }
-    b.AddArea("files/first", "C:\\FILES\\FIRST\\", {"A.ZIP [01] first"});
-    b.AddArea("files/bad", "C:\\FILES\\BAD\\", listing);
-    b.AddArea("files/last", "C:\\FILES\\LAST\\", {"B.ZIP [01] last"});
-    b.dir().write("bbs/SYSTEM.LOG", Lines({"01-Feb-91 10:05  Download-Z A.ZIP", "01-Feb-91 10:06  Download-Z B.ZIP"}));
-    const std::string before = b.dir().read("files/bad/FILES.BBS");
-    if (!full) {
-      if (fs_.mounted()) {
-        ASSERT_TRUE(fs_.MakeReadOnly()) << what;
-      } else {
-        fs::permissions(b.path("files/bad"), fs::perms::owner_read | fs::perms::owner_exec);
-      }
-    }
-    RunResult r = b.Run();
-    if (!full && !fs_.mounted()) fs::permissions(b.path("files/bad"), fs::perms::owner_all);
-    EXPECT_EQ(r.exit_code, full ? 16 : 8) << what;
-    EXPECT_EQ(r.err, full ? "Unable to write FILES.ZRT\n"
-                          : "Area C:\\FILES\\BAD\\ passed over: unable to write FILES.ZRT\n")
-        << what;
-    EXPECT_TRUE(b.dir().read("files/bad/FILES.BBS") == before) << what;
-    EXPECT_FALSE(b.dir().exists("files/bad/FILES.BAK")) << what;
-    // A full disk leaves the part of FILES.ZRT that was written.
-    EXPECT_EQ(b.dir().exists("files/bad/FILES.ZRT"), full) << what;
-    EXPECT_EQ(b.Listing("files/first/FILES.BBS"), std::vector<std::string>{"A.ZIP        [02] first"}) << what;
-    if (full) {
-      EXPECT_EQ(b.dir().read("files/last/FILES.BBS"), "B.ZIP [01] last\r\n") << what;
-      EXPECT_FALSE(b.dir().exists("files/last/FILES.BAK")) << what;
+class UnwritableArea : public ::testing::TestWithParam<bool> {};
+
+TEST_P(UnwritableArea, LeavesFilesBbsUntouched) {
+  const bool full = GetParam();
+  const char* what = full ? "full disk" : "read-only area";
+  Board b;
+  SmallTmpfs fs_(b.path("files/bad"), full ? "64k" : "1m");
+  if (full && !fs_.mounted()) GTEST_SKIP() << "mounting a small tmpfs for the full disk needs root";
+  // Root writes into a directory without write permission anyway.
+  if (!full && !fs_.mounted() && geteuid() == 0) GTEST_SKIP() << "root without mount rights";
+  // A listing of 40 KB whose new form does not fit beside it in 64 KB.
+  std::vector<std::string> listing;
+  while (listing.size() * 60 < 40 * 1024) {
+    listing.push_back("F" + std::to_string(10000 + listing.size()) + ".ZIP [01] " + std::string(40, 'x'));
+  }
+  b.AddArea("files/first", "C:\\FILES\\FIRST\\", {"A.ZIP [01] first"});
+  b.AddArea("files/bad", "C:\\FILES\\BAD\\", listing);
+  b.AddArea("files/last", "C:\\FILES\\LAST\\", {"B.ZIP [01] last"});
+  b.dir().write("bbs/SYSTEM.LOG", Lines({"01-Feb-91 10:05  Download-Z A.ZIP", "01-Feb-91 10:06  Download-Z B.ZIP"}));
+  const std::string before = b.dir().read("files/bad/FILES.BBS");
+  if (!full) {
+    if (fs_.mounted()) {
+      ASSERT_TRUE(fs_.MakeReadOnly()) << what;
     } else {
-      EXPECT_EQ(b.Listing("files/last/FILES.BBS"), std::vector<std::string>{"B.ZIP        [02] last"}) << what;
+      fs::permissions(b.path("files/bad"), fs::perms::owner_read | fs::perms::owner_exec);
     }
   }
+  RunResult r = b.Run();
+  if (!full && !fs_.mounted()) fs::permissions(b.path("files/bad"), fs::perms::owner_all);
+  EXPECT_EQ(r.exit_code, full ? 16 : 8) << what;
+  EXPECT_EQ(r.err, full ? "Unable to write FILES.ZRT\n"
+                        : "Area C:\\FILES\\BAD\\ passed over: unable to write FILES.ZRT\n")
+      << what;
+  EXPECT_TRUE(b.dir().read("files/bad/FILES.BBS") == before) << what;
+  EXPECT_FALSE(b.dir().exists("files/bad/FILES.BAK")) << what;
+  // A full disk leaves the part of FILES.ZRT that was written.
+  EXPECT_EQ(b.dir().exists("files/bad/FILES.ZRT"), full) << what;
+  EXPECT_EQ(b.Listing("files/first/FILES.BBS"), std::vector<std::string>{"A.ZIP        [02] first"}) << what;
+  if (full) {
+    EXPECT_EQ(b.dir().read("files/last/FILES.BBS"), "B.ZIP [01] last\r\n") << what;
+    EXPECT_FALSE(b.dir().exists("files/last/FILES.BAK")) << what;
+  } else {
+    EXPECT_EQ(b.Listing("files/last/FILES.BBS"), std::vector<std::string>{"B.ZIP        [02] last"}) << what;
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(CounterRun, UnwritableArea, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "FullDisk" : "ReadOnlyArea");
+                         });
 
 // Cron and batch files: the same run whatever the environment says about a
 // terminal; nothing on standard output, messages on standard error.

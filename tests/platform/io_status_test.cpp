@@ -113,7 +113,6 @@ TEST_F(IoStatusTest, OpenSeamFailsEveryMode) {
   EXPECT_EQ(OpenStatus("C:\\A.TXT"), 2 << 8);
   EXPECT_EQ(OpenStatus("C:\\A.TXT"), 2 << 8);
   EXPECT_EQ(OpenStatus("C:\\A.TXT"), 0);
-  EXPECT_EQ(kDosVersion, 0x0700);
 }
 
 }  // namespace

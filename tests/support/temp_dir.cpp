@@ -57,6 +57,7 @@ std::string ReadHostFile(const std::filesystem::path& p) {
 std::filesystem::path TestDataDir() {
   const char* env = std::getenv("ZR_TESTDATA");
   if (env != nullptr && std::filesystem::is_directory(env)) return env;
+  if (std::filesystem::is_directory(ZR_TESTDATA_DEFAULT)) return ZR_TESTDATA_DEFAULT;
   return {};
 }
 

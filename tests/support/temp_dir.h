@@ -31,7 +31,8 @@ class TempDir {
 // Reads a whole host file; empty when it cannot be read.
 std::string ReadHostFile(const std::filesystem::path& p);
 
-// The shared test data folder (real archives and board files), or empty.
+// The shared test data folder (real archives and board files): ZR_TESTDATA,
+// else the folder the build was configured with; empty when neither exists.
 std::filesystem::path TestDataDir();
 
 }  // namespace zr::test
