@@ -254,6 +254,10 @@ std::string ReadNamedDropFiles(const std::string& path, DoorState& st) {
   std::string dir = p.parent_path().string();
   std::string name = Cp437Upper(Utf8ToCp437(p.filename().string()));
   DropName file{host, true};
+  // The file's name in any case, as in a node directory.
+  if (!std::filesystem::exists(host, ec)) {
+    if (auto found = FindIn(dir, name)) file = *found;
+  }
   if (name == "EXITINFO.BBS") return ReadExitInfoAndDorInfo(file, dir, st);
   if (name == "DOOR32.SYS") return ReadTextDropFiles(file, std::nullopt, st);
   if (name == "DOOR.SYS") return ReadTextDropFiles(std::nullopt, file, st);

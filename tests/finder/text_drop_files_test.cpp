@@ -230,6 +230,8 @@ TEST_F(DropPlace, NodeDirectoryWithLowerCaseDoor32AndLfLines) {
   EXPECT_FALSE(st.HasLastCall);
   EXPECT_EQ(Read(Node("door32.sys")), "");  // the file itself
   EXPECT_EQ(st.HandedDescriptor, 7);
+  EXPECT_EQ(Read(Node("DOOR32.SYS")), "");  // its name in another case
+  EXPECT_EQ(st.HandedDescriptor, 7);
 }
 
 TEST_F(DropPlace, BothFilesTheLinkFromDoor32AndTheRestFromDoorSys) {
