@@ -627,9 +627,7 @@ std::string WithoutCounter(const std::string& line) {
 // decoration line and every word, the second changes only counters, and
 // the downloads are counted each time.
 TEST(CounterRun, EveryRealListingComesThroughTwoRunsWhole) {
-  fs::path data = test::TestDataDir();
-  if (data.empty()) data = ZR_TESTDATA_DEFAULT;
-  const fs::path dir = data / "board/files_bbs";
+  const fs::path dir = test::TestDataDir() / "board/files_bbs";
   if (!fs::exists(dir)) GTEST_SKIP() << "no " << dir;
   struct Listing {
     std::string name, area, original, counted;  // counted: the file downloaded
