@@ -4,8 +4,8 @@
 
 #include <array>
 
-#include "common/area_record_store.h"
 #include "platform/byte_reader.h"
+#include "platform/dos_file.h"
 #include "platform/dir_search.h"
 #include "platform/dos_path.h"
 #include "platform/io_status.h"
@@ -56,22 +56,22 @@ AreaEntries ReadTextAreaFile(const std::string& area_file) {
 
 AreaEntries ReadFilesRa(const std::string& area_file) {
   AreaEntries out;
-  RecordStore store;
-  if (!store.Open(area_file, RecordStore::Mode::ReadOnly, files_ra::kRecordSize)) {
+  RecordFile file;
+  if (!file.Open(area_file, OpenMode::kReadOnly, files_ra::kRecordSize)) {
     out.error = area_file + " not found";
     return out;
   }
   std::array<std::uint8_t, files_ra::kRecordSize> rec{};
-  const std::uint32_t count = store.Count();  // whole records only
+  const std::uint32_t count = file.Count();  // whole records only
   for (std::uint32_t k = 0; k < count; ++k) {
-    if (!store.Read(k, rec)) {
+    if (!file.Read(k, rec)) {
       out.error = "Read error on " + area_file;
       out.entries.clear();
       break;
     }
     if (auto e = ParseFilesRaRecord(rec)) out.entries.push_back(std::move(*e));
   }
-  store.Close();
+  file.Close();
   return out;
 }
 
@@ -104,14 +104,14 @@ std::string WriteAreaListStamp(const AreaListSettings& s) {
   const auto stamp = SearchAreaFileStamp(s.area_file);
   if (!stamp) return s.bbs_type == kQuickBbs ? "FLSEARCH-alike file not found !" : "FILES.RA file not found !";
   const std::string error = "I/O error on ZRM.ARE";
-  RecordStore store;
-  if (!store.Open(AreaStampPath(s.database_dir), RecordStore::Mode::Create, kAreaStampSize)) return error;
+  RecordFile file;
+  if (!file.Open(AreaStampPath(s.database_dir), OpenMode::kCreate, kAreaStampSize)) return error;
   const auto rec = AreaFileStamp::FromPacked(*stamp).Bytes();
-  if (!store.Write(0, rec)) {
-    store.Close();
+  if (!file.Write(0, rec)) {
+    file.Close();
     return error;
   }
-  if (!store.Close()) return error;
+  if (!file.Close()) return error;
   return {};
 }
 
@@ -125,15 +125,15 @@ AreaListCheck EvaluateAreaList(const AreaListSettings& s) {
     check.message = qbbs ? "FLSEARCH-alike file not found. Run ZRS(4) first !" : "FILES.RA not found. Run ZRS(4) first !";
     return check;
   }
-  RecordStore store;
-  if (!store.Open(AreaStampPath(s.database_dir), RecordStore::Mode::ReadOnly, kAreaStampSize)) {
+  RecordFile file;
+  if (!file.Open(AreaStampPath(s.database_dir), OpenMode::kReadOnly, kAreaStampSize)) {
     check.verdict = AreaListVerdict::Error;
     check.message = "ZRM.ARE not found. Run ZRS(4) first !";
     return check;
   }
   std::array<std::uint8_t, kAreaStampSize> rec{};
-  const bool read = store.Read(0, rec);
-  store.Close();  // a failure to close is ignored
+  const bool read = file.Read(0, rec);
+  file.Close();  // a failure to close is ignored
   if (!read) {
     check.verdict = AreaListVerdict::Error;
     check.message = "ZRM.ARE in error.  Run ZRS(4) first !";

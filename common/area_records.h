@@ -10,7 +10,6 @@
 
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -18,6 +17,7 @@
 #include <vector>
 
 #include "common/area_list.h"
+#include "platform/dos_file.h"
 
 namespace zr {
 
@@ -242,52 +242,34 @@ AreaPathRecord NewAreaRecord(const AreaEntry& entry, const InstallRecord& rec);
 // added when the directory does not end in one or a colon).
 std::string AreaPathFileName(std::string_view database_dir);
 
-inline constexpr std::string_view kAreaFileError = "I/O error or file not found on ZRM_PATH.DAT";
+inline constexpr std::string_view kAreaPathFileError = "I/O error or file not found on ZRM_PATH.DAT";
 inline constexpr std::string_view kNoAreasError = "No records in Area-file, please insert at least 1 area !";
 // A 256th area would need an area number that does not fit its byte.
 inline constexpr std::string_view kTooManyAreasError =
     "Too many areas: ZRM_PATH.DAT holds at most 255 areas !";
 
-// ZRM_PATH.DAT opened by record number.
-class AreaFile {
+// ZRM_PATH.DAT opened by record number: a record file of 1500-byte records
+// read and written as AreaPathRecord.
+class AreaPathFile : public RecordFile {
  public:
-  AreaFile();
-  ~AreaFile();
-  AreaFile(AreaFile&&) noexcept;
-  AreaFile& operator=(AreaFile&&) noexcept;
-
-  // Opens an existing file read-write (or read-only); false on failure.
-  bool Open(std::string_view dos_path, bool read_only = false);
-  // True when the last Open failed because the file is not there.
-  bool OpenFoundNoFile() const;
-  // Creates the file (replacing one of that name); false on failure.
-  bool Create(std::string_view dos_path);
-  bool IsOpen() const;
-  // Whole records in the file, header included.
-  std::uint32_t Count() const;
-  // True when the file ends inside a record.
-  bool HasPartialRecord() const;
-  bool Read(std::uint32_t n, AreaPathRecord& rec);
+  // Opens the file (read-write unless said otherwise; kCreate replaces a
+  // file of that name); false on failure, OpenStatus() tells why.
+  bool Open(std::string_view dos_path, OpenMode mode = OpenMode::kReadWrite) {
+    return RecordFile::Open(dos_path, mode, area_path::kRecordSize);
+  }
+  bool Read(std::uint32_t n, AreaPathRecord& rec) { return RecordFile::Read(n, rec.bytes()); }
   // Writes record n; n may be Count() to append.
-  bool Write(std::uint32_t n, const AreaPathRecord& rec);
-  // Cuts the file off before record n.
-  bool Truncate(std::uint32_t n);
-  // False when closing failed.
-  bool Close();
-
- private:
-  struct Impl;
-  std::unique_ptr<Impl> impl_;
+  bool Write(std::uint32_t n, const AreaPathRecord& rec) { return RecordFile::Write(n, rec.bytes()); }
 };
 
-// OpenAreaFile of the installer: the open file and its record count, or the
+// The installer's opening of ZRM_PATH.DAT: the open file and its record count, or the
 // error message.
-struct OpenedAreaFile {
-  AreaFile file;
+struct OpenedAreaPathFile {
+  AreaPathFile file;
   std::uint32_t count = 0;
   std::string error;  // empty on success
 };
-OpenedAreaFile OpenAreaFile(std::string_view database_dir);
+OpenedAreaPathFile OpenAreaPathFile(std::string_view database_dir);
 
 // Brings ZRM_PATH.DAT in line with the area file: every entry whose path no
 // record in use has gets a new record, in the lowest free slot first, else
@@ -297,12 +279,12 @@ struct ImportResult {
   std::uint32_t count = 0;
   std::string error;
 };
-ImportResult ImportAreas(AreaFile& file, const std::vector<AreaEntry>& entries, const AreaPathRecord& defaults);
-ImportResult ImportAreas(AreaFile& file, const std::vector<AreaEntry>& entries, const InstallRecord& rec);
+ImportResult ImportAreas(AreaPathFile& file, const std::vector<AreaEntry>& entries, const AreaPathRecord& defaults);
+ImportResult ImportAreas(AreaPathFile& file, const std::vector<AreaEntry>& entries, const InstallRecord& rec);
 
 // Drops free slots from the end of the file (never record 1). Returns the
 // error message, empty on success.
-std::string CompactAreaFile(std::string_view database_dir);
+std::string CompactAreaPathFile(std::string_view database_dir);
 
 // The sequential reader of the door and the counter: skips record 0 and
 // every free slot.
@@ -329,7 +311,7 @@ class AreaRecordReader {
   void Close();
 
  private:
-  AreaFile file_;
+  AreaPathFile file_;
   std::uint32_t next_ = 1;
   std::uint32_t number_ = 0;
   bool partial_tail_ = false;

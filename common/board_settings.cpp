@@ -65,7 +65,7 @@ AreaPathRecord NewAreaRecord(const AreaEntry& entry, const InstallRecord& rec) {
   return NewAreaRecord(entry, AreaDefaults(rec));
 }
 
-ImportResult ImportAreas(AreaFile& file, const std::vector<AreaEntry>& entries, const InstallRecord& rec) {
+ImportResult ImportAreas(AreaPathFile& file, const std::vector<AreaEntry>& entries, const InstallRecord& rec) {
   return ImportAreas(file, entries, AreaDefaults(rec));
 }
 

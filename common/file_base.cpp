@@ -1,22 +1,22 @@
 // The reference test on ZRM_BASE.DAT: may an area record be deleted?
 #include "common/file_base.h"
 
-#include "common/area_record_store.h"
+#include "platform/dos_file.h"
 
 namespace zr {
 
 AreaReference AreaIsReferenced(std::string_view file_base_dos_path, std::uint32_t n) {
   AreaReference result;
-  RecordStore store;
-  if (!store.Open(file_base_dos_path, RecordStore::Mode::ReadOnly, file_base::kRecordSize)) return result;
+  RecordFile file;
+  if (!file.Open(file_base_dos_path, OpenMode::kReadOnly, file_base::kRecordSize)) return result;
   FileBaseRecord rec;
-  if (!store.Read(0, rec.bytes())) {  // also an empty file
-    store.Close();
+  if (!file.Read(0, rec.bytes())) {  // also an empty file
+    file.Close();
     return result;
   }
-  const std::uint32_t count = store.Count();
+  const std::uint32_t count = file.Count();
   for (std::uint32_t k = 1; k < count; ++k) {
-    if (!store.Read(k, rec.bytes())) {
+    if (!file.Read(k, rec.bytes())) {
       result.read_error = true;
       break;
     }
@@ -27,8 +27,8 @@ AreaReference AreaIsReferenced(std::string_view file_base_dos_path, std::uint32_
   }
   // A partial block at the end (a torn write by another program) is no
   // record: the records before it answer.
-  result.partial_tail = store.HasPartialRecord();
-  store.Close();
+  result.partial_tail = file.HasPartialRecord();
+  file.Close();
   return result;
 }
 

@@ -124,7 +124,7 @@ std::optional<std::string> UpdateAllAreas(const UpdateSettings& s, const Downloa
   screen.Put(kUpdateRow, kAreaCol, "N/A", kValueColour);
 
   AreaRecordReader reader;
-  if (!reader.Open(AreaPathFileName(s.database_dir))) return std::string(kAreaFileMissing);
+  if (!reader.Open(AreaPathFileName(s.database_dir))) return std::string(kAreaPathFileMissing);
   AreaPathRecord area;
   for (;;) {
     AreaRecordReader::Step step = reader.Next(area);
@@ -134,7 +134,7 @@ std::optional<std::string> UpdateAllAreas(const UpdateSettings& s, const Downloa
     }
     if (step == AreaRecordReader::Step::Error) {
       reader.Close();
-      return std::string(kAreaFileMissing);
+      return std::string(kAreaPathFileMissing);
     }
     const std::string shown = FitWidth(area.BbsPath(), kAreaShown);
     screen.Put(kUpdateRow, kAreaCol, shown, kValueColour);

@@ -19,7 +19,7 @@ class AreaPathRecord;
 
 namespace zr::counter {
 
-inline constexpr std::string_view kAreaFileMissing = "I/O error (not found) on ZRM_PATH.DAT";
+inline constexpr std::string_view kAreaPathFileMissing = "I/O error (not found) on ZRM_PATH.DAT";
 inline constexpr int kUpdateRow = 15;
 inline constexpr int kAreaCol = 50;
 inline constexpr int kAreaShown = 28;

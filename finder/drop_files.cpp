@@ -106,23 +106,13 @@ std::string DorInfoName(const DoorConfig& cfg) {
 
 std::string ReadExitInfo(const DoorConfig& cfg, DoorState& st) {
   RecordFile f;
-  IoStatus();
-  f.Open(ExitInfoName(cfg), OpenMode::kReadOnly, exit_info::kRecordSize);
-  if (IoStatus() != 0) return "Open error on EXITINFO.BBS";
-  f.Seek(0);
-  if (IoStatus() != 0) {
-    f.Close();
-    return "Seek error on EXITINFO.BBS";
-  }
+  if (!f.Open(ExitInfoName(cfg), OpenMode::kReadOnly, exit_info::kRecordSize)) return "Open error on EXITINFO.BBS";
   std::vector<std::uint8_t> rec(exit_info::kRecordSize);
-  f.Read(rec);
-  if (IoStatus() != 0) {
+  if (!f.Read(0, rec)) {
     f.Close();
-    IoStatus();
     return "Read error on EXITINFO.BBS";
   }
   f.Close();
-  IoStatus();
   ApplyExitInfo(rec, st);
   return {};
 }

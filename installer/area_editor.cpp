@@ -276,7 +276,7 @@ void ShowHelp() {
 
 class Editor {
  public:
-  Editor(const InstallRecord& zrm, AreaFile& file, std::uint32_t count)
+  Editor(const InstallRecord& zrm, AreaPathFile& file, std::uint32_t count)
       : zrm_(zrm), file_(file), count_(count), entry_(TheScreen(), kEntryWindow, kPageRows) {
     stored_ = AreaDefaults(zrm);
     stored_.SetIsVirtual(false);
@@ -293,7 +293,7 @@ class Editor {
   std::string TestAreaDelete(AreaPathRecord& r);
 
   const InstallRecord& zrm_;
-  AreaFile& file_;
+  AreaPathFile& file_;
   std::uint32_t count_;
   EntryScreen entry_;
   Form form_;
@@ -402,7 +402,7 @@ std::string Editor::Run() {
     // A record in use: on in the current direction, turning at either end;
     // a second turn means there is none left.
     AreaPathRecord rec;
-    if (!file_.Read(current_, rec)) return std::string(kAreaFileError);
+    if (!file_.Read(current_, rec)) return std::string(kAreaPathFileError);
     int turns = 0;
     while (!rec.InUse()) {
       if (forward_) {
@@ -419,7 +419,7 @@ std::string Editor::Run() {
         --current_;
       }
       if (turns >= 2) return std::string(kAllDeleted);
-      if (!file_.Read(current_, rec)) return std::string(kAreaFileError);
+      if (!file_.Read(current_, rec)) return std::string(kAreaPathFileError);
     }
 
     form_.Load(rec);
@@ -439,7 +439,7 @@ std::string Editor::Run() {
       continue;
     }
     AreaPathRecord written = *out;
-    if (!file_.Write(current_, written)) return std::string(kAreaFileError);
+    if (!file_.Write(current_, written)) return std::string(kAreaPathFileError);
 
     switch (command) {
       case static_cast<int>(EntryCommand::kNextRecord):
@@ -459,14 +459,14 @@ std::string Editor::Run() {
         break;
       case kCmdDelete:
         if (std::string err = TestAreaDelete(written); !err.empty()) return err;
-        if (!file_.Write(current_, written)) return std::string(kAreaFileError);
+        if (!file_.Write(current_, written)) return std::string(kAreaPathFileError);
         break;
       case kCmdStore:
         CopySelection(written, stored_);
         break;
       case kCmdRecall:
         CopySelection(stored_, written);
-        if (!file_.Write(current_, written)) return std::string(kAreaFileError);
+        if (!file_.Write(current_, written)) return std::string(kAreaPathFileError);
         break;
       case static_cast<int>(EntryCommand::kDone):
         return {};
@@ -526,7 +526,7 @@ std::string LoadAreaSettings(InstallRecord& out, Program& used) {
 
 std::string RunAreaEditor(const InstallRecord& zrm) {
   const std::string db = zrm.DatabaseDir();
-  OpenedAreaFile opened = OpenAreaFile(db);
+  OpenedAreaPathFile opened = OpenAreaPathFile(db);
   if (!opened.error.empty()) return opened.error;
   AreaEntries entries = ReadAreaEntries(AreaListSettingsFrom(zrm));
   if (!entries.error.empty()) return entries.error;
@@ -534,13 +534,13 @@ std::string RunAreaEditor(const InstallRecord& zrm) {
   if (!imported.error.empty()) return imported.error;
   if (imported.count < 2) return std::string(kNoAreasError);
 
-  AreaFile file;
-  if (!file.Open(AreaPathFileName(db))) return std::string(kAreaFileError);
+  AreaPathFile file;
+  if (!file.Open(AreaPathFileName(db))) return std::string(kAreaPathFileError);
   ClearWork();
   std::string err = Editor(zrm, file, imported.count).Run();
   file.Close();
   if (!err.empty()) return err;
-  return CompactAreaFile(db);
+  return CompactAreaPathFile(db);
 }
 
 void EditAreaRecords() {

@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <utility>
 
 #include "platform/dos_path.h"
@@ -186,25 +188,56 @@ bool DosFile::Close() {
 }
 
 bool RecordFile::Open(std::string_view dos_name, OpenMode mode, std::size_t record_size) {
-  return file_.Open(dos_name, mode, record_size);
+  if (file_.is_open()) Close();
+  IoStatus();
+  file_.Open(dos_name, mode, record_size);
+  open_status_ = IoStatus();
+  return open_status_ == 0 && file_.is_open();
 }
 
-bool RecordFile::Read(std::span<std::uint8_t> rec) {
-  if (!file_.is_open()) { SetIoResult(kIoFileNotOpen); return false; }
-  if (rec.size() < file_.record_size()) { SetIoResult(kIoDiskRead); return false; }
-  std::size_t done = 0;
-  file_.BlockRead(rec, 1, &done);
-  if (done != 1) {
-    SetIoResult(kIoDiskRead);
-    return false;
-  }
-  return true;
+std::uint32_t RecordFile::Count() const {
+  if (!IsOpen()) return 0;
+  const std::int64_t n = file_.FileSize();
+  return n <= 0 ? 0 : static_cast<std::uint32_t>(std::min<std::int64_t>(n, UINT32_MAX));
 }
 
-bool RecordFile::Write(std::span<const std::uint8_t> rec) {
-  if (!file_.is_open()) { SetIoResult(kIoFileNotOpen); return false; }
-  if (rec.size() < file_.record_size()) { SetIoResult(kIoDiskWrite); return false; }
-  return file_.BlockWrite(rec, 1) == 1;
+bool RecordFile::HasPartialRecord() const {
+  if (!IsOpen()) return false;
+  return file_.ByteSize() % static_cast<std::int64_t>(file_.record_size()) != 0;
+}
+
+bool RecordFile::SeekTo(std::uint32_t n) {
+  IoStatus();
+  file_.Seek(n);
+  return IoStatus() == 0;
+}
+
+bool RecordFile::Read(std::uint32_t n, std::span<std::uint8_t> out) {
+  if (!IsOpen() || out.size() < file_.record_size()) return false;
+  if (!SeekTo(n)) return false;
+  file_.BlockRead(out, 1);
+  return IoStatus() == 0;
+}
+
+bool RecordFile::Write(std::uint32_t n, std::span<const std::uint8_t> in) {
+  if (!IsOpen() || in.size() < file_.record_size()) return false;
+  if (!SeekTo(n)) return false;
+  file_.BlockWrite(in, 1);
+  return IoStatus() == 0;
+}
+
+bool RecordFile::Truncate(std::uint32_t n) {
+  if (!IsOpen()) return false;
+  if (!SeekTo(n)) return false;
+  file_.Truncate();
+  return IoStatus() == 0;
+}
+
+bool RecordFile::Close() {
+  if (!IsOpen()) return true;
+  IoStatus();
+  file_.Close();
+  return IoStatus() == 0;
 }
 
 }  // namespace zr

@@ -1,15 +1,15 @@
 // Files as the DOS run time has them: untyped files (block reads and writes
-// of records of a chosen size, record size 1 for byte access) and typed
-// files of fixed N-byte records. Every operation records its I/O result
-// (io_status.h); a failed operation leaves the file as it was.
+// of records of a chosen size, record size 1 for byte access) and files of
+// fixed N-byte records read and written by record number. Every DosFile
+// operation records its I/O result (io_status.h); a RecordFile takes the
+// result itself and answers true or false. A failed operation leaves the
+// file as it was.
 //
 // Usage:
 //   RecordFile f;
-//   IoStatus();
-//   f.Open("C:\\ZRSERIES\\ZRM_PATH.DAT", OpenMode::kReadOnly, 1500);
-//   if (IoStatus() != 0) ...;
-//   std::vector<std::uint8_t> rec(1500);
-//   while (!f.Eof()) { f.Read(rec); if (IoStatus() != 0) break; ... }
+//   if (!f.Open("C:\\ZRSERIES\\ZRM_BASE.DAT", OpenMode::kReadOnly, 512)) ...;
+//   std::vector<std::uint8_t> rec(512);
+//   for (std::uint32_t k = 0; k < f.Count(); ++k) { if (!f.Read(k, rec)) ...; }
 #pragma once
 
 #include <cstddef>
@@ -81,33 +81,42 @@ class DosFile {
   std::string host_path_;
 };
 
-// A typed file of fixed-size records. It has as many records as there are
-// whole record_size blocks; a trailing partial block is not a record and
-// reading it fails with I/O result 100.
+// A file of fixed-size records, by record number. It has as many records as
+// there are whole record_size blocks; a trailing partial block is not a
+// record and reading it fails. Each operation discards a stale I/O result
+// before it starts and takes its own when it ends, so the I/O status word is
+// clear after every call and the answer is the return value.
 class RecordFile {
  public:
-  // Opens a DOS name with records of record_size bytes; sets the I/O result.
+  // Opens a DOS name with records of record_size bytes (an open file is
+  // closed first); false on failure, with the I/O status in OpenStatus().
   bool Open(std::string_view dos_name, OpenMode mode, std::size_t record_size);
-  bool is_open() const { return file_.is_open(); }
-  // Reads the record at the current position into rec (record_size bytes)
-  // and moves on; I/O result 100 at or past the last whole record.
-  bool Read(std::span<std::uint8_t> rec);
-  // Writes rec (record_size bytes) at the current position and moves on.
-  bool Write(std::span<const std::uint8_t> rec);
-  // Moves to record n.
-  bool Seek(std::int64_t record) { return file_.Seek(record); }
-  std::int64_t FilePos() const { return file_.FilePos(); }
-  // Number of whole records.
-  std::int64_t FileSize() const { return file_.FileSize(); }
-  bool Eof() const { return file_.Eof(); }
-  bool Truncate() { return file_.Truncate(); }
-  bool Flush() { return file_.Flush(); }
-  bool Close() { return file_.Close(); }
+  // The I/O status word of the last Open: 0 after success, 2 when the file
+  // is not there, 3 when its directory is not, ...
+  std::uint16_t OpenStatus() const { return open_status_; }
+  bool IsOpen() const { return file_.is_open(); }
+  // Whole records in the file.
+  std::uint32_t Count() const;
+  // True when the file ends inside a record.
+  bool HasPartialRecord() const;
+  // Reads record n into out (at least record_size bytes); false past the
+  // last whole record.
+  bool Read(std::uint32_t n, std::span<std::uint8_t> out);
+  // Writes record n from in (at least record_size bytes); n may be Count()
+  // to append.
+  bool Write(std::uint32_t n, std::span<const std::uint8_t> in);
+  // Cuts the file off before record n.
+  bool Truncate(std::uint32_t n);
+  // Closes the file; false when closing failed (true when it was not open).
+  bool Close();
   std::size_t record_size() const { return file_.record_size(); }
-  const std::string& host_path() const { return file_.host_path(); }
 
  private:
+  // Moves to record n with a clear status word; false when that fails.
+  bool SeekTo(std::uint32_t n);
+
   DosFile file_;
+  std::uint16_t open_status_ = 0;
 };
 
 }  // namespace zr

@@ -29,32 +29,18 @@ void ResetSecondAreaNumbers() {
   if (IoStatus() != 0) EndProgram(kExitOk);
 
   RecordFile file;
-  IoStatus();
-  file.Open(kFileName, OpenMode::kReadWrite, file_base::kRecordSize);
-  if (IoStatus() != 0) ErrorExit(kNotFound);
+  if (!file.Open(kFileName, OpenMode::kReadWrite, file_base::kRecordSize)) ErrorExit(kNotFound);
 
   // Whole records only: a trailing part shorter than a record is neither
   // read nor changed.
-  const std::int64_t count = file.FileSize();
+  const std::uint32_t count = file.Count();
   FileBaseRecord rec;
-  for (std::int64_t k = 1; k < count; ++k) {
-    IoStatus();
-    file.Seek(k);
-    if (IoStatus() != 0) ErrorExit(kSeekError);
-    IoStatus();
-    file.Read(rec.bytes());
-    if (IoStatus() != 0) ErrorExit(kReadError);
+  for (std::uint32_t k = 1; k < count; ++k) {
+    if (!file.Read(k, rec.bytes())) ErrorExit(kReadError);
     rec.SetSecondAreaNumber(0);
-    IoStatus();
-    file.Seek(k);
-    if (IoStatus() != 0) ErrorExit(kSeekError);
-    IoStatus();
-    file.Write(rec.bytes());
-    if (IoStatus() != 0) ErrorExit(kWriteError);
+    if (!file.Write(k, rec.bytes())) ErrorExit(kWriteError);
   }
-  IoStatus();
-  file.Close();
-  IoStatus();  // a failure to close is ignored
+  file.Close();  // a failure to close is ignored
 }
 
 }  // namespace

@@ -10,7 +10,6 @@ namespace zr::zrb {
 
 inline constexpr std::string_view kFileName = "ZRM_BASE.DAT";
 inline constexpr std::string_view kNotFound = "ZRM_BASE.DAT not found";
-inline constexpr std::string_view kSeekError = "ZRM_BASE.DAT seek  error";
 inline constexpr std::string_view kReadError = "ZRM_BASE.DAT read  error";
 inline constexpr std::string_view kWriteError = "ZRM_BASE.DAT write error";
 

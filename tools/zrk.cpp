@@ -54,43 +54,33 @@ void Convert() {
   s.GotoRowCol(kOutputRow, 1);
 
   RecordFile old_file;
-  IoStatus();
-  old_file.Open(old_name, OpenMode::kReadOnly, tools::kOldAreaRecordSize);
-  if (IoStatus() != 0) ErrorExit(kOldNotFound);
+  if (!old_file.Open(old_name, OpenMode::kReadOnly, tools::kOldAreaRecordSize)) ErrorExit(kOldNotFound);
 
   // The converted records go to a work file; ZRM_PATH.DAT is touched only
   // when all of them are written, and is then kept as ZRM_PATH.BAK. Any
   // failure leaves ZRM_PATH.DAT as it was and the work file removed.
   RecordFile new_file;
   auto fail = [&](std::string_view text) {
-    IoStatus();
     new_file.Close();
+    IoStatus();
     EraseFile(work_name);
     IoStatus();
     ErrorExit(text);
   };
-  IoStatus();
-  new_file.Open(work_name, OpenMode::kCreate, area_path::kRecordSize);
-  if (IoStatus() != 0) ErrorExit(kCannotCreate);
+  if (!new_file.Open(work_name, OpenMode::kCreate, area_path::kRecordSize)) ErrorExit(kCannotCreate);
 
   // Whole records only: a trailing part shorter than 1000 bytes is not
   // converted.
   std::array<std::uint8_t, tools::kOldAreaRecordSize> old{};
-  for (std::int64_t k = 0; k < old_file.FileSize(); ++k) {
-    IoStatus();
-    old_file.Read(old);
-    if (IoStatus() != 0) fail(kReadError);
+  const std::uint32_t count = old_file.Count();
+  for (std::uint32_t k = 0; k < count; ++k) {
+    if (!old_file.Read(k, old)) fail(kReadError);
     const AreaPathRecord rec = tools::ConvertOldAreaRecord(old);
-    IoStatus();
-    new_file.Write(rec.bytes());
-    if (IoStatus() != 0) fail(kWriteError);
+    if (!new_file.Write(k, rec.bytes())) fail(kWriteError);
     if (k > 0) tools::ToolWriteLn(std::string(kConvertedPrefix) + rec.BbsPath().substr(0, kShownPathChars));
   }
-  IoStatus();
-  old_file.Close();
-  IoStatus();  // a failure to close the old file is ignored
-  new_file.Close();
-  if (IoStatus() != 0) fail(kWriteError);
+  old_file.Close();  // a failure to close the old file is ignored
+  if (!new_file.Close()) fail(kWriteError);
   IoStatus();
   if (ReplaceFile(work_name, new_name, backup_name) != ReplaceResult::kReplaced) fail(kWriteError);
   IoStatus();

@@ -29,13 +29,13 @@ class BoardTest : public ::testing::Test {
   std::string Read(const std::string& rel) const { return dir_.read(rel); }
 
   // ZRM_PATH.DAT made of these records.
-  void WriteAreaFile(const std::vector<AreaPathRecord>& records) {
+  void WriteAreaPathFile(const std::vector<AreaPathRecord>& records) {
     ByteBuilder b;
     for (const auto& r : records) b.append(std::vector<std::uint8_t>(r.bytes().begin(), r.bytes().end()));
     Write("ZRSERIES/ZRM_PATH.DAT", b.bytes());
   }
   // The records of ZRM_PATH.DAT as they stand on disk.
-  std::vector<AreaPathRecord> ReadAreaFile() const {
+  std::vector<AreaPathRecord> ReadAreaPathFile() const {
     std::string bytes = Read("ZRSERIES/ZRM_PATH.DAT");
     std::vector<AreaPathRecord> out;
     for (std::size_t at = 0; at + area_path::kRecordSize <= bytes.size(); at += area_path::kRecordSize) {

@@ -182,13 +182,13 @@ class BoardInputTest : public BoardTest {
     } else {
       ASSERT_LT(bytes.size(), area_path::kRecordSize);
     }
-    OpenedAreaFile opened = OpenAreaFile(kDatabaseDir);
+    OpenedAreaPathFile opened = OpenAreaPathFile(kDatabaseDir);
     ASSERT_EQ(opened.error, "");
     const ImportResult imported =
         ImportAreas(opened.file, {{"C:\\NEW\\", "New", 1}, {"C:\\A\\", "A", 1}}, AreaPathRecord());
     ASSERT_EQ(imported.error, "");
     ASSERT_GE(imported.count, 2u);
-    ASSERT_EQ(CompactAreaFile(kDatabaseDir), "");
+    ASSERT_EQ(CompactAreaPathFile(kDatabaseDir), "");
   }
 };
 
@@ -356,8 +356,8 @@ TEST_F(BoardInputTest, OwnFilesMissingShortOrUnreadable) {
 
   std::filesystem::create_directory(dir_.path() / "ZRSERIES" / "ZRM_PATH.DAT");
   ForgetDirectoryCache();
-  EXPECT_EQ(OpenAreaFile(kDatabaseDir).error, kAreaFileError);
-  EXPECT_EQ(CompactAreaFile(kDatabaseDir), kAreaFileError);
+  EXPECT_EQ(OpenAreaPathFile(kDatabaseDir).error, kAreaPathFileError);
+  EXPECT_EQ(CompactAreaPathFile(kDatabaseDir), kAreaPathFileError);
   AreaRecordReader reader;
   EXPECT_FALSE(reader.Open(AreaPathFileName(kDatabaseDir)));
 }
@@ -406,16 +406,16 @@ TEST_F(BoardInputTest, RealFilesRaOfAnotherLayout) {
   ReadAreaFileOfType(bytes, 2);
 }
 
-// An area file that is there but cannot be opened is reported, never
+// A ZRM_PATH.DAT that is there but cannot be opened is reported, never
 // replaced by a fresh file holding only the header record.
-TEST_F(BoardInputTest, AnAreaFileThatCannotBeOpenedIsNotReplaced) {
+TEST_F(BoardInputTest, AnAreaPathFileThatCannotBeOpenedIsNotReplaced) {
   if (geteuid() == 0) GTEST_SKIP() << "access rights do not bind the super-user";
-  WriteAreaFile({AreaHeaderRecord(), Area("C:\\A\\")});
+  WriteAreaPathFile({AreaHeaderRecord(), Area("C:\\A\\")});
   const auto host = dir_.path() / "ZRSERIES" / "ZRM_PATH.DAT";
   std::filesystem::permissions(host, std::filesystem::perms::none);
-  EXPECT_EQ(OpenAreaFile(kDatabaseDir).error, kAreaFileError);
+  EXPECT_EQ(OpenAreaPathFile(kDatabaseDir).error, kAreaPathFileError);
   std::filesystem::permissions(host, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-  EXPECT_EQ(ReadAreaFile().size(), 2u);
+  EXPECT_EQ(ReadAreaPathFile().size(), 2u);
 }
 
 }  // namespace

@@ -247,7 +247,7 @@ TEST_F(UpdateTest, MissingAreaFileEndsTheRun) {
   settings_.database_dir = "C:\\NOWHERE\\";
   test::FakeWorkArea screen;
   DownloadMatcher m({});
-  EXPECT_EQ(UpdateAllAreas(settings_, m, screen), std::string(kAreaFileMissing));
+  EXPECT_EQ(UpdateAllAreas(settings_, m, screen), std::string(kAreaPathFileMissing));
   EXPECT_EQ(screen.Text(kUpdateRow, 3), "Updating FILES.BBS                  Area     : N/A");
 }
 

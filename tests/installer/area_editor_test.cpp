@@ -363,7 +363,7 @@ TEST(AreaEditor, ARecordThatCannotBeReadEndsTheEditor) {
     cut = true;
   });
   b.Keys({keys::kPgDn, keys::kEsc});
-  EXPECT_EQ(b.Run(), kAreaFileError);
+  EXPECT_EQ(b.Run(), kAreaPathFileError);
   EXPECT_EQ(std::filesystem::file_size(b.dir().path() / "DB/ZRM_PATH.DAT"), kCut);
   const auto recs = b.Records();
   ASSERT_EQ(recs.size(), 2u);

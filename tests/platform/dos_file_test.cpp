@@ -6,10 +6,12 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <vector>
 
 #include "platform/dos_time.h"
+#include "platform/io_status.h"
 #include "tests/platform/host_fixture.h"
 #include "tests/support/byte_builder.h"
 
@@ -66,40 +68,81 @@ TEST_F(DosFileTest, RecordFileCountsWholeRecordsOnly) {
   Make("REC.DAT", b.str_bytes());
   RecordFile f;
   ASSERT_TRUE(f.Open("C:\\REC.DAT", OpenMode::kReadOnly, 10));
-  EXPECT_EQ(f.FileSize(), 2);
+  EXPECT_EQ(f.OpenStatus(), 0);
+  EXPECT_EQ(f.Count(), 2u);
+  EXPECT_TRUE(f.HasPartialRecord());
   std::vector<std::uint8_t> rec(10);
-  ASSERT_TRUE(f.Read(rec));
+  ASSERT_TRUE(f.Read(1, rec));
+  EXPECT_EQ(rec, Bytes(10, 0x22));
+  ASSERT_TRUE(f.Read(0, rec));
   EXPECT_EQ(rec, Bytes(10, 0x11));
-  ASSERT_TRUE(f.Read(rec));
-  EXPECT_EQ(rec, Bytes(10, 0x22));
-  EXPECT_TRUE(f.Eof());
+  // The partial block, a record past the end, a buffer too small: refused,
+  // and the status word is left clear for the caller.
+  EXPECT_FALSE(f.Read(2, rec));
+  EXPECT_FALSE(f.Read(5, rec));
+  std::vector<std::uint8_t> small(9);
+  EXPECT_FALSE(f.Read(0, small));
   EXPECT_EQ(IoStatus(), 0);
-  EXPECT_FALSE(f.Read(rec));  // the partial block
-  EXPECT_EQ(IoStatus(), kIoDiskRead);
-  // Record by number, then past the end.
-  ASSERT_TRUE(f.Seek(1));
-  ASSERT_TRUE(f.Read(rec));
-  EXPECT_EQ(rec, Bytes(10, 0x22));
-  f.Seek(5);
-  EXPECT_FALSE(f.Read(rec));
-  EXPECT_EQ(IoStatus(), kIoDiskRead);
-  f.Close();
-  IoStatus();
+  EXPECT_FALSE(f.Write(0, rec));  // a read-only file
+  EXPECT_TRUE(f.Close());
+  EXPECT_TRUE(f.Close());  // closing twice is no error
+  EXPECT_FALSE(f.IsOpen());
+  EXPECT_EQ(f.Count(), 0u);
+  EXPECT_FALSE(f.Read(0, rec));
+  EXPECT_EQ(IoStatus(), 0);
 }
 
-TEST_F(DosFileTest, RecordFileWritesAtItsPosition) {
+TEST_F(DosFileTest, RecordFileOpenStatusTellsWhy) {
+  Make("HERE.DAT", "x");
+  struct Case {
+    const char* name;
+    OpenMode mode;
+    std::uint16_t status;
+  } cases[] = {
+      {"C:\\HERE.DAT", OpenMode::kReadWrite, 0},
+      {"C:\\NONE.DAT", OpenMode::kReadOnly, kIoFileNotFound},
+      {"C:\\NONE.DAT", OpenMode::kReadWrite, kIoFileNotFound},
+      {"C:\\NODIR\\NONE.DAT", OpenMode::kCreate, kIoPathNotFound},
+  };
+  for (const Case& c : cases) {
+    RecordFile f;
+    EXPECT_EQ(f.Open(c.name, c.mode, 4), c.status == 0) << c.name;
+    EXPECT_EQ(f.OpenStatus(), c.status) << c.name;
+    EXPECT_EQ(IoStatus(), 0) << c.name;
+  }
+  // A stale failure before the open does not count against it.
+  SetIoResult(kIoDiskRead);
+  RecordFile f;
+  EXPECT_TRUE(f.Open("C:\\HERE.DAT", OpenMode::kReadOnly, 4));
+  EXPECT_EQ(f.OpenStatus(), 0);
+}
+
+TEST_F(DosFileTest, RecordFileWritesByNumberAndTruncates) {
   RecordFile f;
   ASSERT_TRUE(f.Open("C:\\OUT.DAT", OpenMode::kCreate, 4));
-  ASSERT_TRUE(f.Write(Bytes(4, 'a')));
-  ASSERT_TRUE(f.Write(Bytes(4, 'b')));
-  ASSERT_TRUE(f.Seek(0));
-  ASSERT_TRUE(f.Write(Bytes(4, 'c')));
-  EXPECT_EQ(f.FilePos(), 1);
-  ASSERT_TRUE(f.Seek(1));
-  ASSERT_TRUE(f.Truncate());
-  f.Close();
+  EXPECT_EQ(f.Count(), 0u);
+  ASSERT_TRUE(f.Write(0, Bytes(4, 'a')));
+  ASSERT_TRUE(f.Write(1, Bytes(4, 'b')));  // appends at Count()
+  ASSERT_TRUE(f.Write(2, Bytes(4, 'd')));
+  ASSERT_TRUE(f.Write(0, Bytes(4, 'c')));  // rewrites in place
+  EXPECT_EQ(f.Count(), 3u);
+  EXPECT_FALSE(f.HasPartialRecord());
+  ASSERT_TRUE(f.Truncate(2));
+  EXPECT_EQ(f.Count(), 2u);
+  EXPECT_TRUE(f.Close());
   EXPECT_EQ(IoStatus(), 0);
-  EXPECT_EQ(Read("OUT.DAT"), "cccc");
+  EXPECT_EQ(Read("OUT.DAT"), "ccccbbbb");
+  // A failed write (the medium refuses it) is a false answer, the file as
+  // it was, and a clear status word.
+  ASSERT_TRUE(f.Open("C:\\OUT.DAT", OpenMode::kReadWrite, 4));
+  InjectWriteErrno(ENOSPC);
+  EXPECT_FALSE(f.Write(0, Bytes(4, 'x')));
+  EXPECT_EQ(IoStatus(), 0);
+  InjectWriteErrno(EROFS);
+  EXPECT_FALSE(f.Truncate(0));
+  EXPECT_EQ(IoStatus(), 0);
+  EXPECT_TRUE(f.Close());
+  EXPECT_EQ(Read("OUT.DAT"), "ccccbbbb");
 }
 
 TEST_F(DosFileTest, BlockReadWithAndWithoutResultCount) {

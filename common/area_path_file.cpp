@@ -5,45 +5,20 @@
 #include <array>
 #include <vector>
 
-#include "common/area_record_store.h"
 #include "platform/io_status.h"
 
 namespace zr {
-struct AreaFile::Impl {
-  RecordStore store;
-};
 
-AreaFile::AreaFile() : impl_(std::make_unique<Impl>()) {}
-AreaFile::~AreaFile() = default;
-AreaFile::AreaFile(AreaFile&&) noexcept = default;
-AreaFile& AreaFile::operator=(AreaFile&&) noexcept = default;
-
-bool AreaFile::Open(std::string_view dos_path, bool read_only) {
-  return impl_->store.Open(dos_path, read_only ? RecordStore::Mode::ReadOnly : RecordStore::Mode::ReadWrite,
-                           area_path::kRecordSize);
-}
-bool AreaFile::Create(std::string_view dos_path) {
-  return impl_->store.Open(dos_path, RecordStore::Mode::Create, area_path::kRecordSize);
-}
-bool AreaFile::OpenFoundNoFile() const { return impl_->store.OpenStatus() == kIoFileNotFound; }
-bool AreaFile::IsOpen() const { return impl_ && impl_->store.IsOpen(); }
-std::uint32_t AreaFile::Count() const { return impl_->store.Count(); }
-bool AreaFile::HasPartialRecord() const { return impl_->store.HasPartialRecord(); }
-bool AreaFile::Read(std::uint32_t n, AreaPathRecord& rec) { return impl_->store.Read(n, rec.bytes()); }
-bool AreaFile::Write(std::uint32_t n, const AreaPathRecord& rec) { return impl_->store.Write(n, rec.bytes()); }
-bool AreaFile::Truncate(std::uint32_t n) { return impl_->store.Truncate(n); }
-bool AreaFile::Close() { return impl_->store.Close(); }
-
-OpenedAreaFile OpenAreaFile(std::string_view database_dir) {
+OpenedAreaPathFile OpenAreaPathFile(std::string_view database_dir) {
   const std::string path = AreaPathFileName(database_dir);
-  OpenedAreaFile out;
+  OpenedAreaPathFile out;
   if (out.file.Open(path)) {
     out.count = out.file.Count();
     if (out.count == 0) {
       // No whole record: the header record goes first.
       if (!out.file.Write(0, AreaHeaderRecord())) {
         out.file.Close();
-        out.error = std::string(kAreaFileError);
+        out.error = std::string(kAreaPathFileError);
         return out;
       }
       out.count = 1;
@@ -52,25 +27,25 @@ OpenedAreaFile OpenAreaFile(std::string_view database_dir) {
   }
   // Only a missing file is created: a file that is there but cannot be
   // opened (no access, a device error) holds the areas and is not replaced.
-  if (!out.file.OpenFoundNoFile()) {
-    out.error = std::string(kAreaFileError);
+  if (out.file.OpenStatus() != kIoFileNotFound) {
+    out.error = std::string(kAreaPathFileError);
     return out;
   }
-  if (!out.file.Create(path) || !out.file.Write(0, AreaHeaderRecord())) {
+  if (!out.file.Open(path, OpenMode::kCreate) || !out.file.Write(0, AreaHeaderRecord())) {
     out.file.Close();
-    out.error = std::string(kAreaFileError);
+    out.error = std::string(kAreaPathFileError);
     return out;
   }
   out.file.Close();  // a failure to close is of no consequence here
   if (!out.file.Open(path)) {
-    out.error = std::string(kAreaFileError);
+    out.error = std::string(kAreaPathFileError);
     return out;
   }
   out.count = 1;
   return out;
 }
 
-ImportResult ImportAreas(AreaFile& file, const std::vector<AreaEntry>& entries, const AreaPathRecord& defaults) {
+ImportResult ImportAreas(AreaPathFile& file, const std::vector<AreaEntry>& entries, const AreaPathRecord& defaults) {
   ImportResult result;
   auto fail = [&](std::string_view message) {
     file.Close();
@@ -82,7 +57,7 @@ ImportResult ImportAreas(AreaFile& file, const std::vector<AreaEntry>& entries, 
   std::vector<AreaPathRecord> records(n);
   std::array<bool, area_path::kMaxAreaNumber + 1> free_slot{};
   for (std::uint32_t k = 0; k < n; ++k) {
-    if (!file.Read(k, records[k])) return fail(kAreaFileError);
+    if (!file.Read(k, records[k])) return fail(kAreaPathFileError);
     if (k >= 1 && k <= area_path::kMaxAreaNumber && !records[k].InUse()) free_slot[k] = true;
   }
   for (const AreaEntry& entry : entries) {
@@ -97,14 +72,14 @@ ImportResult ImportAreas(AreaFile& file, const std::vector<AreaEntry>& entries, 
       if (free_slot[k]) slot = k;
     }
     if (slot != 0) {
-      if (!file.Write(slot, fresh)) return fail(kAreaFileError);
+      if (!file.Write(slot, fresh)) return fail(kAreaPathFileError);
       free_slot[slot] = false;
       records[slot] = fresh;
       continue;
     }
     // Area numbers are one byte in the file database: no area 256.
     if (n > area_path::kMaxAreaNumber) return fail(kTooManyAreasError);
-    if (!file.Write(n, fresh)) return fail(kAreaFileError);
+    if (!file.Write(n, fresh)) return fail(kAreaPathFileError);
     records.push_back(fresh);
     ++n;
   }
@@ -114,12 +89,12 @@ ImportResult ImportAreas(AreaFile& file, const std::vector<AreaEntry>& entries, 
   return result;
 }
 
-std::string CompactAreaFile(std::string_view database_dir) {
+std::string CompactAreaPathFile(std::string_view database_dir) {
   const std::string path = AreaPathFileName(database_dir);
   // Each pass either stops or removes one record, so the loop ends.
   for (;;) {
-    AreaFile file;
-    if (!file.Open(path)) return std::string(kAreaFileError);
+    AreaPathFile file;
+    if (!file.Open(path)) return std::string(kAreaPathFileError);
     const std::uint32_t count = file.Count();
     if (count <= 2) {  // header and record 1 always stay
       file.Close();
@@ -129,7 +104,7 @@ std::string CompactAreaFile(std::string_view database_dir) {
     AreaPathRecord last;
     if (!file.Read(k, last)) {
       file.Close();
-      return std::string(kAreaFileError);
+      return std::string(kAreaPathFileError);
     }
     if (last.InUse()) {
       file.Close();
@@ -137,7 +112,7 @@ std::string CompactAreaFile(std::string_view database_dir) {
     }
     if (!file.Truncate(k)) {
       file.Close();
-      return std::string(kAreaFileError);
+      return std::string(kAreaPathFileError);
     }
     file.Close();
   }
@@ -150,7 +125,7 @@ bool AreaRecordReader::Open(std::string_view dos_path) {
   next_ = 1;
   number_ = 0;
   partial_tail_ = false;
-  if (!file_.Open(dos_path, /*read_only=*/true)) return false;
+  if (!file_.Open(dos_path, OpenMode::kReadOnly)) return false;
   AreaPathRecord header;
   if (!file_.Read(0, header)) {
     file_.Close();

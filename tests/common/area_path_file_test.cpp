@@ -13,18 +13,18 @@ namespace {
 using test::BoardTest;
 using test::ByteBuilder;
 
-class AreaFileTest : public BoardTest {
+class AreaPathFileTest : public BoardTest {
  protected:
-  // Runs OpenAreaFile and ImportAreas as the installer does.
+  // Runs OpenAreaPathFile and ImportAreas as the installer does.
   ImportResult Import(const std::vector<AreaEntry>& entries) {
-    OpenedAreaFile opened = OpenAreaFile(kDatabaseDir);
+    OpenedAreaPathFile opened = OpenAreaPathFile(kDatabaseDir);
     EXPECT_EQ(opened.error, "");
     return ImportAreas(opened.file, entries, record_);
   }
   std::vector<std::string> Paths() const {
     // Record 0 is the header record, whose paths are 67 characters 0.
     std::vector<std::string> out;
-    for (const auto& r : ReadAreaFile()) {
+    for (const auto& r : ReadAreaPathFile()) {
       out.push_back(out.empty() ? "(header)" : r.InUse() ? r.BbsPath() : "(free)");
     }
     return out;
@@ -39,7 +39,7 @@ const std::vector<AreaEntry> kThreeAreas = {
     {"C:\\FILES\\THREE\\", "Three", 30},
 };
 
-TEST_F(AreaFileTest, OpenCreatesTheFileWithItsHeader) {
+TEST_F(AreaPathFileTest, OpenCreatesTheFileWithItsHeader) {
   // Missing, empty, and shorter than one record: each gets the header record.
   for (const char* content : {static_cast<const char*>(nullptr), "", "partial"}) {
     if (content != nullptr) {
@@ -47,11 +47,11 @@ TEST_F(AreaFileTest, OpenCreatesTheFileWithItsHeader) {
     } else {
       Write("ZRSERIES/keep", "");
     }
-    OpenedAreaFile opened = OpenAreaFile(kDatabaseDir);
+    OpenedAreaPathFile opened = OpenAreaPathFile(kDatabaseDir);
     ASSERT_EQ(opened.error, "");
     EXPECT_EQ(opened.count, 1u);
     opened.file.Close();
-    auto records = ReadAreaFile();
+    auto records = ReadAreaPathFile();
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].bytes(), AreaHeaderRecord().bytes());
     EXPECT_EQ(Read("ZRSERIES/ZRM_PATH.DAT").size(), area_path::kRecordSize);
@@ -59,18 +59,18 @@ TEST_F(AreaFileTest, OpenCreatesTheFileWithItsHeader) {
   }
 }
 
-TEST_F(AreaFileTest, OpenFailsWithoutTheDirectory) {
-  OpenedAreaFile opened = OpenAreaFile("C:\\NOWHERE\\");
-  EXPECT_EQ(opened.error, kAreaFileError);
+TEST_F(AreaPathFileTest, OpenFailsWithoutTheDirectory) {
+  OpenedAreaPathFile opened = OpenAreaPathFile("C:\\NOWHERE\\");
+  EXPECT_EQ(opened.error, kAreaPathFileError);
 }
 
-TEST_F(AreaFileTest, ImportAddsAreasInFileOrderOnce) {
+TEST_F(AreaPathFileTest, ImportAddsAreasInFileOrderOnce) {
   Write("ZRSERIES/keep", "");
   ImportResult first = Import(kThreeAreas);
   ASSERT_EQ(first.error, "");
   EXPECT_EQ(first.count, 4u);
   EXPECT_EQ(Paths(), (std::vector<std::string>{"(header)", "C:\\FILES\\ONE\\", "C:\\FILES\\TWO\\", "C:\\FILES\\THREE\\"}));
-  auto records = ReadAreaFile();
+  auto records = ReadAreaPathFile();
   EXPECT_EQ(records[0].bytes(), AreaHeaderRecord().bytes());
   const AreaPathRecord& two = records[2];
   EXPECT_EQ(two.FilesPath(), "C:\\FILES\\TWO\\");
@@ -89,15 +89,15 @@ TEST_F(AreaFileTest, ImportAddsAreasInFileOrderOnce) {
   AreaPathRecord edited = records[1];
   edited.SetAreaName("Edited");
   records[1] = edited;
-  WriteAreaFile(records);
+  WriteAreaPathFile(records);
   ImportResult second = Import(kThreeAreas);
   EXPECT_EQ(second.error, "");
   EXPECT_EQ(second.count, 4u);
-  EXPECT_EQ(ReadAreaFile()[1].AreaName(), "Edited");
+  EXPECT_EQ(ReadAreaPathFile()[1].AreaName(), "Edited");
 }
 
-TEST_F(AreaFileTest, NewAreasFillTheLowestFreeSlotsFirst) {
-  WriteAreaFile({AreaHeaderRecord(), Area("C:\\A\\"), FreeSlot(), Area("C:\\C\\"), Area("C:\\D\\"),
+TEST_F(AreaPathFileTest, NewAreasFillTheLowestFreeSlotsFirst) {
+  WriteAreaPathFile({AreaHeaderRecord(), Area("C:\\A\\"), FreeSlot(), Area("C:\\C\\"), Area("C:\\D\\"),
                  FreeSlot("C:\\FILES\\TWO\\")});
   ImportResult r = Import({{"C:\\NEW1\\", "n1", 1}, {"C:\\A\\", "known", 1}, {"C:\\FILES\\TWO\\", "back", 2},
                            {"C:\\NEW3\\", "n3", 3}});
@@ -106,12 +106,12 @@ TEST_F(AreaFileTest, NewAreasFillTheLowestFreeSlotsFirst) {
   // A deleted area still in the area file comes back as a new area.
   EXPECT_EQ(Paths(), (std::vector<std::string>{"(header)", "C:\\A\\", "C:\\NEW1\\", "C:\\C\\", "C:\\D\\", "C:\\FILES\\TWO\\",
                                                "C:\\NEW3\\"}));
-  EXPECT_EQ(ReadAreaFile()[5].AreaName(), "back");
+  EXPECT_EQ(ReadAreaPathFile()[5].AreaName(), "back");
 }
 
 // Paths that differ only by letter case or a trailing backslash are one
 // area once the area file is read; an area listed twice gets one record.
-TEST_F(AreaFileTest, OneRecordPerDirectoryOfTheAreaFile) {
+TEST_F(AreaPathFileTest, OneRecordPerDirectoryOfTheAreaFile) {
   Write("QUICKBBS/FLSEARCH.CTL", "C:\\FILES\\ONE 10 One\r\nc:\\files\\one\\ 20 Again\r\nC:\\FILES\\TWO 5 Two\r\n"
                                  "C:\\FILES\\TWO 5 Two\r\n");
   AreaListSettings s;
@@ -123,10 +123,10 @@ TEST_F(AreaFileTest, OneRecordPerDirectoryOfTheAreaFile) {
   ImportResult r = Import(entries.entries);
   ASSERT_EQ(r.error, "");
   EXPECT_EQ(Paths(), (std::vector<std::string>{"(header)", "C:\\FILES\\ONE\\", "C:\\FILES\\TWO\\"}));
-  EXPECT_EQ(ReadAreaFile()[1].AreaName(), "One");  // the first line names the area
+  EXPECT_EQ(ReadAreaPathFile()[1].AreaName(), "One");  // the first line names the area
 }
 
-TEST_F(AreaFileTest, ImportWithoutAnyAreaIsAnError) {
+TEST_F(AreaPathFileTest, ImportWithoutAnyAreaIsAnError) {
   Write("ZRSERIES/keep", "");
   ImportResult r = Import({});
   EXPECT_EQ(r.error, kNoAreasError);
@@ -135,17 +135,17 @@ TEST_F(AreaFileTest, ImportWithoutAnyAreaIsAnError) {
 
 // Area numbers are one byte in ZRM_BASE.DAT: the 256th area is refused
 // instead of being written with a number that does not fit.
-TEST_F(AreaFileTest, The256thAreaIsRefused) {
+TEST_F(AreaPathFileTest, The256thAreaIsRefused) {
   std::vector<AreaEntry> many;
   for (int i = 1; i <= 256; ++i) many.push_back({"C:\\A" + std::to_string(i) + "\\", "a", 0});
   Write("ZRSERIES/keep", "");
   ImportResult r = Import(many);
   EXPECT_EQ(r.error, kTooManyAreasError);
-  EXPECT_EQ(ReadAreaFile().size(), 256u);  // header and areas 1..255
-  EXPECT_EQ(ReadAreaFile()[255].BbsPath(), "C:\\A255\\");
+  EXPECT_EQ(ReadAreaPathFile().size(), 256u);  // header and areas 1..255
+  EXPECT_EQ(ReadAreaPathFile()[255].BbsPath(), "C:\\A255\\");
 }
 
-TEST_F(AreaFileTest, CompactDropsFreeSlotsAtTheEnd) {
+TEST_F(AreaPathFileTest, CompactDropsFreeSlotsAtTheEnd) {
   struct Case {
     std::vector<bool> in_use;  // areas 1..n
     std::size_t records_left;
@@ -162,15 +162,15 @@ TEST_F(AreaFileTest, CompactDropsFreeSlotsAtTheEnd) {
     for (std::size_t i = 0; i < c.in_use.size(); ++i) {
       records.push_back(c.in_use[i] ? Area("C:\\A" + std::to_string(i) + "\\") : FreeSlot());
     }
-    WriteAreaFile(records);
-    EXPECT_EQ(CompactAreaFile(kDatabaseDir), "");
-    EXPECT_EQ(ReadAreaFile().size(), c.records_left) << "areas " << c.in_use.size();
+    WriteAreaPathFile(records);
+    EXPECT_EQ(CompactAreaPathFile(kDatabaseDir), "");
+    EXPECT_EQ(ReadAreaPathFile().size(), c.records_left) << "areas " << c.in_use.size();
   }
-  EXPECT_EQ(CompactAreaFile("C:\\NOWHERE\\"), kAreaFileError);
+  EXPECT_EQ(CompactAreaPathFile("C:\\NOWHERE\\"), kAreaPathFileError);
 }
 
-TEST_F(AreaFileTest, SequentialReaderSkipsHeaderAndFreeSlots) {
-  WriteAreaFile({AreaHeaderRecord(), Area("C:\\A\\"), FreeSlot(), Area("C:\\C\\")});
+TEST_F(AreaPathFileTest, SequentialReaderSkipsHeaderAndFreeSlots) {
+  WriteAreaPathFile({AreaHeaderRecord(), Area("C:\\A\\"), FreeSlot(), Area("C:\\C\\")});
   AreaRecordReader reader;
   ASSERT_TRUE(reader.Open(AreaPathFileName(kDatabaseDir)));
   AreaPathRecord rec;
@@ -184,7 +184,7 @@ TEST_F(AreaFileTest, SequentialReaderSkipsHeaderAndFreeSlots) {
   reader.Close();
 }
 
-TEST_F(AreaFileTest, SequentialReaderRefusesMissingShortAndCutFiles) {
+TEST_F(AreaPathFileTest, SequentialReaderRefusesMissingShortAndCutFiles) {
   AreaRecordReader reader;
   EXPECT_FALSE(reader.Open(AreaPathFileName(kDatabaseDir)));  // missing
   Write("ZRSERIES/ZRM_PATH.DAT", std::string(100, 'x'));
@@ -227,7 +227,7 @@ std::vector<std::uint8_t> BaseRecord(std::int32_t status, std::uint8_t area, std
   return b.bytes();
 }
 
-TEST_F(AreaFileTest, AreaIsReferencedByEitherNumberOfALiveEntry) {
+TEST_F(AreaPathFileTest, AreaIsReferencedByEitherNumberOfALiveEntry) {
   const std::string base = FileBasePath(kDatabaseDir);
   EXPECT_FALSE(AreaIsReferenced(base, 3).referenced);  // missing: every area may go
   Write("ZRSERIES/ZRM_BASE.DAT", "");
