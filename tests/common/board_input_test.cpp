@@ -165,7 +165,7 @@ class BoardInputTest : public BoardTest {
 
   // The sequential reader over ZRM_PATH.DAT, then an import and a
   // compaction over the same bytes.
-  void UseAreaFile(const std::string& bytes) {
+  void UseAreaPathFile(const std::string& bytes) {
     Write("ZRSERIES/ZRM_PATH.DAT", bytes);
     AreaRecordReader reader;
     if (reader.Open(AreaPathFileName(kDatabaseDir))) {
@@ -290,7 +290,7 @@ TEST_F(BoardInputTest, AreaRecordsCutAndDamaged) {
   const std::string sample = b.str_bytes();
   for (std::size_t n : CutLengths(sample.size(), area_path::kRecordSize)) {
     SCOPED_TRACE("cut at " + std::to_string(n));
-    UseAreaFile(sample.substr(0, n));
+    UseAreaPathFile(sample.substr(0, n));
   }
   std::mt19937 rng(1994);
   for (int i = 0; i < 60; ++i) {
@@ -301,7 +301,7 @@ TEST_F(BoardInputTest, AreaRecordsCutAndDamaged) {
       bytes[rec * area_path::kRecordSize + rng() % 8] = static_cast<char>(rng() % 256);
       bytes[rec * area_path::kRecordSize + area_path::kBbsPath] = static_cast<char>(rng() % 256);
     }
-    UseAreaFile(bytes);
+    UseAreaPathFile(bytes);
   }
 }
 

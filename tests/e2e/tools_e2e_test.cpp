@@ -141,7 +141,7 @@ TEST(ZrbProgram, MissingFileAndNothingToDo) {
 
 // ---------------------------------------------------------------- zrk
 
-ByteBuilder OldAreaFile() {
+ByteBuilder OldAreaPathFile() {
   ByteBuilder b;
   AddOldArea(b, "", 0xFF57);  // header record
   AddOldArea(b, "C:\\FILES\\UPLOAD\\", 10);
@@ -153,7 +153,7 @@ ByteBuilder OldAreaFile() {
 // fixture leaves nothing after its strings' lengths), ReturnAction 0,
 // ReturnDownloads 30000 (30 75), then 512 zero bytes.
 void ExpectConverted(const std::string& dat) {
-  const std::string old = OldAreaFile().str_bytes();
+  const std::string old = OldAreaPathFile().str_bytes();
   std::string expected;
   for (std::size_t rec = 0; rec < 3; ++rec) {
     expected += old.substr(rec * 1000, 985);
@@ -169,14 +169,14 @@ void ExpectConverted(const std::string& dat) {
 
 TEST(ZrkProgram, ConvertsWithTheAnswerPiped) {
   TempBoard d;
-  d.write("DB/ZRM_PATH.OLD", OldAreaFile().bytes());
+  d.write("DB/ZRM_PATH.OLD", OldAreaPathFile().bytes());
   d.write("DB/ZRM_PATH.DAT", "old contents");
   RunOptions o = InDir(d);
   o.stdin_bytes = "c:\\db\r";
   const RunResult r = test::RunProgram(Own(ZRK_EXE, d), o);
   EXPECT_EQ(r.exit_code, 0) << r.err;
   ExpectConverted(d.read("DB/ZRM_PATH.DAT"));
-  EXPECT_EQ(d.read("DB/ZRM_PATH.OLD"), OldAreaFile().str_bytes());
+  EXPECT_EQ(d.read("DB/ZRM_PATH.OLD"), OldAreaPathFile().str_bytes());
 }
 
 // Without a terminal the screen's lines come on standard output; the area
@@ -234,7 +234,7 @@ TEST(ZrkProgram, ErrorsAndEndOfInputEndWithCodeZero) {
 TEST(ZrkProgram, TypedIntoATerminal) {
   REQUIRE_TMUX(tmux);
   TempBoard d;
-  d.write("DB/ZRM_PATH.OLD", OldAreaFile().bytes());
+  d.write("DB/ZRM_PATH.OLD", OldAreaPathFile().bytes());
   Pane pane(tmux, d, Own(ZRK_EXE, d));
   ASSERT_TRUE(pane.WaitFor("Enter the path ZRM stores it databases")) << pane.Screen();
   pane.Answer("   ");  // an empty answer is asked again
