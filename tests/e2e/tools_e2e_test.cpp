@@ -184,7 +184,7 @@ TEST(ZrkProgram, ConvertsWithTheAnswerPiped) {
 // replaced at all.
 TEST(ZrkProgram, KeepsTheOldAreaFileAndPrintsItsLinesWithoutATerminal) {
   TempBoard d;
-  d.write("DB/ZRM_PATH.OLD", OldAreaFile().bytes());
+  d.write("DB/ZRM_PATH.OLD", OldAreaPathFile().bytes());
   d.write("DB/ZRM_PATH.DAT", "the live area records");
   d.write("DB/ZRM_PATH.BAK", "an older backup");
   RunOptions o = InDir(d);
