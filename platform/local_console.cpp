@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -144,7 +145,14 @@ void LocalConsole::WriteMessage(std::string_view text) {
   }
 }
 
-void LocalConsole::WriteLog(std::string_view line) { WriteAll(2, std::string(line) + "\n"); }
+void LocalConsole::WriteLog(std::string_view line) {
+  // A sysop whose screen is also standard error has just seen the message.
+  struct stat out{};
+  struct stat err{};
+  bool same_terminal = !detached_ && isatty(1) && isatty(2) && fstat(1, &out) == 0 && fstat(2, &err) == 0 &&
+                       out.st_dev == err.st_dev && out.st_ino == err.st_ino;
+  if (!same_terminal) WriteAll(2, std::string(line) + "\n");
+}
 
 void LocalConsole::Fill() {
   if (detached_ || keyboard_ended_) return;

@@ -26,7 +26,8 @@ class LocalSide {
   // once there is no local side.
   virtual void WriteMessage(std::string_view text) = 0;
   // One plain line (no colour, no bell) on standard error, whatever the
-  // link, so that a board's door log holds why the door ended.
+  // link, so that a board's door log holds why the door ended (not again
+  // on the terminal that showed the message already).
   virtual void WriteLog(std::string_view line) = 0;
   virtual bool KeyWaiting() = 0;
   // The next key (only when one waits).

@@ -463,6 +463,24 @@ TEST_F(DoorRun, EveryEndingMessageIsAlsoAPlainLineOnStandardError) {
   EXPECT_EQ(r.err, "ZRL.EXE not installed. Run ZRS.EXE first !\n");
 }
 
+// A sysop at a terminal that is standard output and standard error alike
+// sees the message once.
+TEST_F(DoorRun, TheSysopsTerminalShowsTheEndingMessageOnce) {
+  std::string exe = Installed();
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  ScriptedCaller sysop(master, master, {}, false);
+  pid_t pid = Start(exe, {"/X"}, slave, slave, slave, -1, true);
+  close(slave);
+  Ended e = Wait(pid, -1);
+  std::string shown = sysop.Finish();
+  EXPECT_EQ(e.code, 16);
+  const std::string text = "Invalid switch found";
+  std::size_t first = shown.find(text);
+  ASSERT_NE(first, std::string::npos) << shown;
+  EXPECT_EQ(shown.find(text, first + 1), std::string::npos) << shown;
+}
+
 // A door with nothing in front of it: a TCP listener on the loopback
 // address hands each connection to contrib/zrl-telnet-node (as systemd's
 // socket or inetd would), which makes a node directory with a DOOR32.SYS and
