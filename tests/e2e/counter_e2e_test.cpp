@@ -9,6 +9,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -718,6 +719,77 @@ TEST(CounterRun, EveryRealListingComesThroughTwoRunsWhole) {
     }
     EXPECT_EQ(changed, l.counted.empty() ? 0u : 1u);
   }
+}
+
+// A run from root's crontab over listings of the board's own user: each
+// new listing keeps the old one's mode, owner and group (so the board can
+// go on appending uploads), and a listing that is a link to the real one
+// elsewhere stays a link, with the real listing counted.
+TEST(CounterRun, ListingsKeepModeOwnerAndLinksThroughARun) {
+  Board b;
+  b.AddArea("files/own", "C:\\FILES\\OWN\\", {"A.ZIP [01] own"});
+  b.AddArea("files/linked", "C:\\FILES\\LINKED\\", {});
+  b.dir().write("shared/LISTING.TXT", Lines({"B.ZIP [01] shared"}));
+  fs::create_symlink("../../shared/LISTING.TXT", b.path("files/linked/FILES.BBS"));
+  const bool root = ::geteuid() == 0;
+  const std::string own = b.path("files/own/FILES.BBS").string();
+  ASSERT_EQ(::chmod(own.c_str(), 0664), 0);
+  ASSERT_EQ(::chmod(b.path("shared/LISTING.TXT").c_str(), 0660), 0);
+  if (root) {
+    ASSERT_EQ(::chown(own.c_str(), 4321, 4322), 0);
+    ASSERT_EQ(::chown(b.path("shared/LISTING.TXT").c_str(), 4321, 4322), 0);
+  }
+  b.dir().write("bbs/SYSTEM.LOG", Lines({"01-Feb-91 10:05  Download-Z A.ZIP", "01-Feb-91 10:06  Download-Z B.ZIP"}));
+  const RunResult r = b.Run();
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+
+  EXPECT_EQ(b.Listing("files/own/FILES.BBS"), std::vector<std::string>{"A.ZIP        [02] own"});
+  struct stat st {};
+  ASSERT_EQ(::lstat(own.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(st.st_mode & 07777, 0664u);
+  ASSERT_EQ(::stat(b.path("files/own/FILES.BAK").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0664u);
+
+  EXPECT_TRUE(fs::is_symlink(b.path("files/linked/FILES.BBS")));
+  EXPECT_EQ(b.Listing("shared/LISTING.TXT"), std::vector<std::string>{"B.ZIP        [02] shared"});
+  EXPECT_EQ(b.Listing("files/linked/FILES.BAK"), std::vector<std::string>{"B.ZIP [01] shared"});
+  ASSERT_EQ(::stat(b.path("shared/LISTING.TXT").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0660u);
+  EXPECT_FALSE(b.dir().exists("files/linked/FILES.ZRT"));
+  for (const char* d : {"files/own", "files/linked", "shared"}) {
+    for (const auto& e : fs::directory_iterator(b.path(d))) {
+      EXPECT_FALSE(e.path().filename().string().starts_with(".")) << e.path();
+    }
+  }
+  if (!root) GTEST_SKIP() << "owner and group are kept only when zrt runs as root";
+  for (const char* f : {"files/own/FILES.BBS", "files/own/FILES.BAK", "shared/LISTING.TXT"}) {
+    ASSERT_EQ(::stat(b.path(f).c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 4321u) << f;
+    EXPECT_EQ(st.st_gid, 4322u) << f;
+  }
+}
+
+// A listing appended to after an editor's Ctrl-Z and a log that another
+// tool closed with one: the lines after it are kept and the downloads
+// after it counted; a Ctrl-Z with only line ends after it ends the text.
+TEST(CounterRun, CtrlZInTheMiddleOfAListingAndOfTheLog) {
+  Board b;
+  b.AddArea("files/a", "C:\\FILES\\A\\", {});
+  b.dir().write("files/a/FILES.BBS", "A.ZIP [01] before\r\n\x1A" "B.ZIP [01] appended later\r\n+ its more\r\n\x1A");
+  b.dir().write("bbs/SYSTEM.LOG",
+                "01-Feb-91 10:05  Download-Z A.ZIP\r\n\x1A"
+                "01-Feb-91 10:06  Download-Z B.ZIP\r\n\x1A\r\n");
+  RunResult r = b.Run();
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::vector<std::string> want = {"A.ZIP        [02] before", "B.ZIP        [02] appended later", "+its more"};
+  EXPECT_EQ(b.Listing("files/a/FILES.BBS"), want);
+  // The save point stands at the download after the Ctrl-Z: a second run
+  // counts nothing again.
+  EXPECT_EQ(SavePointOf(b.dir().read("bbs/ZRT.SPT")), Packed(1991, 2, 1, 10, 6));
+  r = b.Run();
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(b.Listing("files/a/FILES.BBS"), want);
 }
 
 TEST(CounterRun, MissingListingsAndFreeSlotsAreLeftAlone) {

@@ -224,6 +224,49 @@ TEST_F(DoorRun, TelnetCallerOnPipes) {
   EXPECT_NE(seen.find("Terminating ZRL V 1.54 "), std::string::npos);
 }
 
+// A listing with its headings drawn in column 1 (block and shade art, a
+// "|" frame, the top of a "+" box) and a long Linux file name: the art is
+// shown as text, never as MISSING files, and the long name is found on the
+// disk by its whole name, shown cut to 12.
+TEST_F(DoorRun, ColumnOneArtIsTextAndLongNamesAreFound) {
+  const std::string art = "\xB0\xB1\xB2\xDB Enhanced utilities \xDB\xB2\xB1\xB0";
+  board.Area("Art", "ART", 10,
+             art + "\r\n"
+             "|  Games  |\r\n"
+             "+-------------+\r\n"
+             "MY-LONG-LINUX-NAME.TAR.GZ [04] Sources of the tool\r\n"
+             "PATOOL.ZIP [03] Two small text files\r\n");
+  board.File("ART", "MY-LONG-LINUX-NAME.TAR.GZ", 4321, 1994, 7, 3);
+  board.File("ART", "PATOOL.ZIP", 194, 1994, 7, 2);
+  std::string exe = Installed();
+  int inp[2], outp[2], errp[2];
+  ASSERT_EQ(pipe(inp), 0);
+  ASSERT_EQ(pipe(outp), 0);
+  ASSERT_EQ(pipe(errp), 0);
+  ScriptedCaller caller(outp[0], inp[1],
+                        {{"Full Archives listing", "n"},
+                         {"List only new files", "n"},
+                         {"List long comments", std::string("\r\0", 2)},
+                         {"to terminate list .... ", std::string("\r\0", 2)}},
+                        false);
+  pid_t pid = Start(exe, {"/AC:\\ART\\"}, inp[0], outp[1], errp[1]);
+  close(inp[0]);
+  close(outp[1]);
+  close(errp[1]);
+  Ended e = Wait(pid, errp[0]);
+  std::string seen = test::StripAnsi(caller.Finish());
+  Show("column-1 art and a long name", seen);
+  EXPECT_TRUE(e.finished);
+  EXPECT_EQ(e.code, 0) << e.err;
+  EXPECT_NE(seen.find(art + "\n\r"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("|  Games  |\n\r"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("+-------------+\n\r"), std::string::npos) << seen;
+  EXPECT_EQ(seen.find("MISSING"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("MY-LONG-LINU     4321 07-03-94"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("[04] Sources of the tool"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("PATOOL.ZIP        194 07-02-94"), std::string::npos) << seen;
+}
+
 TEST_F(DoorRun, CallerOnAnInheritedSocketAndTheSysopWatching) {
   std::string exe = Installed();
   int sv[2], outp[2];
