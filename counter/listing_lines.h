@@ -17,14 +17,12 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "common/files_bbs.h"
-#include "platform/dos_file.h"
+#include "platform/text_file.h"
 
 namespace zr::counter {
 
@@ -47,18 +45,9 @@ class ListingReader {
   bool Close();
 
  private:
-  bool Fill();
-  int Peek();
-  bool AtTextEnd();
-  void Reset();
-
   std::size_t bound_;
-  DosFile file_;
-  std::vector<std::uint8_t> buf_;
-  std::size_t pos_ = 0, end_ = 0;
+  BufferedReader in_;
   bool mid_line_ = false;  // the last piece given had more set
-  bool ctrl_z_ = false;
-  bool error_ = false;
 };
 
 // Gives the next line of a listing whole, or the next piece of a line longer

@@ -17,7 +17,6 @@ namespace {
 
 constexpr std::size_t kReadBuffer = 64 * 1024;
 constexpr std::size_t kWriteBuffer = 64 * 1024;
-constexpr int kEnd = -1;
 constexpr char kCtrlZ = 0x1A;
 
 bool IsEndByte(char c) { return c == kCtrlZ || c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -41,11 +40,11 @@ bool CtrlZEndsText(std::string_view rest_of_buffer, int fd, std::int64_t after_b
   }
 }
 
-TextReader::~TextReader() {
+BufferedReader::~BufferedReader() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-bool TextReader::Open(std::string_view dos_name) {
+bool BufferedReader::Open(std::string_view dos_name) {
   ResolvedPath r = ResolveDosPath(dos_name);
   if (!r.ok()) {
     if (fd_ >= 0) { ::close(fd_); fd_ = -1; }
@@ -55,7 +54,7 @@ bool TextReader::Open(std::string_view dos_name) {
   return OpenHost(r.host);
 }
 
-bool TextReader::OpenHost(const std::string& host_path) {
+bool BufferedReader::OpenHost(const std::string& host_path) {
   if (fd_ >= 0) { ::close(fd_); fd_ = -1; }
   pos_ = end_ = 0;
   file_pos_ = 0;
@@ -67,7 +66,7 @@ bool TextReader::OpenHost(const std::string& host_path) {
   return true;
 }
 
-bool TextReader::Fill() {
+bool BufferedReader::Fill() {
   if (fd_ < 0 || error_) return false;
   pos_ = end_ = 0;
   for (;;) {
@@ -90,70 +89,49 @@ bool TextReader::Fill() {
   }
 }
 
-int TextReader::Peek() {
+int BufferedReader::Peek() {
   if (pos_ >= end_ && !Fill()) return kEnd;
   return static_cast<unsigned char>(buf_[pos_]);
 }
 
-// At a Ctrl-Z: true when it ends the text (the reader then stays at the
-// end), false when it is passed over.
-bool TextReader::AtTextEnd() {
-  const std::string_view rest(buf_.data() + pos_ + 1, end_ - pos_ - 1);
-  if (CtrlZEndsText(rest, fd_, file_pos_)) {
-    ctrl_z_ = true;
+int BufferedReader::PeekText() {
+  if (ctrl_z_) return kEnd;
+  int c = Peek();
+  while (c == kCtrlZ) {
+    const std::string_view rest(buf_.data() + pos_ + 1, end_ - pos_ - 1);
+    if (CtrlZEndsText(rest, fd_, file_pos_)) {
+      ctrl_z_ = true;  // the reader stays at the end
+      return kEnd;
+    }
+    ++pos_;
+    c = Peek();
+  }
+  return c;
+}
+
+std::string_view BufferedReader::TakeRun(std::size_t max) {
+  const std::size_t start = pos_;
+  while (pos_ < end_ && pos_ - start < max) {
+    const char ch = buf_[pos_];
+    if (ch == '\r' || ch == '\n' || ch == kCtrlZ) break;
+    ++pos_;
+  }
+  return {buf_.data() + start, pos_ - start};
+}
+
+bool BufferedReader::TakeLineEnd() {
+  const int c = Peek();
+  if (c == '\n') {
+    ++pos_;
     return true;
   }
+  if (c != '\r') return false;
   ++pos_;
-  return false;
+  if (Peek() == '\n') ++pos_;
+  return true;
 }
 
-bool TextReader::ReadLine(std::string& line, std::size_t max_len) {
-  line.clear();
-  if (fd_ < 0) { SetIoResult(kIoFileNotOpen); return false; }
-  if (ctrl_z_ || error_) return false;
-  int c = Peek();
-  while (c == kCtrlZ) {
-    if (AtTextEnd()) return false;
-    c = Peek();
-  }
-  if (c == kEnd) return false;
-  for (;;) {
-    // Take the run of ordinary characters in the buffer at once.
-    std::size_t start = pos_;
-    while (pos_ < end_) {
-      char ch = buf_[pos_];
-      if (ch == '\r' || ch == '\n' || ch == kCtrlZ) break;
-      ++pos_;
-    }
-    if (line.size() < max_len) {
-      line.append(buf_.data() + start, std::min(pos_ - start, max_len - line.size()));
-    }
-    c = Peek();
-    if (c == kEnd) return !error_;
-    if (c == kCtrlZ) {
-      if (AtTextEnd()) return true;
-      continue;
-    }
-    if (c == '\n') { ++pos_; return true; }
-    if (c == '\r') {
-      ++pos_;
-      if (Peek() == '\n') ++pos_;
-      return !error_;
-    }
-  }
-}
-
-bool TextReader::Eof() {
-  if (fd_ < 0 || ctrl_z_ || error_) return true;
-  int c = Peek();
-  while (c == kCtrlZ) {
-    if (AtTextEnd()) return true;
-    c = Peek();
-  }
-  return c == kEnd;
-}
-
-bool TextReader::SeekTo(std::int64_t offset) {
+bool BufferedReader::SeekTo(std::int64_t offset) {
   if (fd_ < 0) { SetIoResult(kIoFileNotOpen); return false; }
   if (offset < 0 || ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) {
     SetIoResult(kIoDiskRead);
@@ -165,7 +143,7 @@ bool TextReader::SeekTo(std::int64_t offset) {
   return true;
 }
 
-bool TextReader::Close() {
+bool BufferedReader::Close() {
   if (fd_ < 0) { SetIoResult(kIoFileNotOpen); return false; }
   int fd = fd_;
   fd_ = -1;
@@ -174,6 +152,26 @@ bool TextReader::Close() {
     return false;
   }
   return true;
+}
+
+bool TextReader::ReadLine(std::string& line, std::size_t max_len) {
+  line.clear();
+  if (!in_.is_open()) { SetIoResult(kIoFileNotOpen); return false; }
+  if (in_.ended() || in_.failed()) return false;
+  if (in_.PeekText() == BufferedReader::kEnd) return false;
+  for (;;) {
+    // Take the run of ordinary characters in the buffer at once; what is
+    // beyond max_len is passed over up to the line end.
+    const std::string_view run = in_.TakeRun();
+    if (line.size() < max_len) line.append(run.substr(0, max_len - line.size()));
+    if (in_.PeekText() == BufferedReader::kEnd) return !in_.failed();
+    if (in_.TakeLineEnd()) return !in_.failed();
+  }
+}
+
+bool TextReader::Eof() {
+  if (!in_.is_open() || in_.ended() || in_.failed()) return true;
+  return in_.PeekText() == BufferedReader::kEnd;
 }
 
 TextWriter::~TextWriter() {

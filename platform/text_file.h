@@ -30,17 +30,65 @@ namespace zr {
 // file that cannot be read ahead (a pipe) ends at the Ctrl-Z.
 bool CtrlZEndsText(std::string_view rest_of_buffer, int fd, std::int64_t after_buffer);
 
-class TextReader {
+// A file read through a buffer with the text rules both line readers keep:
+// the bytes come one by one or in runs up to the next line end or Ctrl-Z,
+// a Ctrl-Z either ends the text (CtrlZEndsText) or is passed over, and a
+// line end is CR LF, LF or a lone CR. Every operation records its I/O
+// result; after a read error the reader stays at its end.
+class BufferedReader {
  public:
-  TextReader() = default;
-  ~TextReader();
-  TextReader(const TextReader&) = delete;
-  TextReader& operator=(const TextReader&) = delete;
+  // What Peek and PeekText give at the end.
+  static constexpr int kEnd = -1;
+
+  BufferedReader() = default;
+  ~BufferedReader();
+  BufferedReader(const BufferedReader&) = delete;
+  BufferedReader& operator=(const BufferedReader&) = delete;
 
   // Opens a DOS name for reading; sets the I/O result.
   bool Open(std::string_view dos_name);
   bool OpenHost(const std::string& host_path);
   bool is_open() const { return fd_ >= 0; }
+  bool Close();
+
+  // The next byte (0..255) without taking it; kEnd at the end of the file
+  // or after a read error.
+  int Peek();
+  // As Peek, but a Ctrl-Z that is passed over is taken first, and one that
+  // ends the text gives kEnd (and keeps giving it).
+  int PeekText();
+  // Takes the byte Peek gave.
+  void Skip() { ++pos_; }
+  // Takes the bytes in the buffer from the next one up to the first CR, LF
+  // or Ctrl-Z, at most max of them (an empty run at the buffer's end).
+  std::string_view TakeRun(std::size_t max = static_cast<std::size_t>(-1));
+  // Takes a line end (LF, CR LF or a lone CR) when one comes next.
+  bool TakeLineEnd();
+  // True once a Ctrl-Z ended the text, or a read failed.
+  bool ended() const { return ctrl_z_; }
+  bool failed() const { return error_; }
+
+  // Byte offset of the next unread byte in the file.
+  std::int64_t Position() const { return file_pos_ - static_cast<std::int64_t>(end_ - pos_); }
+  // Moves to a byte offset (for readers that resume at a saved point).
+  bool SeekTo(std::int64_t offset);
+
+ private:
+  bool Fill();
+  int fd_ = -1;
+  std::vector<char> buf_;
+  std::size_t pos_ = 0, end_ = 0;
+  std::int64_t file_pos_ = 0;  // file offset just after the buffered bytes
+  bool ctrl_z_ = false;
+  bool error_ = false;
+};
+
+class TextReader {
+ public:
+  // Opens a DOS name for reading; sets the I/O result.
+  bool Open(std::string_view dos_name) { return in_.Open(dos_name); }
+  bool OpenHost(const std::string& host_path) { return in_.OpenHost(host_path); }
+  bool is_open() const { return in_.is_open(); }
   // Reads the next line without its line end, cut to max_len characters.
   // False at the end of the file (the last byte, or a Ctrl-Z with only
   // blanks and line ends after it) or on a read
@@ -49,21 +97,13 @@ class TextReader {
   // True when no further line can be read.
   bool Eof();
   // Byte offset of the next unread byte in the file.
-  std::int64_t Position() const { return file_pos_ - static_cast<std::int64_t>(end_ - pos_); }
+  std::int64_t Position() const { return in_.Position(); }
   // Moves to a byte offset (for readers that resume at a saved point).
-  bool SeekTo(std::int64_t offset);
-  bool Close();
+  bool SeekTo(std::int64_t offset) { return in_.SeekTo(offset); }
+  bool Close() { return in_.Close(); }
 
  private:
-  bool Fill();
-  int Peek();
-  bool AtTextEnd();
-  int fd_ = -1;
-  std::vector<char> buf_;
-  std::size_t pos_ = 0, end_ = 0;
-  std::int64_t file_pos_ = 0;  // file offset just after the buffered bytes
-  bool ctrl_z_ = false;
-  bool error_ = false;
+  BufferedReader in_;
 };
 
 class TextWriter {

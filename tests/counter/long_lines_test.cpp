@@ -2,6 +2,7 @@
 // read whole, and none of their text lost in the new listing.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -208,6 +209,64 @@ TEST(LongLines, ReaderLineEndsAndPieces) {
   // Lines far longer than the door's, and a CR LF split by the read buffer.
   const std::string a(300, 'a'), b(65535 - 302, 'b');
   EXPECT_EQ(Pieces(a + "\r\n" + b + "\r\nc", 70000), a + "/" + b + "/c/");
+}
+
+// The listing reader and the door's text reader stand on the same buffered
+// reader: with room for every line they give the same lines, and both stop
+// with an error at a read error part-way through.
+TEST(LongLines, ListingAndTextReaderGiveTheSameLines) {
+  const std::string buffer_end(64 * 1024 - 1, 'x');  // the next byte starts a refill
+  const std::vector<std::string> texts = {
+      "",
+      "a\r\nb\nc\rd",
+      "a\r\r\nb\x1A" "after\r\n",
+      "a\r\nb\x1A\r\n \x1A\t",
+      "\x1A\x1A" "a\r\n\x1A" "b",
+      buffer_end + "\r\nnext\r\n",  // CR LF split by the buffer
+      buffer_end + "\x1A" + "\r\n" + std::string(70000, ' ') + "z\r\n",
+      buffer_end + "\x1A" + std::string(70000, ' ') + "\r\n",
+      std::string(3000, 'y') + "\x1A" "\n",
+  };
+  for (const std::string& bytes : texts) {
+    TempDir dir;
+    const std::string host = dir.write("L", bytes).string();
+    IoStatus();
+    std::vector<std::string> listing, text;
+    ListingReader lr(1 << 20);
+    ASSERT_TRUE(lr.OpenHost(host));
+    std::string line;
+    bool more = false;
+    while (lr.Next(line, more) == LineRead::Line) listing.push_back(line);
+    lr.Close();
+    TextReader tr;
+    ASSERT_TRUE(tr.OpenHost(host));
+    while (tr.ReadLine(line, 1 << 20)) text.push_back(line);
+    EXPECT_TRUE(tr.Eof());
+    tr.Close();
+    EXPECT_EQ(IoStatus(), 0);
+    EXPECT_EQ(listing, text) << bytes.substr(0, 40);
+  }
+
+  TempDir dir;
+  const std::string host = dir.write("L", std::string(200000, 'q') + "\r\nlast\r\n").string();
+  std::string line;
+  bool more = false;
+  ListingReader lr(1 << 20);
+  ASSERT_TRUE(lr.OpenHost(host));
+  InjectReadErrno(EIO, 1);
+  EXPECT_EQ(lr.Next(line, more), LineRead::Error);
+  EXPECT_NE(IoStatus(), 0);
+  EXPECT_EQ(lr.Next(line, more), LineRead::Error);
+  lr.Close();
+  TextReader tr;
+  ASSERT_TRUE(tr.OpenHost(host));
+  InjectReadErrno(EIO, 1);
+  EXPECT_FALSE(tr.ReadLine(line, 1 << 20));
+  EXPECT_NE(IoStatus(), 0);
+  EXPECT_TRUE(tr.Eof());
+  tr.Close();
+  InjectReadErrno(0);
+  IoStatus();
 }
 
 }  // namespace
