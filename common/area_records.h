@@ -289,7 +289,7 @@ std::string CompactAreaPathFile(std::string_view database_dir);
 // The sequential reader of the door and the counter: skips record 0 and
 // every free slot.
 // The message of a reader that passed over a partial block at the end.
-inline constexpr std::string_view kAreaFilePartialTail = "Partial record at the end of ZRM_PATH.DAT ignored";
+inline constexpr std::string_view kAreaPathFilePartialTail = "Partial record at the end of ZRM_PATH.DAT ignored";
 
 class AreaRecordReader {
  public:

@@ -129,7 +129,7 @@ std::optional<std::string> UpdateAllAreas(const UpdateSettings& s, const Downloa
   for (;;) {
     AreaRecordReader::Step step = reader.Next(area);
     if (step == AreaRecordReader::Step::End) {
-      if (reader.partial_tail()) screen.Message(kAreaFilePartialTail, kWarningColour);
+      if (reader.partial_tail()) screen.Message(kAreaPathFilePartialTail, kWarningColour);
       break;
     }
     if (step == AreaRecordReader::Step::Error) {

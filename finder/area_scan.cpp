@@ -286,7 +286,7 @@ void AreaScanner::ScanOnce() {
   // since the last pass show as they stand.
   dir_.Forget();
   AreaRecordReader areas;
-  if (!areas.Open(AreaPathFileName(door_.cfg.DatabaseDir))) door_.DoorExit(kAreaFileBad);
+  if (!areas.Open(AreaPathFileName(door_.cfg.DatabaseDir))) door_.DoorExit(kAreaPathFileBad);
   bool area_found = false;
   // One record per turn; the reader ends at the file's last whole record.
   while (true) {
@@ -294,10 +294,10 @@ void AreaScanner::ScanOnce() {
     AreaRecordReader::Step step = areas.Next(rec);
     if (step == AreaRecordReader::Step::End) {
       // Never on the caller's link: the operator's log only.
-      if (areas.partial_tail()) std::fprintf(stderr, "%s\n", std::string(kAreaFilePartialTail).c_str());
+      if (areas.partial_tail()) std::fprintf(stderr, "%s\n", std::string(kAreaPathFilePartialTail).c_str());
       break;
     }
-    if (step == AreaRecordReader::Step::Error) door_.DoorExit(kAreaFileBad);
+    if (step == AreaRecordReader::Step::Error) door_.DoorExit(kAreaPathFileBad);
     if (!rec.InUse()) continue;
     if (st.AllAreas) {
       if (!MayListArea(st, door_.cfg.MaxSecLevel, rec.AreaSecurity())) continue;

@@ -22,7 +22,7 @@ namespace zr::finder {
 // The text of the statistics block and the listing hint: 79 dashes.
 inline constexpr std::size_t kRuleWidth = 79;
 inline constexpr std::string_view kAreaDisabled = "ZRL -> Area disabled, delete, not active or in error !";
-inline constexpr std::string_view kAreaFileBad = "ZRM_PATH.DAT incorrect/not found";
+inline constexpr std::string_view kAreaPathFileBad = "ZRM_PATH.DAT incorrect/not found";
 // Before the /A path of area listing mode when no area has that path.
 inline constexpr std::string_view kNoSuchArea = "ZRL -> No file area found for ";
 

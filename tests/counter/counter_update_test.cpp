@@ -265,7 +265,7 @@ TEST_F(UpdateTest, TrailingPartOfARecordIsPassedOverWithAMessage) {
   DownloadMatcher m({});
   EXPECT_EQ(UpdateAllAreas(settings_, m, screen), std::nullopt);
   EXPECT_TRUE(dir_.exists("area/FILES.BAK"));
-  EXPECT_EQ(screen.messages(), std::vector<std::string>{std::string(kAreaFilePartialTail)});
+  EXPECT_EQ(screen.messages(), std::vector<std::string>{std::string(kAreaPathFilePartialTail)});
   EXPECT_FALSE(screen.incomplete());
 }
 

@@ -521,7 +521,7 @@ TEST_F(DoorSession, AreaFileEndingInsideARecord) {
   link.TypeWhenSent(kRelist, "\r");
   testing::internal::CaptureStderr();
   EXPECT_EQ(Run({"/AC:\\UTILS"}), 0) << local.messages();
-  EXPECT_THAT(testing::internal::GetCapturedStderr(), testing::HasSubstr(std::string(kAreaFilePartialTail)));
+  EXPECT_THAT(testing::internal::GetCapturedStderr(), testing::HasSubstr(std::string(kAreaPathFilePartialTail)));
   EXPECT_NE(Seen().find("PATOOL.ZIP"), std::string::npos);
   EXPECT_EQ(Seen().find("Partial record"), std::string::npos);
 }
