@@ -471,6 +471,46 @@ TEST_F(DoorRun, TwoNodesAtOnceFromOneInstalledProgram) {
   EXPECT_EQ(seen[1].find("PATOOL.ZIP"), std::string::npos);
 }
 
+// A board that bridges the session to a port the door connects back to:
+// DORINFO1.DEF names "COM2:" as boards write it, and port 1's link is a TCP
+// address on the loopback.
+TEST_F(DoorRun, DoorConnectsBackToTheBoardsPort) {
+  board.DorInfo("COM2:");
+  std::string exe = Installed();
+  int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(listen(listener, 1), 0);
+  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+  int errp[2];
+  ASSERT_EQ(pipe(errp), 0);
+  int devnull = open("/dev/null", O_RDWR);
+  pid_t pid = Start(exe, {"/FL"}, devnull, devnull, errp[1], -1, false,
+                    {{"ZR_PORT1", "tcp:127.0.0.1:" + std::to_string(ntohs(addr.sin_port))},
+                     {"ZR_PORT0", "/nonexistent/tty"}});
+  close(errp[1]);
+  close(devnull);
+  pollfd p{listener, POLLIN, 0};
+  ASSERT_EQ(poll(&p, 1, 10000), 1) << "the door did not connect";
+  int conn = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+  close(listener);
+  ASSERT_GE(conn, 0);
+  ScriptedCaller caller(conn, conn,
+                        {{"Enter filemask to search on : ", "PAT*\r"},
+                         {"Include files in-archives", "n"},
+                         {"to terminate list .... ", "\r"}},
+                        false);
+  Ended e = Wait(pid, errp[0]);
+  std::string seen = test::StripAnsi(caller.Finish());
+  EXPECT_TRUE(e.finished);
+  EXPECT_EQ(e.code, 0) << e.err;
+  EXPECT_NE(seen.find(kPatoolLine), std::string::npos) << seen;
+}
+
 // Why the door ended is also one plain line on standard error, for the
 // board's door log, whatever the link; the caller gets nothing of it.
 TEST_F(DoorRun, EveryEndingMessageIsAlsoAPlainLineOnStandardError) {
