@@ -224,11 +224,12 @@ TEST(CounterRun, RemoteAccessSavePointsAcrossTwoRuns) {
   b.record().SetLineCount(3);
   for (int n = 1; n <= 3; ++n) b.record().SetLogFile(n, "C:\\BBS\\RA0" + std::to_string(n) + ".LOG");
   b.AddArea("files/a", "C:\\FILES\\A\\", {"ONE.ZIP [03] one", "TWO.ZIP two"});
-  // January lines: never later in the year than today, so this year.
-  b.dir().write("bbs/RA01.LOG", Lines({"> 05-Jan 10:00:00 RA   Download Z C:\\FILES\\A\\ONE.ZIP",
-                                       "+ 05-Jan 10:00:02 RA   Logoff"}));
-  b.dir().write("bbs/RA03.LOG", Lines({"> 06-Jan 11:30:10 RA   Download Z C:\\FILES\\A\\TWO.ZIP",
-                                       "> 06-Jan 11:30:12 RA   Download Z c:\\files\\a\\two.zip"}));
+  // Lines of the first minutes of 1 January: never after the run's clock,
+  // so this year's.
+  b.dir().write("bbs/RA01.LOG", Lines({"> 01-Jan 00:10:00 RA   Download Z C:\\FILES\\A\\ONE.ZIP",
+                                       "+ 01-Jan 00:10:02 RA   Logoff"}));
+  b.dir().write("bbs/RA03.LOG", Lines({"> 01-Jan 00:20:10 RA   Download Z C:\\FILES\\A\\TWO.ZIP",
+                                       "> 01-Jan 00:20:12 RA   Download Z c:\\files\\a\\two.zip"}));
   RunResult r = b.Run();
   ASSERT_EQ(r.exit_code, 0) << r.err;
   std::vector<std::string> want = {"ONE.ZIP      [04] one", "TWO.ZIP      [01] two"};
@@ -236,20 +237,20 @@ TEST(CounterRun, RemoteAccessSavePointsAcrossTwoRuns) {
   EXPECT_EQ(b.dir().read("bbs/ZRT.SP1").size(), 4u);
   EXPECT_FALSE(b.dir().exists("bbs/ZRT.SP2"));  // line 2 has no log yet
   const DosDateTime sp3 = UnpackDosDateTime(SavePointOf(b.dir().read("bbs/ZRT.SP3")));
-  EXPECT_EQ(sp3.month * 100 + sp3.day, 106);
-  EXPECT_EQ(sp3.hour * 10000 + sp3.minute * 100 + sp3.second, 113012);
+  EXPECT_EQ(sp3.month * 100 + sp3.day, 101);
+  EXPECT_EQ(sp3.hour * 10000 + sp3.minute * 100 + sp3.second, 2012);
 
   // Second run: a new line in log 1, an old one repeated, the log of line
   // 2 now present (no save point yet: all of it is taken), log 3 as it was.
   std::ofstream(b.path("bbs/RA01.LOG"), std::ios::app)
-      << "> 05-Jan 10:00:00 RA   Download Z C:\\FILES\\A\\ONE.ZIP\r\n"
-      << "> 07-Jan 09:00:00 RA   Download Z C:\\FILES\\A\\ONE.ZIP\r\n";
+      << "> 01-Jan 00:10:00 RA   Download Z C:\\FILES\\A\\ONE.ZIP\r\n"
+      << "> 01-Jan 00:30:00 RA   Download Z C:\\FILES\\A\\ONE.ZIP\r\n";
   b.dir().write("bbs/RA02.LOG", Lines({"> 01-Jan 00:00:02 RA   Download Z TWO.ZIP"}));
   r = b.Run();
   ASSERT_EQ(r.exit_code, 0) << r.err;
   want = {"ONE.ZIP      [05] one", "TWO.ZIP      [02] two"};
   EXPECT_EQ(b.Listing("files/a/FILES.BBS"), want);
-  EXPECT_EQ(UnpackDosDateTime(SavePointOf(b.dir().read("bbs/ZRT.SP1"))).day, 7);
+  EXPECT_EQ(UnpackDosDateTime(SavePointOf(b.dir().read("bbs/ZRT.SP1"))).minute, 30);
   EXPECT_EQ(UnpackDosDateTime(SavePointOf(b.dir().read("bbs/ZRT.SP2"))).second, 2);
 
   // Nothing new: the counters stay, the listing is still rewritten.
