@@ -267,6 +267,32 @@ TEST_F(DoorRun, ColumnOneArtIsTextAndLongNamesAreFound) {
   EXPECT_NE(seen.find("PATOOL.ZIP        194 07-02-94"), std::string::npos) << seen;
 }
 
+// A torn write at the end of ZRM_PATH.DAT is no area: the door lists the
+// areas before it as ever, and the operator's log (standard error, never
+// the caller) says what was passed over.
+TEST_F(DoorRun, AreaFileEndingInAPartialRecordIsListedAndLogged) {
+  std::string exe = Installed();
+  std::ofstream(board.dir().path() / "ZR" / "ZRM_PATH.DAT", std::ios::app | std::ios::binary)
+      << std::string(700, '\0');
+  int inp[2], outp[2], errp[2];
+  ASSERT_EQ(pipe(inp), 0);
+  ASSERT_EQ(pipe(outp), 0);
+  ASSERT_EQ(pipe(errp), 0);
+  ScriptedCaller caller(outp[0], inp[1],
+                        {{"Enter keyword  to search on : ", "small\r"}, {"to terminate list .... ", "\r"}}, false);
+  pid_t pid = Start(exe, {"/KW"}, inp[0], outp[1], errp[1]);
+  close(inp[0]);
+  close(outp[1]);
+  close(errp[1]);
+  Ended e = Wait(pid, errp[0]);
+  std::string seen = test::StripAnsi(caller.Finish());
+  EXPECT_TRUE(e.finished);
+  EXPECT_EQ(e.code, 0) << e.err;
+  EXPECT_NE(e.err.find("Partial record at the end of ZRM_PATH.DAT ignored\n"), std::string::npos) << e.err;
+  EXPECT_NE(seen.find(kPatoolLine), std::string::npos) << seen;
+  EXPECT_EQ(seen.find("Partial record"), std::string::npos) << seen;
+}
+
 TEST_F(DoorRun, CallerOnAnInheritedSocketAndTheSysopWatching) {
   std::string exe = Installed();
   int sv[2], outp[2];

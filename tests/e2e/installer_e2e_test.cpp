@@ -360,6 +360,29 @@ TEST(ZrsEndToEnd, AreasWithoutZrmTakeTheInstalledZrlsSettings) {
   EXPECT_NE(b.dir().read("FILES/GAMES/FILES.BBS").find("DOOM.ZIP     [02] The first episode"), std::string::npos);
 }
 
+// A torn write at the end of ZRM_BASE.DAT is no file entry: deleting an
+// area asks the whole records only, says what it passed over, and a
+// record that no whole entry refers to is deleted.
+TEST(ZrsEndToEnd, DeleteWithAPartialRecordAtTheEndOfTheFileDatabase) {
+  Board b;
+  ASSERT_EQ(b.Zrs(InstallKeys('1')).exit_code, 0);
+  ASSERT_EQ(b.Zrs("\b4\r\x1b").exit_code, 0);
+  ASSERT_EQ(b.dir().read("ZRSERIES/ZRM_PATH.DAT").size(), 3u * 1500u);
+  // Header, one live entry of area 2, then 10 bytes of a torn entry.
+  std::string base(78, '\0');
+  std::string entry(78, '\0');
+  entry[30] = 2;
+  b.dir().write("ZRSERIES/ZRM_BASE.DAT", base + entry + std::string(10, '\x01'));
+  // F3 on area 1, a key for "hit any key", Esc to leave the editor.
+  const RunResult r = b.Zrs("\b4\r\x1bOR \x1b");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.err.find("Partial record at the end of ZRM_BASE.DAT ignored\n"), std::string::npos) << r.err;
+  const std::string dat = b.dir().read("ZRSERIES/ZRM_PATH.DAT");
+  ASSERT_GE(dat.size(), 3u * 1500u);
+  EXPECT_EQ(dat.substr(1500, 4), std::string("\xff\xff\xff\x7f", 4));  // area 1: a free slot
+  EXPECT_EQ(dat.substr(3000, 4), std::string(4, '\0'));                // area 2 still in use
+}
+
 // The sample board of the repository, installed the way a sysop would: its
 // ZRL.CFG taken as the start values of zrl, a ZRM installed from the same
 // copy, choice 4 run once; then the door lists an area of it.
