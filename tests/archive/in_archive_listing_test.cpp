@@ -1,5 +1,6 @@
 // The door's in-archive listing: the member lines, the listed kinds, and
 // whole door sessions over an area that holds archives.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -21,6 +22,9 @@
 
 namespace zr::finder {
 namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 using archive::ArchiveEntry;
 using archive::ArchiveReader;
@@ -104,7 +108,7 @@ TEST_F(MemberLines, ColourCodesTakeNoColumns) {
   door.st.AnsiEnabled = true;
   ShowArchiveMembers(door, area, reader);
   const std::string seen = test::StripAnsi(Shown());
-  EXPECT_NE(seen.find(" README.DOC         5 03-15-94       \xF7\xF7\n"), std::string::npos) << seen;
+  EXPECT_THAT(seen, HasSubstr(" README.DOC         5 03-15-94       \xF7\xF7\n")) << seen;
   // The only escapes are the door's own colour codes.
   EXPECT_EQ(Count(local.shown(), "\x1b[2J"), 0u);
 }
@@ -291,20 +295,19 @@ TEST_F(ArchiveSession, AreaListingWithFullArchiveListing) {
   link.TypeWhenSent(kRelist, "\r");
   EXPECT_EQ(Run({"/AC:\\ARCS"}), 0) << local.messages();
   const std::string seen = Seen();
-  EXPECT_NE(seen.find("TOOLS.ZIP         " + std::to_string(ToolsZip().size()) +
-                      " 07-02-94* [01] Tools for the sysop\n"
-                      " README.DOC         5 03-15-94       \xF7\xF7\n"
-                      " MAIN.C           120 03-15-94       \xF7\xF7\n"
-                      " GUIDE.DOC      3072M 03-15-94       \xF7\xF7\n"
-                      " EV_[2JL.DOC        1 03-15-94       \xF7\xF7\n"
-                      "OLD.ARC "),
-            std::string::npos)
+  EXPECT_THAT(seen, HasSubstr("TOOLS.ZIP         " + std::to_string(ToolsZip().size()) +
+                              " 07-02-94* [01] Tools for the sysop\n"
+                              " README.DOC         5 03-15-94       \xF7\xF7\n"
+                              " MAIN.C           120 03-15-94       \xF7\xF7\n"
+                              " GUIDE.DOC      3072M 03-15-94       \xF7\xF7\n"
+                              " EV_[2JL.DOC        1 03-15-94       \xF7\xF7\n"
+                              "OLD.ARC "))
       << seen;
-  EXPECT_NE(seen.find(" OLDREAD.DOC       33 03-15-94       \xF7\xF7\nPACK.LZH "), std::string::npos) << seen;
-  EXPECT_NE(seen.find(" MAIN.PAS          77 03-15-94       \xF7\xF7\nNOTES.TXT "), std::string::npos) << seen;
-  EXPECT_NE(seen.find("[00] Plain text\nGONE.ZIP      MISSING\n"), std::string::npos) << seen;
+  EXPECT_THAT(seen, HasSubstr(" OLDREAD.DOC       33 03-15-94       \xF7\xF7\nPACK.LZH ")) << seen;
+  EXPECT_THAT(seen, HasSubstr(" MAIN.PAS          77 03-15-94       \xF7\xF7\nNOTES.TXT ")) << seen;
+  EXPECT_THAT(seen, HasSubstr("[00] Plain text\nGONE.ZIP      MISSING\n")) << seen;
   EXPECT_EQ(Count(seen, "\xF7\xF7"), 6u);
-  EXPECT_EQ(link.sent().find("\x1b[2J" "l"), std::string::npos);
+  EXPECT_THAT(link.sent(), Not(HasSubstr("\x1b[2J" "l")));
   EXPECT_EQ(DoorArchiveReader().Type(), archive::ArchiveType::kNone);
 }
 
@@ -326,11 +329,11 @@ TEST_F(ArchiveSession, SearchModeFindsMembersInsideArchives) {
   link.TypeWhenSent(kRelist, "\r");
   EXPECT_EQ(Run({"/S"}), 0) << local.messages();
   const std::string seen = Seen();
-  EXPECT_NE(seen.find("README.DOC          5 03-15-94  CONTAINED IN --> TOOLS.ZIP\n"), std::string::npos) << seen;
-  EXPECT_NE(seen.find("GUIDE.DOC       3072M 03-15-94  CONTAINED IN --> TOOLS.ZIP\n"), std::string::npos);
-  EXPECT_NE(seen.find("OLDREAD.DOC        33 03-15-94  CONTAINED IN --> OLD.ARC\n"), std::string::npos);
-  EXPECT_EQ(seen.find("MAIN.C "), std::string::npos);
-  EXPECT_EQ(seen.find("TOOLS.ZIP    "), std::string::npos);  // the archive's own entry did not match
+  EXPECT_THAT(seen, HasSubstr("README.DOC          5 03-15-94  CONTAINED IN --> TOOLS.ZIP\n")) << seen;
+  EXPECT_THAT(seen, HasSubstr("GUIDE.DOC       3072M 03-15-94  CONTAINED IN --> TOOLS.ZIP\n"));
+  EXPECT_THAT(seen, HasSubstr("OLDREAD.DOC        33 03-15-94  CONTAINED IN --> OLD.ARC\n"));
+  EXPECT_THAT(seen, Not(HasSubstr("MAIN.C ")));
+  EXPECT_THAT(seen, Not(HasSubstr("TOOLS.ZIP    ")));  // the archive's own entry did not match
 }
 
 TEST_F(ArchiveSession, NoAtTheMorePromptInsideAnArchiveEndsTheDoorWithTheArchiveClosed) {
@@ -345,10 +348,10 @@ TEST_F(ArchiveSession, NoAtTheMorePromptInsideAnArchiveEndsTheDoorWithTheArchive
   link.TypeWhenSent("More: <Y>es or <N>o? ", "n");
   EXPECT_EQ(Run({"/AC:\\ARCS"}), 0) << local.messages();
   const std::string seen = Seen();
-  EXPECT_NE(seen.find(" FILE5.TXT"), std::string::npos);
-  EXPECT_EQ(seen.find(" FILE59.TXT"), std::string::npos);
-  EXPECT_NE(seen.find(kBanner), std::string::npos);
-  EXPECT_EQ(seen.find(kRelist), std::string::npos);
+  EXPECT_THAT(seen, HasSubstr(" FILE5.TXT"));
+  EXPECT_THAT(seen, Not(HasSubstr(" FILE59.TXT")));
+  EXPECT_THAT(seen, HasSubstr(kBanner));
+  EXPECT_THAT(seen, Not(HasSubstr(kRelist)));
   EXPECT_EQ(DoorArchiveReader().Type(), archive::ArchiveType::kNone);
 }
 
@@ -364,7 +367,7 @@ TEST_F(ArchiveSession, CarrierLostInsideAnArchiveClosesIt) {
   link.TypeWhenSent(kLongCommentsQuestion, "\r");
   link.DropCarrierAfter(3000);
   EXPECT_EQ(Run({"/AC:\\ARCS"}), 16);
-  EXPECT_NE(local.messages().find("Carrier Lost"), std::string::npos);
+  EXPECT_THAT(local.messages(), HasSubstr("Carrier Lost"));
   EXPECT_EQ(DoorArchiveReader().Type(), archive::ArchiveType::kNone);
 }
 

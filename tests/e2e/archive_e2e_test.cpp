@@ -3,6 +3,7 @@
 // data): the caller on a pseudo-terminal answers the questions, and the
 // members show under their archives in the listing, and with a pointer to
 // their archive in a search.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -31,6 +32,9 @@
 
 namespace zr {
 namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 namespace fs = std::filesystem;
 
@@ -146,19 +150,18 @@ TEST_F(ArchiveDoorRun, AreaListingWithTheFullArchiveListing) {
   EXPECT_TRUE(e.finished);
   EXPECT_EQ(e.code, 0);
   // Directory entries (docs/, docs/sub/) give no line; deflated members do.
-  EXPECT_NE(seen.find("TOOLS.ZIP        4723 07-02-94* [02] Tools, made by zip\n"
-                      " README.TXT        12 03-15-94       \xF7\xF7\n"
-                      " ONE.C              1 03-15-94       \xF7\xF7\n"
-                      " NUMBERS.TXT     8893 03-15-94       \xF7\xF7\n"
-                      "OLD.ARC "),
-            std::string::npos)
+  EXPECT_THAT(seen, HasSubstr("TOOLS.ZIP        4723 07-02-94* [02] Tools, made by zip\n"
+                              " README.TXT        12 03-15-94       \xF7\xF7\n"
+                              " ONE.C              1 03-15-94       \xF7\xF7\n"
+                              " NUMBERS.TXT     8893 03-15-94       \xF7\xF7\n"
+                              "OLD.ARC "))
       << seen;
-  EXPECT_NE(seen.find(" MAP104.ARC     11776 "), std::string::npos) << seen;
-  EXPECT_NE(seen.find(" PICS-QL.DOC     3584 "), std::string::npos);
-  EXPECT_NE(seen.find(" HELLO.TXT         12 "), std::string::npos);
-  EXPECT_NE(seen.find(" T2.TXT             2 "), std::string::npos);
-  EXPECT_NE(seen.find("[00] Not an archive\n\n"), std::string::npos) << seen;  // no member lines
-  EXPECT_NE(seen.find("Terminating ZRL V 1.54 "), std::string::npos);
+  EXPECT_THAT(seen, HasSubstr(" MAP104.ARC     11776 ")) << seen;
+  EXPECT_THAT(seen, HasSubstr(" PICS-QL.DOC     3584 "));
+  EXPECT_THAT(seen, HasSubstr(" HELLO.TXT         12 "));
+  EXPECT_THAT(seen, HasSubstr(" T2.TXT             2 "));
+  EXPECT_THAT(seen, HasSubstr("[00] Not an archive\n\n")) << seen;  // no member lines
+  EXPECT_THAT(seen, HasSubstr("Terminating ZRL V 1.54 "));
 }
 
 TEST_F(ArchiveDoorRun, SearchFindsMembersInsideArchives) {
@@ -173,16 +176,16 @@ TEST_F(ArchiveDoorRun, SearchFindsMembersInsideArchives) {
   Show("search *.txt in archives", seen);
   EXPECT_TRUE(e.finished);
   EXPECT_EQ(e.code, 0);
-  EXPECT_NE(seen.find("README.TXT         12 03-15-94  CONTAINED IN --> TOOLS.ZIP\n"), std::string::npos) << seen;
-  EXPECT_NE(seen.find("NUMBERS.TXT      8893 03-15-94  CONTAINED IN --> TOOLS.ZIP\n"), std::string::npos);
-  EXPECT_NE(seen.find("HELLO.TXT          12 "), std::string::npos);
-  EXPECT_NE(seen.find("CONTAINED IN --> SUBDIR.LZH\n"), std::string::npos);
-  EXPECT_NE(seen.find("T.TXT               2 "), std::string::npos);
-  EXPECT_NE(seen.find("CONTAINED IN --> T.ZOO\n"), std::string::npos);
-  EXPECT_EQ(seen.find("ONE.C"), std::string::npos);
-  EXPECT_EQ(seen.find("CONTAINED IN --> OLD.ARC"), std::string::npos);
+  EXPECT_THAT(seen, HasSubstr("README.TXT         12 03-15-94  CONTAINED IN --> TOOLS.ZIP\n")) << seen;
+  EXPECT_THAT(seen, HasSubstr("NUMBERS.TXT      8893 03-15-94  CONTAINED IN --> TOOLS.ZIP\n"));
+  EXPECT_THAT(seen, HasSubstr("HELLO.TXT          12 "));
+  EXPECT_THAT(seen, HasSubstr("CONTAINED IN --> SUBDIR.LZH\n"));
+  EXPECT_THAT(seen, HasSubstr("T.TXT               2 "));
+  EXPECT_THAT(seen, HasSubstr("CONTAINED IN --> T.ZOO\n"));
+  EXPECT_THAT(seen, Not(HasSubstr("ONE.C")));
+  EXPECT_THAT(seen, Not(HasSubstr("CONTAINED IN --> OLD.ARC")));
   // The area's own README.TXT matches too, as a file entry.
-  EXPECT_NE(seen.find("README.TXT   "), std::string::npos);
+  EXPECT_THAT(seen, HasSubstr("README.TXT   "));
 }
 
 }  // namespace

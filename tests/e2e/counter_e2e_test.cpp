@@ -1,6 +1,7 @@
 // Runs of the built zrt on a temporary board: a drive C of its own, the
 // record patched into a copy of the program, logs, area records and
 // listings built in the test, and the files checked after each run.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -38,6 +39,8 @@
 
 namespace zr {
 namespace {
+
+using ::testing::HasSubstr;
 
 namespace fs = std::filesystem;
 using test::ByteBuilder;
@@ -514,7 +517,7 @@ TEST(CounterRun, MoreThan2500DownloadsAreTakenInTheNextRun) {
   b.dir().write("bbs/SYSTEM.LOG", log);
   RunResult r = b.Run();
   EXPECT_EQ(r.exit_code, 8);
-  EXPECT_NE(r.err.find("More than 2500 downloads, rest in next run"), std::string::npos) << r.err;
+  EXPECT_THAT(r.err, HasSubstr("More than 2500 downloads, rest in next run")) << r.err;
   std::vector<std::string> want = {"BIG.ZIP      [2500] popular", "LATE.ZIP     [00] later"};
   EXPECT_EQ(b.Listing("files/a/FILES.BBS"), want);
 
@@ -529,7 +532,7 @@ TEST(CounterRun, RealListingWithLongLinesKeepsAllItsText) {
   if (!fs::exists(real)) GTEST_SKIP() << "no " << real;
   const std::string original = test::ReadHostFile(real);
   // Lines of 256 characters and more are what this listing is here for.
-  ASSERT_NE(original.find("CHKSHARE.ZIP CHKSHARE checks"), std::string::npos);
+  ASSERT_THAT(original, HasSubstr("CHKSHARE.ZIP CHKSHARE checks"));
 
   Board b;
   b.AddArea("files/util", "C:\\FILES\\UTIL\\", {});
@@ -849,7 +852,7 @@ TEST(CounterRun, SwitchesInstallationAndGenericMode) {
     b.dir().write("bbs/SYSTEM.LOG", Lines({"01-Feb-91 10:05  Download-Z A.ZIP"}));
     RunResult r = b.Run(c.args);
     EXPECT_EQ(r.exit_code, c.exit_code) << c.name;
-    EXPECT_NE((r.out + r.err).find(c.message), std::string::npos) << c.name << ": " << r.out << r.err;
+    EXPECT_THAT((r.out + r.err), HasSubstr(c.message)) << c.name << ": " << r.out << r.err;
     EXPECT_EQ(b.dir().exists("ZRT.CFG"), c.cfg_written) << c.name;
     if (c.cfg_written) {
       std::string cfg = b.dir().read("ZRT.CFG");
@@ -1064,9 +1067,9 @@ TEST(CounterRun, RunOnATerminalDrawsTheScreenAndCounts) {
   b.dir().write("bbs/SYSTEM.LOG", Lines({"01-Feb-91 10:05  Download-Z A.ZIP"}));
   PtyResult r = RunOnTerminal(b.Prepare(), {}, b);
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_NE(r.shown.find("QuickBBS <tm>"), std::string::npos) << r.shown;
-  EXPECT_NE(r.shown.find("Related message :"), std::string::npos) << r.shown;
-  EXPECT_NE(r.shown.find("\x1b[?1049l"), std::string::npos) << "terminal not given back";
+  EXPECT_THAT(r.shown, HasSubstr("QuickBBS <tm>")) << r.shown;
+  EXPECT_THAT(r.shown, HasSubstr("Related message :")) << r.shown;
+  EXPECT_THAT(r.shown, HasSubstr("\x1b[?1049l")) << "terminal not given back";
   EXPECT_EQ(b.Listing("files/a/FILES.BBS"), std::vector<std::string>{"A.ZIP        [02] a"});
 
   // A refused switch: the line stays readable after the screen is put away.

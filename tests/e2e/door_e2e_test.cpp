@@ -1,6 +1,7 @@
 // Runs of the built zrl on temporary boards: the record patched into a copy
 // of the program, the caller played on a pseudo-terminal, pipes or a socket,
 // the exit code, what the caller received and what the board's sysop saw.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -37,6 +38,9 @@
 
 namespace zr {
 namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 namespace fs = std::filesystem;
 using test::DoorBoard;
@@ -157,10 +161,10 @@ TEST_F(DoorRun, SearchByACallerOnAPseudoTerminal) {
   EXPECT_EQ(e.code, 0) << e.err;
   EXPECT_EQ(e.err, "");  // stdio is the link: no local screen, nothing to report
   std::string seen = test::StripAnsi(got);
-  EXPECT_NE(seen.find("*.zip"), std::string::npos);
-  EXPECT_NE(seen.find(kPatoolLine), std::string::npos) << seen;
-  EXPECT_EQ(seen.find("OLD.ARC"), std::string::npos);
-  EXPECT_NE(seen.find("Terminating ZRL V 1.54 "), std::string::npos);
+  EXPECT_THAT(seen, HasSubstr("*.zip"));
+  EXPECT_THAT(seen, HasSubstr(kPatoolLine)) << seen;
+  EXPECT_THAT(seen, Not(HasSubstr("OLD.ARC")));
+  EXPECT_THAT(seen, HasSubstr("Terminating ZRL V 1.54 "));
   EXPECT_EQ(caller.steps_done(), 4);
 }
 
@@ -192,8 +196,8 @@ TEST_F(DoorRun, CarrierDroppedMidListingOnAPseudoTerminal) {
   std::string got = caller.Finish();
   EXPECT_TRUE(e.finished) << "the door hung after the hang-up";
   EXPECT_EQ(e.code, 16);
-  EXPECT_NE(e.err.find("ZRL ERROR --> Carrier Lost"), std::string::npos) << e.err;
-  EXPECT_EQ(test::StripAnsi(got).find("F1399.TXT"), std::string::npos);
+  EXPECT_THAT(e.err, HasSubstr("ZRL ERROR --> Carrier Lost")) << e.err;
+  EXPECT_THAT(test::StripAnsi(got), Not(HasSubstr("F1399.TXT")));
   // Nothing of the door is left behind in its process group.
   EXPECT_EQ(kill(-pid, 0), -1);
 }
@@ -219,9 +223,9 @@ TEST_F(DoorRun, TelnetCallerOnPipes) {
   std::string seen = test::StripAnsi(caller.Finish());
   EXPECT_TRUE(e.finished);
   EXPECT_EQ(e.code, 0) << e.err;
-  EXPECT_NE(seen.find("Enter keyword  to search on : small\n\r"), std::string::npos) << seen;
-  EXPECT_NE(seen.find(kPatoolLine), std::string::npos) << seen;
-  EXPECT_NE(seen.find("Terminating ZRL V 1.54 "), std::string::npos);
+  EXPECT_THAT(seen, HasSubstr("Enter keyword  to search on : small\n\r")) << seen;
+  EXPECT_THAT(seen, HasSubstr(kPatoolLine)) << seen;
+  EXPECT_THAT(seen, HasSubstr("Terminating ZRL V 1.54 "));
 }
 
 // A listing with its headings drawn in column 1 (block and shade art, a
@@ -314,10 +318,9 @@ TEST_F(DoorRun, CallerOnAnInheritedSocketAndTheSysopWatching) {
   std::string seen = test::StripAnsi(caller.Finish());
   EXPECT_TRUE(e.finished);
   EXPECT_EQ(e.code, 0) << e.err;
-  EXPECT_NE(seen.find("OLD.ARC          1000 01-01-90  [00] An old archive\n\r"), std::string::npos) << seen;
+  EXPECT_THAT(seen, HasSubstr("OLD.ARC          1000 01-01-90  [00] An old archive\n\r")) << seen;
   // The local screen shows the same listing.
-  EXPECT_NE(test::StripAnsi(e.err).find("OLD.ARC          1000 01-01-90  [00] An old archive"), std::string::npos)
-      << e.err;
+  EXPECT_THAT(test::StripAnsi(e.err), HasSubstr("OLD.ARC          1000 01-01-90  [00] An old archive")) << e.err;
 }
 
 TEST_F(DoorRun, SigtermEndsTheDoorLikeACarrierLoss) {
@@ -337,7 +340,7 @@ TEST_F(DoorRun, SigtermEndsTheDoorLikeACarrierLoss) {
   caller.Finish();
   EXPECT_TRUE(e.finished);
   EXPECT_EQ(e.code, 16);
-  EXPECT_NE(e.err.find("ZRL ERROR --> Carrier Lost"), std::string::npos) << e.err;
+  EXPECT_THAT(e.err, HasSubstr("ZRL ERROR --> Carrier Lost")) << e.err;
 }
 
 TEST_F(DoorRun, CfgSwitchErrorsAndTheInstallationCheck) {
@@ -350,19 +353,19 @@ TEST_F(DoorRun, CfgSwitchErrorsAndTheInstallationCheck) {
   o.args = {"/CFG"};
   test::RunResult r = test::RunProgram(exe, o);
   EXPECT_EQ(r.exit_code, 16);
-  EXPECT_NE(r.out.find("\aZRL.CFG created !\n\r"), std::string::npos) << r.out;
+  EXPECT_THAT(r.out, HasSubstr("\aZRL.CFG created !\n\r")) << r.out;
   std::string cfg = board.dir().read("ZRL.CFG");
   EXPECT_EQ(cfg, std::string(board.rec().bytes().begin(), board.rec().bytes().end()));
 
   o.args = {"/N", "/S"};
   r = test::RunProgram(exe, o);
   EXPECT_EQ(r.exit_code, 16);
-  EXPECT_NE(r.out.find("ZRL ERROR --> Invalid combination /N and /S (/FL/KW)\n\r"), std::string::npos) << r.out;
+  EXPECT_THAT(r.out, HasSubstr("ZRL ERROR --> Invalid combination /N and /S (/FL/KW)\n\r")) << r.out;
 
   o.args = {};
   r = test::RunProgram(test::OwnCopy(ZRL_EXE, board.dir().path() / "factory"), o);  // not installed
   EXPECT_EQ(r.exit_code, 16);
-  EXPECT_NE(r.out.find("ZRL.EXE not installed. Run ZRS.EXE first !"), std::string::npos) << r.out;
+  EXPECT_THAT(r.out, HasSubstr("ZRL.EXE not installed. Run ZRS.EXE first !")) << r.out;
 
   // With standard input and output closed the door cannot talk at all.
   pid_t pid = Start(exe, {"/N"}, -1, -1, STDERR_FILENO);
@@ -407,8 +410,8 @@ TEST_F(DoorRun, Door32SocketInANodeDirectoryGivenBySwitch) {
   EXPECT_TRUE(e.finished);
   EXPECT_EQ(e.code, 0) << e.err;
   EXPECT_EQ(e.err, "");
-  EXPECT_NE(seen.find(kPatoolLineNotNew), std::string::npos) << seen;
-  EXPECT_NE(seen.find("Terminating ZRL V 1.54 "), std::string::npos);
+  EXPECT_THAT(seen, HasSubstr(kPatoolLineNotNew)) << seen;
+  EXPECT_THAT(seen, HasSubstr("Terminating ZRL V 1.54 "));
 }
 
 // DOOR.SYS with COM0: is a local caller: the sysop's keys on standard input
@@ -446,8 +449,8 @@ TEST_F(DoorRun, DoorSysWithCom0IsLocalMode) {
   std::string seen = sysop.Finish();
   EXPECT_TRUE(e.finished);
   EXPECT_EQ(e.code, 0) << e.err;
-  EXPECT_EQ(seen.find("\x1b["), std::string::npos) << "NG: no ANSI";
-  EXPECT_NE(seen.find("PATOOL.ZIP        194 07-02-94* [03] Two small text files"), std::string::npos) << seen;
+  EXPECT_THAT(seen, Not(HasSubstr("\x1b["))) << "NG: no ANSI";
+  EXPECT_THAT(seen, HasSubstr("PATOOL.ZIP        194 07-02-94* [03] Two small text files")) << seen;
 }
 
 // One installed program serves two nodes at once, each with its own node
@@ -489,12 +492,12 @@ TEST_F(DoorRun, TwoNodesAtOnceFromOneInstalledProgram) {
     EXPECT_TRUE(e.finished);
     EXPECT_EQ(e.code, 0) << e.err;
   }
-  EXPECT_NE(seen[0].find("\x1b["), std::string::npos) << "node 1: ANSI";
-  EXPECT_NE(test::StripAnsi(seen[0]).find(kPatoolLineNotNew), std::string::npos) << seen[0];
-  EXPECT_EQ(seen[0].find("OLD.ARC"), std::string::npos);
-  EXPECT_EQ(seen[1].find("\x1b["), std::string::npos) << "node 2: plain text";
-  EXPECT_NE(seen[1].find("OLD.ARC          1000 01-01-90  [00] An old archive"), std::string::npos) << seen[1];
-  EXPECT_EQ(seen[1].find("PATOOL.ZIP"), std::string::npos);
+  EXPECT_THAT(seen[0], HasSubstr("\x1b[")) << "node 1: ANSI";
+  EXPECT_THAT(test::StripAnsi(seen[0]), HasSubstr(kPatoolLineNotNew)) << seen[0];
+  EXPECT_THAT(seen[0], Not(HasSubstr("OLD.ARC")));
+  EXPECT_THAT(seen[1], Not(HasSubstr("\x1b["))) << "node 2: plain text";
+  EXPECT_THAT(seen[1], HasSubstr("OLD.ARC          1000 01-01-90  [00] An old archive")) << seen[1];
+  EXPECT_THAT(seen[1], Not(HasSubstr("PATOOL.ZIP")));
 }
 
 // A board that bridges the session to a port the door connects back to:
@@ -562,7 +565,7 @@ TEST_F(DoorRun, EveryEndingMessageIsAlsoAPlainLineOnStandardError) {
     test::RunResult r = test::RunProgram(exe, o);
     EXPECT_EQ(r.exit_code, 16) << c.line;
     EXPECT_EQ(r.err, c.line);
-    EXPECT_NE(r.out.find(c.line.substr(0, c.line.size() - 1) + "\n\r"), std::string::npos) << r.out;
+    EXPECT_THAT(r.out, HasSubstr(c.line.substr(0, c.line.size() - 1) + "\n\r")) << r.out;
   }
   test::RunOptions o;
   o.env = {{"ZR_DRIVE_C", board.dir().path().string()}};
@@ -687,20 +690,18 @@ TEST_F(DoorRun, TelnetClientOnALoopbackListenerInTmux) {
   ASSERT_TRUE(pane.WaitFor("List long comments")) << pane.Screen();
   const std::string at_questions = pane.Screen();
   ShowScreen("telnet caller at the questions", at_questions);
-  EXPECT_NE(at_questions.find("Full Archives listing                                   [y/N] : N\n"),
-            std::string::npos)
+  EXPECT_THAT(at_questions, HasSubstr("Full Archives listing                                   [y/N] : N\n"))
       << at_questions;
-  EXPECT_EQ(at_questions.find("nN"), std::string::npos) << "echoed twice:\n" << at_questions;
+  EXPECT_THAT(at_questions, Not(HasSubstr("nN"))) << "echoed twice:\n" << at_questions;
   pane.Type("y");
   ASSERT_TRUE(pane.WaitFor("More: <Y>es or <N>o?")) << pane.Screen();
   const std::string at_more = pane.Screen();
   ShowScreen("telnet caller at the More prompt", at_more);
-  EXPECT_NE(at_more.find("\xe2\x95\x94\xe2\x95\x90\xe2\x95\x90"), std::string::npos) << at_more;  // the frame
-  EXPECT_NE(at_more.find("\xe2\x95\x91  The Reading Room    \xe2\x95\x91"), std::string::npos) << at_more;
-  EXPECT_NE(at_more.find("M\xc3\x9cSLI.TXT         300 03-03-94  [00] M\xc3\xbcsli recipes from the Alps"),
-            std::string::npos)
+  EXPECT_THAT(at_more, HasSubstr("\xe2\x95\x94\xe2\x95\x90\xe2\x95\x90")) << at_more;  // the frame
+  EXPECT_THAT(at_more, HasSubstr("\xe2\x95\x91  The Reading Room    \xe2\x95\x91")) << at_more;
+  EXPECT_THAT(at_more, HasSubstr("M\xc3\x9cSLI.TXT         300 03-03-94  [00] M\xc3\xbcsli recipes from the Alps"))
       << at_more;
-  EXPECT_NE(at_more.find("\nMore: <Y>es or <N>o?\n"), std::string::npos) << at_more;
+  EXPECT_THAT(at_more, HasSubstr("\nMore: <Y>es or <N>o?\n")) << at_more;
   pane.Type("y");
   ASSERT_TRUE(pane.WaitFor("to terminate list ....")) << pane.Screen();
   pane.Type("\r");
@@ -764,11 +765,10 @@ TEST_F(DoorRun, SampleBoardInLocalMode) {
   EXPECT_TRUE(e.finished);
   EXPECT_EQ(e.code, 0) << shown;
   std::string seen = test::StripAnsi(shown);
-  EXPECT_NE(seen.find("PATOOL.ZIP        194 07-02-94* [03] A small text file packed with a zip"), std::string::npos)
-      << seen;
-  EXPECT_NE(seen.find("PKLITE.ZIP    MISSING"), std::string::npos);
-  EXPECT_NE(seen.find("NODESC.TXT         37 01-10-94  No comment available"), std::string::npos);
-  EXPECT_NE(seen.find("\xe2\x95\x94\xe2\x95\x90"), std::string::npos);  // CP437 frame shown as UTF-8
+  EXPECT_THAT(seen, HasSubstr("PATOOL.ZIP        194 07-02-94* [03] A small text file packed with a zip")) << seen;
+  EXPECT_THAT(seen, HasSubstr("PKLITE.ZIP    MISSING"));
+  EXPECT_THAT(seen, HasSubstr("NODESC.TXT         37 01-10-94  No comment available"));
+  EXPECT_THAT(seen, HasSubstr("\xe2\x95\x94\xe2\x95\x90"));  // CP437 frame shown as UTF-8
 }
 
 }  // namespace

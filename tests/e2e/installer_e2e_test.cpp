@@ -2,6 +2,7 @@
 // built zrl and zrt (typed answers, once under a pseudo-terminal), imports
 // the board's areas with choice 4, and the installed programs then work on
 // that board. Failures leave the executables as they were.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -31,6 +32,9 @@
 
 namespace zr {
 namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 namespace fs = std::filesystem;
 using test::ByteBuilder;
@@ -286,7 +290,7 @@ TEST(ZrsEndToEnd, InstallsZrlAndZrtImportsTheAreasAndBothProgramsWork) {
   EXPECT_EQ(b.Run("bin/zrt").exit_code, 16);
   const RunResult early = b.Run("bin/zrl", {"/FL"});
   EXPECT_EQ(early.exit_code, 16);
-  EXPECT_NE(early.out.find("ZRM.ARE not found. Run ZRS(4) first !"), std::string::npos) << early.out;
+  EXPECT_THAT(early.out, HasSubstr("ZRM.ARE not found. Run ZRS(4) first !")) << early.out;
 
   // ZRM first (the editor needs an installed ZRM), then choice 4, left at once.
   const RunResult zrm_install = b.Zrs(InstallKeys('1'));
@@ -310,9 +314,9 @@ TEST(ZrsEndToEnd, InstallsZrlAndZrtImportsTheAreasAndBothProgramsWork) {
     door.Settle();
     door.Send("N");
     EXPECT_EQ(door.Wait(), 0) << door.output();
-    EXPECT_NE(door.output().find("DOOM.ZIP"), std::string::npos) << door.output();
-    EXPECT_NE(door.output().find("The first episode of a famous shooter"), std::string::npos);
-    EXPECT_EQ(door.output().find("TETRIS.ARC"), std::string::npos);
+    EXPECT_THAT(door.output(), HasSubstr("DOOM.ZIP")) << door.output();
+    EXPECT_THAT(door.output(), HasSubstr("The first episode of a famous shooter"));
+    EXPECT_THAT(door.output(), Not(HasSubstr("TETRIS.ARC")));
   }
 
   // The installed zrt counts the two downloads into FILES.BBS.
@@ -330,13 +334,13 @@ TEST(ZrsEndToEnd, AreasWithoutZrmTakeTheInstalledZrlsSettings) {
   fs::remove(b.path("bin/ZRM.EXE"));
   const RunResult before = b.Zrs("\b4\r\x1b");
   EXPECT_EQ(before.exit_code, 16);  // nothing installed yet: as always
-  EXPECT_NE(before.err.find("ZRM.EXE not found on DOS path"), std::string::npos) << before.err;
+  EXPECT_THAT(before.err, HasSubstr("ZRM.EXE not found on DOS path")) << before.err;
 
   ASSERT_EQ(b.Zrs(InstallKeys('3')).exit_code, 0);
   ASSERT_EQ(b.Zrs(InstallKeys('2')).exit_code, 0);
   const RunResult areas = b.Zrs("\b4\r\x1b");
   ASSERT_EQ(areas.exit_code, 0) << areas.err;
-  EXPECT_NE(areas.err.find("ZRM.EXE not found, settings of ZRL.EXE used"), std::string::npos) << areas.err;
+  EXPECT_THAT(areas.err, HasSubstr("ZRM.EXE not found, settings of ZRL.EXE used")) << areas.err;
   EXPECT_EQ(b.dir().read("ZRSERIES/ZRM.ARE").size(), 4u);
   EXPECT_EQ(b.dir().read("ZRSERIES/ZRM_PATH.DAT").size(), 3u * 1500u);
 
@@ -353,11 +357,11 @@ TEST(ZrsEndToEnd, AreasWithoutZrmTakeTheInstalledZrlsSettings) {
     door.Settle();
     door.Send("N");
     EXPECT_EQ(door.Wait(), 0) << door.output();
-    EXPECT_NE(door.output().find("Falling blocks"), std::string::npos) << door.output();
+    EXPECT_THAT(door.output(), HasSubstr("Falling blocks")) << door.output();
   }
   const RunResult count = b.Run("bin/zrt");
   EXPECT_EQ(count.exit_code, 0) << count.err;
-  EXPECT_NE(b.dir().read("FILES/GAMES/FILES.BBS").find("DOOM.ZIP     [02] The first episode"), std::string::npos);
+  EXPECT_THAT(b.dir().read("FILES/GAMES/FILES.BBS"), HasSubstr("DOOM.ZIP     [02] The first episode"));
 }
 
 // A torn write at the end of ZRM_BASE.DAT is no file entry: deleting an
@@ -451,7 +455,7 @@ TEST(ZrsEndToEnd, RemoteAccessTakesFilesRaAndAsksTheLogOfEachLine) {
     const std::string before = b.dir().read("bin/zrt");
     const RunResult r = b.Zrs(keys);
     EXPECT_EQ(r.exit_code, 16);
-    EXPECT_NE(r.err.find("Remote Access FILES.RA not present !"), std::string::npos) << r.err;
+    EXPECT_THAT(r.err, HasSubstr("Remote Access FILES.RA not present !")) << r.err;
     EXPECT_EQ(b.dir().read("bin/zrt"), before);
   }
 }
@@ -509,7 +513,7 @@ TEST(ZrsEndToEnd, FailuresEndWithTheirMessageAndLeaveTheExecutable) {
     if (!c.remove) SetMtime(exe, kOldStamp);
     const RunResult r = b.Zrs(c.keys);
     EXPECT_EQ(r.exit_code, 16);
-    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_THAT(r.err, HasSubstr(c.message)) << r.err;
     if (!c.remove) {
       EXPECT_EQ(b.dir().read("bin/zrl"), before);
       EXPECT_EQ(Mtime(exe), kOldStamp);
@@ -538,7 +542,7 @@ TEST(ZrsEndToEnd, AProgramInUseIsNotOpened) {
   kill(busy, SIGKILL);
   test::WaitProgram(busy);
   EXPECT_EQ(r.exit_code, 16);
-  EXPECT_NE(r.err.find("I/O error while opening " + b.path("bin/zrl").string()), std::string::npos) << r.err;
+  EXPECT_THAT(r.err, HasSubstr("I/O error while opening " + b.path("bin/zrl").string())) << r.err;
 }
 
 }  // namespace

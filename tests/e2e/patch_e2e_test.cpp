@@ -1,6 +1,7 @@
 // The configuration record inside the built executables: it is stored once,
 // byte for byte, and a record patched into a copy of the file changes what
 // that copy does.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -21,6 +22,9 @@
 
 namespace zr {
 namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 namespace fs = std::filesystem;
 using test::RunOptions;
@@ -95,7 +99,7 @@ TEST_P(PatchedExecutable, PatchedCopyRunsWithTheNewRecord) {
   // Never installed: the program refuses to run.
   RunResult before = Run(copy.string(), {"/CFG"});
   EXPECT_EQ(before.exit_code, 16) << before.out << before.err;
-  EXPECT_NE((before.out + before.err).find(p.not_installed), std::string::npos) << before.out << before.err;
+  EXPECT_THAT((before.out + before.err), HasSubstr(p.not_installed)) << before.out << before.err;
   EXPECT_FALSE(fs::exists(board_.path() / p.cfg));
 
   // Install: SystemDir set, the area check off, a text changed.
@@ -133,8 +137,8 @@ TEST_P(PatchedExecutable, PatchedCopyRunsWithTheNewRecord) {
   // The patched copy runs and its copy file holds the patched record.
   RunResult after = Run(copy.string(), {"/CFG"});
   EXPECT_EQ(after.exit_code, p.cfg_exit) << after.out << after.err;
-  EXPECT_NE((after.out + after.err).find(p.cfg_created), std::string::npos) << after.out << after.err;
-  EXPECT_EQ((after.out + after.err).find(p.not_installed), std::string::npos);
+  EXPECT_THAT((after.out + after.err), HasSubstr(p.cfg_created)) << after.out << after.err;
+  EXPECT_THAT((after.out + after.err), Not(HasSubstr(p.not_installed)));
   const std::string cfg = board_.read(p.cfg);
   ASSERT_EQ(cfg.size(), kInstallRecordSize);
   EXPECT_EQ(cfg, AsText(r.bytes()));

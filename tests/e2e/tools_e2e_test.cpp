@@ -27,6 +27,8 @@
 namespace zr {
 namespace {
 
+using ::testing::Not;
+
 namespace fs = std::filesystem;
 using test::ByteBuilder;
 using ::testing::HasSubstr;
@@ -216,7 +218,7 @@ TEST(ZrkProgram, ErrorsAndEndOfInputEndWithCodeZero) {
     o.stdin_bytes = "C:\\\r";
     const RunResult r = test::RunProgram(Own(ZRK_EXE, d), o);
     EXPECT_EQ(r.exit_code, 0);
-    EXPECT_NE(r.err.find("ZRM_PATH.OLD not found"), std::string::npos) << r.err;
+    EXPECT_THAT(r.err, HasSubstr("ZRM_PATH.OLD not found")) << r.err;
     EXPECT_EQ(d.read("ZRM_PATH.DAT"), "keep me");
   }
   {
@@ -227,7 +229,7 @@ TEST(ZrkProgram, ErrorsAndEndOfInputEndWithCodeZero) {
     const RunResult r = test::RunProgram(Own(ZRK_EXE, d), o);
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_FALSE(r.timed_out);
-    EXPECT_NE(r.err.find("End of input"), std::string::npos) << r.err;
+    EXPECT_THAT(r.err, HasSubstr("End of input")) << r.err;
   }
 }
 
@@ -272,9 +274,9 @@ TEST(ZrkProgram, TerminalIsGivenBackAfterSigterm) {
   EXPECT_EQ(pane.WaitForExit(), 128 + SIGTERM);
   const std::string settings = pane.TerminalSettings();
   // Line editing and echo are back on for the shell.
-  EXPECT_NE(settings.find(" icanon"), std::string::npos) << settings;
-  EXPECT_NE(settings.find(" echo "), std::string::npos) << settings;
-  EXPECT_EQ(settings.find("-icanon"), std::string::npos) << settings;
+  EXPECT_THAT(settings, HasSubstr(" icanon")) << settings;
+  EXPECT_THAT(settings, HasSubstr(" echo ")) << settings;
+  EXPECT_THAT(settings, Not(HasSubstr("-icanon"))) << settings;
   EXPECT_FALSE(d.exists("DB/ZRM_PATH.DAT"));
 }
 
@@ -391,7 +393,7 @@ TEST(ZrnProgram, EndOfInputDuringTheQuestionsChangesNothing) {
   const RunResult r = test::RunProgram(Own(ZRN_EXE, d), o);
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_FALSE(r.timed_out);
-  EXPECT_NE(r.err.find("End of input"), std::string::npos) << r.err;
+  EXPECT_THAT(r.err, HasSubstr("End of input")) << r.err;
   EXPECT_EQ(d.read("MAIN.MNU"), MainMenu());
   EXPECT_FALSE(d.exists("MAIN.BAK"));
 }

@@ -1,5 +1,6 @@
 // The door's prompts and key check on a fake link in virtual time: what
 // AskLine and AskKey accept, the key check after output, the baud codes.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,6 +14,9 @@
 
 namespace zr::finder {
 namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 class DoorPrompt : public ::testing::Test {
  protected:
@@ -59,8 +63,8 @@ TEST_F(DoorPrompt, SInALineIsACharacterButEndsTheDoorDuringOutput) {
   link_.TypeWhenSent("question", "s", true);
   EXPECT_EQ(Frame([&] { door_.SendText("a question"); }), -1);
   EXPECT_EQ(Frame([&] { door_.SendText("a listing line"); }), 0);
-  EXPECT_EQ(link_.sent().find("a listing line"), std::string::npos);
-  EXPECT_NE(link_.sent().find("Terminating ZRL V 1.54 "), std::string::npos);
+  EXPECT_THAT(link_.sent(), Not(HasSubstr("a listing line")));
+  EXPECT_THAT(link_.sent(), HasSubstr("Terminating ZRL V 1.54 "));
 }
 
 TEST_F(DoorPrompt, KeyPromptIgnoresOtherKeysAndGivesTheDefaultForEnter) {

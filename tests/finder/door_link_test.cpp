@@ -2,6 +2,7 @@
 // names of ZR_PORT<n>, a socketpair and a pseudo-terminal as the caller's
 // line, carrier loss from the peer and from SIGHUP, and one whole door
 // session with the caller on the other end of a socketpair.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -28,6 +29,9 @@
 
 namespace zr {
 namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 std::string Filtered(const std::vector<std::string>& chunks) {
   TelnetFilter f;
@@ -441,10 +445,10 @@ TEST(HostLinkSession, SearchOverASocketpair) {
   close(sv[0]);
   std::string seen = test::StripAnsi(caller.Finish());
   EXPECT_EQ(code, 0) << local.messages();
-  EXPECT_NE(seen.find("PAT*"), std::string::npos);  // the echo
-  EXPECT_NE(seen.find("PATOOL.ZIP        194 07-02-94* [03] Two small text files\n\r"), std::string::npos) << seen;
-  EXPECT_EQ(seen.find("OLD.ARC"), std::string::npos);
-  EXPECT_NE(seen.find("Terminating ZRL V 1.54 "), std::string::npos);
+  EXPECT_THAT(seen, HasSubstr("PAT*"));  // the echo
+  EXPECT_THAT(seen, HasSubstr("PATOOL.ZIP        194 07-02-94* [03] Two small text files\n\r")) << seen;
+  EXPECT_THAT(seen, Not(HasSubstr("OLD.ARC")));
+  EXPECT_THAT(seen, HasSubstr("Terminating ZRL V 1.54 "));
   EXPECT_EQ(caller.steps_done(), 3);
   signal(SIGHUP, SIG_DFL);
   signal(SIGTERM, SIG_DFL);

@@ -25,6 +25,9 @@
 namespace zr::finder {
 namespace {
 
+using ::testing::HasSubstr;
+using ::testing::Not;
+
 using test::DoorBoard;
 using test::FakeLink;
 using test::FakeLocal;
@@ -102,18 +105,16 @@ TEST_F(DoorSession, AreaListingShowsColumnsContinuationMissingAndArtWork) {
   EXPECT_EQ(Run({"/AC:\\UTILS"}), 0) << local.messages();
 
   const std::string seen = Seen();
-  EXPECT_NE(seen.find("Number of files in this area : 2\n"), std::string::npos);
-  EXPECT_NE(seen.find("Use [P] to pause listing temporary (any key to continue),  [S] to abort listing\n"),
-            std::string::npos);
-  EXPECT_NE(seen.find(" --- Utilities ---\n"), std::string::npos);
-  EXPECT_NE(seen.find("PATOOL.ZIP        194 07-02-94* [03] Two small text files\n"), std::string::npos) << seen;
-  EXPECT_NE(seen.find("OLD.ARC          1000 01-01-90  [00] An old archive\n"
-                      "                                     second line of OLD\n"),
-            std::string::npos)
+  EXPECT_THAT(seen, HasSubstr("Number of files in this area : 2\n"));
+  EXPECT_THAT(seen, HasSubstr("Use [P] to pause listing temporary (any key to continue),  [S] to abort listing\n"));
+  EXPECT_THAT(seen, HasSubstr(" --- Utilities ---\n"));
+  EXPECT_THAT(seen, HasSubstr("PATOOL.ZIP        194 07-02-94* [03] Two small text files\n")) << seen;
+  EXPECT_THAT(seen, HasSubstr("OLD.ARC          1000 01-01-90  [00] An old archive\n"
+                              "                                     second line of OLD\n"))
       << seen;
-  EXPECT_NE(seen.find("GONE.ZIP      MISSING\n"), std::string::npos);
-  EXPECT_EQ(seen.find("Not here any more"), std::string::npos);  // a missing file's comment is not shown
-  EXPECT_NE(seen.find(kBanner), std::string::npos);
+  EXPECT_THAT(seen, HasSubstr("GONE.ZIP      MISSING\n"));
+  EXPECT_THAT(seen, Not(HasSubstr("Not here any more")));  // a missing file's comment is not shown
+  EXPECT_THAT(seen, HasSubstr(kBanner));
   EXPECT_EQ(link.calls("init"), 1);
   EXPECT_EQ(link.calls("deinit"), 1);
   EXPECT_EQ(link.baud_code(), 0xA3);
@@ -127,8 +128,8 @@ TEST_F(DoorSession, LocalModeMakesNoLinkCallAtAll) {
   local.Type("");
   EXPECT_EQ(Run({"/AC:\\UTILS", "/F3"}), 16);  // no key ever comes: the prompt times out
   EXPECT_EQ(link.total_calls(), 0);
-  EXPECT_NE(local.shown().find("Full Archives listing"), std::string::npos);
-  EXPECT_NE(local.messages().find("ZRL ERROR --> Time-out"), std::string::npos);
+  EXPECT_THAT(local.shown(), HasSubstr("Full Archives listing"));
+  EXPECT_THAT(local.messages(), HasSubstr("ZRL ERROR --> Time-out"));
 }
 
 TEST_F(DoorSession, NewFilesModeListsOnlyNewFilesOfVisibleAreas) {
@@ -146,18 +147,18 @@ TEST_F(DoorSession, NewFilesModeListsOnlyNewFilesOfVisibleAreas) {
   EXPECT_EQ(Run({"/N"}), 0) << local.messages();
 
   const std::string seen = Seen();
-  EXPECT_NE(seen.find("Invalid date format\n\n"), std::string::npos);
-  EXPECT_NE(seen.find("Utilities\n"), std::string::npos);
+  EXPECT_THAT(seen, HasSubstr("Invalid date format\n\n"));
+  EXPECT_THAT(seen, HasSubstr("Utilities\n"));
   // New since 31 December 1989: both files, without the "*" mark.
-  EXPECT_NE(seen.find("PATOOL.ZIP        194 07-02-94  [03] Two small text files\n"), std::string::npos) << seen;
-  EXPECT_NE(seen.find("OLD.ARC          1000 01-01-90  [00]"), std::string::npos);
+  EXPECT_THAT(seen, HasSubstr("PATOOL.ZIP        194 07-02-94  [03] Two small text files\n")) << seen;
+  EXPECT_THAT(seen, HasSubstr("OLD.ARC          1000 01-01-90  [00]"));
   // No missing files, no art-work, no statistics, no area above the caller.
-  EXPECT_EQ(seen.find("GONE.ZIP"), std::string::npos);
-  EXPECT_EQ(seen.find("--- Utilities ---"), std::string::npos);
-  EXPECT_EQ(seen.find("Statistics for this area"), std::string::npos);
-  EXPECT_EQ(seen.find("Sysop only"), std::string::npos);
-  EXPECT_EQ(seen.find("Deleted area"), std::string::npos);
-  EXPECT_EQ(seen.find(kOnlyNewQuestion), std::string::npos);
+  EXPECT_THAT(seen, Not(HasSubstr("GONE.ZIP")));
+  EXPECT_THAT(seen, Not(HasSubstr("--- Utilities ---")));
+  EXPECT_THAT(seen, Not(HasSubstr("Statistics for this area")));
+  EXPECT_THAT(seen, Not(HasSubstr("Sysop only")));
+  EXPECT_THAT(seen, Not(HasSubstr("Deleted area")));
+  EXPECT_THAT(seen, Not(HasSubstr(kOnlyNewQuestion)));
 }
 
 TEST_F(DoorSession, SearchByMaskWithLowSecurityText) {
@@ -173,13 +174,13 @@ TEST_F(DoorSession, SearchByMaskWithLowSecurityText) {
   EXPECT_EQ(Run({"/S"}), 0) << local.messages();
 
   const std::string seen = Seen();
-  EXPECT_NE(seen.find("*.zip"), std::string::npos);  // the caller's echo
-  EXPECT_NE(seen.find("PATOOL.ZIP        194 07-02-94* [03] Two small text files\n"), std::string::npos) << seen;
-  EXPECT_NE(seen.find("SECRET.ZIP         10 01-01-95* SECURITY DOES NOT ALLOW\n"), std::string::npos) << seen;
-  EXPECT_EQ(seen.find("Secret stuff"), std::string::npos);
-  EXPECT_EQ(seen.find("OLD.ARC"), std::string::npos);
-  EXPECT_EQ(seen.find("GONE.ZIP"), std::string::npos);  // missing files are not reported in a search
-  EXPECT_EQ(seen.find(kLongCommentsQuestion), std::string::npos);
+  EXPECT_THAT(seen, HasSubstr("*.zip"));  // the caller's echo
+  EXPECT_THAT(seen, HasSubstr("PATOOL.ZIP        194 07-02-94* [03] Two small text files\n")) << seen;
+  EXPECT_THAT(seen, HasSubstr("SECRET.ZIP         10 01-01-95* SECURITY DOES NOT ALLOW\n")) << seen;
+  EXPECT_THAT(seen, Not(HasSubstr("Secret stuff")));
+  EXPECT_THAT(seen, Not(HasSubstr("OLD.ARC")));
+  EXPECT_THAT(seen, Not(HasSubstr("GONE.ZIP")));  // missing files are not reported in a search
+  EXPECT_THAT(seen, Not(HasSubstr(kLongCommentsQuestion)));
 }
 
 TEST_F(DoorSession, SearchByKeywordFindsContinuationLinesAndFileNames) {
@@ -191,12 +192,12 @@ TEST_F(DoorSession, SearchByKeywordFindsContinuationLinesAndFileNames) {
   EXPECT_EQ(Run({"/KW"}), 0) << local.messages();
 
   const std::string seen = Seen();
-  EXPECT_EQ(seen.find("Keywords or Filenames"), std::string::npos);
-  EXPECT_EQ(seen.find("Include files in-archives"), std::string::npos);
+  EXPECT_THAT(seen, Not(HasSubstr("Keywords or Filenames")));
+  EXPECT_THAT(seen, Not(HasSubstr("Include files in-archives")));
   std::size_t first = seen.find("OLD.ARC          1000 01-01-90  [00] An old archive\n");
   ASSERT_NE(first, std::string::npos) << seen;
   EXPECT_NE(seen.find("OLD.ARC", first + 1), std::string::npos);  // listed again
-  EXPECT_EQ(seen.find("PATOOL.ZIP "), std::string::npos);
+  EXPECT_THAT(seen, Not(HasSubstr("PATOOL.ZIP ")));
 }
 
 TEST_F(DoorSession, KeywordInTheFileNameSelectsTheEntry) {
@@ -205,7 +206,7 @@ TEST_F(DoorSession, KeywordInTheFileNameSelectsTheEntry) {
   link.TypeWhenSent("Enter keyword  to search on : ", "patool\r");
   link.TypeWhenSent(kRelist, "\r");
   EXPECT_EQ(Run({"/KW"}), 0);
-  EXPECT_NE(Seen().find("PATOOL.ZIP        194"), std::string::npos);
+  EXPECT_THAT(Seen(), HasSubstr("PATOOL.ZIP        194"));
 }
 
 // An area of many files, listed with the More prompt.
@@ -235,15 +236,15 @@ TEST_F(DoorSession, MorePromptAfter23LinesAndNEndsTheDoor) {
   std::size_t more = seen.find("More: <Y>es or <N>o? ");
   ASSERT_NE(more, std::string::npos);
   std::string before = seen.substr(0, more);
-  EXPECT_NE(before.find("F1018.TXT"), std::string::npos);
-  EXPECT_EQ(before.find("F1019.TXT"), std::string::npos);
+  EXPECT_THAT(before, HasSubstr("F1018.TXT"));
+  EXPECT_THAT(before, Not(HasSubstr("F1019.TXT")));
   EXPECT_EQ(seen.substr(more, 21 + 21 * 3), "More: <Y>es or <N>o? " + std::string(21, '\b') + std::string(21, ' ') +
                                                   std::string(21, '\b'));
   // The second page holds 23 files; N after it ends with the banner, no relist.
-  EXPECT_NE(seen.find("F1041.TXT"), std::string::npos);
-  EXPECT_EQ(seen.find("F1042.TXT"), std::string::npos);
-  EXPECT_EQ(seen.find(kRelist), std::string::npos);
-  EXPECT_NE(seen.find(kBanner), std::string::npos);
+  EXPECT_THAT(seen, HasSubstr("F1041.TXT"));
+  EXPECT_THAT(seen, Not(HasSubstr("F1042.TXT")));
+  EXPECT_THAT(seen, Not(HasSubstr(kRelist)));
+  EXPECT_THAT(seen, HasSubstr(kBanner));
 }
 
 TEST_F(DoorSession, MorePromptOffStillListsEverything) {
@@ -255,8 +256,8 @@ TEST_F(DoorSession, MorePromptOffStillListsEverything) {
   link.TypeWhenSent(kLongCommentsQuestion, "\r");
   link.TypeWhenSent(kRelist, "\r");
   EXPECT_EQ(Run({"/AC:\\MANY"}), 0);
-  EXPECT_EQ(Seen().find("More:"), std::string::npos);
-  EXPECT_NE(Seen().find("F1059.TXT"), std::string::npos);
+  EXPECT_THAT(Seen(), Not(HasSubstr("More:")));
+  EXPECT_THAT(Seen(), HasSubstr("F1059.TXT"));
   EXPECT_EQ(link.sent().substr(0, 1), "\f");  // no ANSI: the screen is cleared with a form feed
 }
 
@@ -270,9 +271,9 @@ TEST_F(DoorSession, SDuringOutputEndsNormally) {
   link.TypeWhenSent("F1005.TXT", "s", true);
   EXPECT_EQ(Run({"/AC:\\MANY"}), 0);
   const std::string seen = Seen();
-  EXPECT_NE(seen.find("F1005.TXT"), std::string::npos);
-  EXPECT_EQ(seen.find("F1006.TXT"), std::string::npos);
-  EXPECT_NE(seen.find(kBanner), std::string::npos);
+  EXPECT_THAT(seen, HasSubstr("F1005.TXT"));
+  EXPECT_THAT(seen, Not(HasSubstr("F1006.TXT")));
+  EXPECT_THAT(seen, HasSubstr(kBanner));
 }
 
 TEST_F(DoorSession, PPausesUntilAnyKeyAndThatKeyAnswersNothing) {
@@ -287,7 +288,7 @@ TEST_F(DoorSession, PPausesUntilAnyKeyAndThatKeyAnswersNothing) {
   link.TypeWhenSent(kRelist, "\r");
   EXPECT_EQ(Run({"/AC:\\MANY"}), 0);
   const std::string seen = Seen();
-  EXPECT_NE(seen.find("F1009.TXT"), std::string::npos);
+  EXPECT_THAT(seen, HasSubstr("F1009.TXT"));
   std::size_t relist = seen.find(kRelist);
   ASSERT_NE(relist, std::string::npos);
   EXPECT_EQ(seen.find(kRelist, relist + 1), std::string::npos);  // no second listing
@@ -304,9 +305,9 @@ TEST_F(DoorSession, APauseHasNoTimeLimitAndEndsOnlyWithTheCarrier) {
   link.TypeWhenSent("F1003.TXT", "p", true);
   link.DropCarrierAt(3'600'000);  // an hour later, still paused
   EXPECT_EQ(Run({"/AC:\\MANY"}), 16);
-  EXPECT_EQ(Seen().find("Aborted due to inactivity !"), std::string::npos);
-  EXPECT_NE(local.messages().find("ZRL ERROR --> Carrier Lost"), std::string::npos);
-  EXPECT_EQ(Seen().find("F1004.TXT"), std::string::npos);
+  EXPECT_THAT(Seen(), Not(HasSubstr("Aborted due to inactivity !")));
+  EXPECT_THAT(local.messages(), HasSubstr("ZRL ERROR --> Carrier Lost"));
+  EXPECT_THAT(Seen(), Not(HasSubstr("F1004.TXT")));
   EXPECT_GE(clock_.MonotonicMs(), 3'600'000);
 }
 
@@ -319,8 +320,8 @@ TEST_F(DoorSession, CarrierDroppedMidListing) {
   link.TypeWhenSent(kLongCommentsQuestion, "\r");
   link.DropCarrierAfter(link.sent().size() + 900);
   EXPECT_EQ(Run({"/AC:\\MANY"}), 16);
-  EXPECT_NE(local.messages().find("ZRL ERROR --> Carrier Lost"), std::string::npos);
-  EXPECT_EQ(Seen().find("F1059.TXT"), std::string::npos);
+  EXPECT_THAT(local.messages(), HasSubstr("ZRL ERROR --> Carrier Lost"));
+  EXPECT_THAT(Seen(), Not(HasSubstr("F1059.TXT")));
   EXPECT_EQ(link.calls("deinit"), 1);
   EXPECT_LT(clock_.MonotonicMs(), 6000);  // at most the drain, no waiting for a key
 }
@@ -330,7 +331,7 @@ TEST_F(DoorSession, CarrierLostWhileWaitingInAPrompt) {
   board.WriteAreas();
   link.DropCarrierAt(10'000);  // the caller hangs up ten seconds into the first question
   EXPECT_EQ(Run({"/AC:\\UTILS"}), 16);
-  EXPECT_NE(local.messages().find("ZRL ERROR --> Carrier Lost"), std::string::npos);
+  EXPECT_THAT(local.messages(), HasSubstr("ZRL ERROR --> Carrier Lost"));
   EXPECT_GE(clock_.MonotonicMs(), 10'000);
   EXPECT_LT(clock_.MonotonicMs(), 10'000 + 200);
 }
@@ -341,8 +342,8 @@ TEST_F(DoorSession, PromptTimesOutAfter300SecondsEvenWhileTheCallerTypes) {
   // Keys outside the accepted set every 10 seconds do not restart the clock.
   for (int t = 10; t < 400; t += 10) link.Type("x", t * 1000);
   EXPECT_EQ(Run({"/AC:\\UTILS"}), 16);
-  EXPECT_NE(Seen().find("\nAborted due to inactivity !"), std::string::npos);
-  EXPECT_NE(local.messages().find("ZRL ERROR --> Time-out"), std::string::npos);
+  EXPECT_THAT(Seen(), HasSubstr("\nAborted due to inactivity !"));
+  EXPECT_THAT(local.messages(), HasSubstr("ZRL ERROR --> Time-out"));
   // The question started at 0 s; the limit struck at 300 s (then the drain).
   EXPECT_GE(clock_.MonotonicMs(), 300'000);
   EXPECT_LT(clock_.MonotonicMs(), 300'000 + 200);
@@ -389,7 +390,7 @@ TEST_F(DoorSession, SysopKeyTerminates) {
   board.WriteAreas();
   local.Type("\x1bh");  // Alt+H on the local keyboard
   EXPECT_EQ(Run({"/AC:\\UTILS"}), 16);
-  EXPECT_NE(local.messages().find("ZRL ERROR --> Terminated by SysOp"), std::string::npos);
+  EXPECT_THAT(local.messages(), HasSubstr("ZRL ERROR --> Terminated by SysOp"));
 }
 
 TEST_F(DoorSession, FossilNotInstalled) {
@@ -397,7 +398,7 @@ TEST_F(DoorSession, FossilNotInstalled) {
   board.WriteAreas();
   link.SetRevision(0);
   EXPECT_EQ(Run({"/AC:\\UTILS"}), 16);
-  EXPECT_NE(local.messages().find("ZRL ERROR --> Fossil not installed"), std::string::npos);
+  EXPECT_THAT(local.messages(), HasSubstr("ZRL ERROR --> Fossil not installed"));
   EXPECT_EQ(link.calls("deinit"), 0);  // a link never opened is not closed
 }
 
@@ -478,10 +479,10 @@ TEST_F(DoorSession, NoLastCallAsksForTheDateStraightAway) {
   link.TypeWhenSent(kRelist, "n");
   EXPECT_EQ(Run({"/N"}), 0) << local.messages();
   const std::string seen = test::StripAnsi(Seen());
-  EXPECT_EQ(seen.find("the last time you were on"), std::string::npos) << seen;
-  EXPECT_NE(seen.find("Enter date to search from"), std::string::npos) << seen;
-  EXPECT_NE(seen.find("PATOOL.ZIP        194 07-02-94  [03] Two small text files"), std::string::npos) << seen;
-  EXPECT_EQ(seen.find("OLD.ARC"), std::string::npos);
+  EXPECT_THAT(seen, Not(HasSubstr("the last time you were on"))) << seen;
+  EXPECT_THAT(seen, HasSubstr("Enter date to search from")) << seen;
+  EXPECT_THAT(seen, HasSubstr("PATOOL.ZIP        194 07-02-94  [03] Two small text files")) << seen;
+  EXPECT_THAT(seen, Not(HasSubstr("OLD.ARC")));
 }
 
 TEST_F(DoorSession, NoLastCallMarksNoFileNew) {
@@ -493,9 +494,9 @@ TEST_F(DoorSession, NoLastCallMarksNoFileNew) {
   link.TypeWhenSent(kRelist, "\r");
   EXPECT_EQ(Run({"/AC:\\UTILS"}), 0) << local.messages();
   const std::string seen = test::StripAnsi(Seen());
-  EXPECT_EQ(seen.find(kOnlyNewQuestion), std::string::npos) << "only new files of no date: not offered";
-  EXPECT_NE(seen.find("PATOOL.ZIP        194 07-02-94  [03] Two small text files"), std::string::npos) << seen;
-  EXPECT_EQ(seen.find("*"), std::string::npos) << seen;
+  EXPECT_THAT(seen, Not(HasSubstr(kOnlyNewQuestion))) << "only new files of no date: not offered";
+  EXPECT_THAT(seen, HasSubstr("PATOOL.ZIP        194 07-02-94  [03] Two small text files")) << seen;
+  EXPECT_THAT(seen, Not(HasSubstr("*"))) << seen;
 }
 
 TEST_F(DoorSession, NotInstalledStopsBeforeAnything) {
@@ -503,7 +504,7 @@ TEST_F(DoorSession, NotInstalledStopsBeforeAnything) {
   test::ScopedCwd cwd(board.dir().path().string());
   EXPECT_EQ(RunDoor({"/N"}, factory, link, local), 16);
   EXPECT_EQ(local.messages().substr(0, 1), "\a");
-  EXPECT_NE(local.messages().find("ZRL.EXE not installed. Run ZRS.EXE first !"), std::string::npos);
+  EXPECT_THAT(local.messages(), HasSubstr("ZRL.EXE not installed. Run ZRS.EXE first !"));
   EXPECT_EQ(link.total_calls(), 0);
 }
 
@@ -522,8 +523,8 @@ TEST_F(DoorSession, AreaFileEndingInsideARecord) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(Run({"/AC:\\UTILS"}), 0) << local.messages();
   EXPECT_THAT(testing::internal::GetCapturedStderr(), testing::HasSubstr(std::string(kAreaPathFilePartialTail)));
-  EXPECT_NE(Seen().find("PATOOL.ZIP"), std::string::npos);
-  EXPECT_EQ(Seen().find("Partial record"), std::string::npos);
+  EXPECT_THAT(Seen(), HasSubstr("PATOOL.ZIP"));
+  EXPECT_THAT(Seen(), Not(HasSubstr("Partial record")));
 }
 
 TEST_F(DoorSession, UnreadableFilesBbsDisablesTheAreaOnly) {
@@ -536,8 +537,8 @@ TEST_F(DoorSession, UnreadableFilesBbsDisablesTheAreaOnly) {
   link.TypeWhenSent(kLongCommentsQuestion, "\r");
   link.TypeWhenSent(kRelist, "\r");
   EXPECT_EQ(Run({"/N"}), 0);
-  EXPECT_NE(Seen().find("Broken\nZRL -> Area disabled, delete, not active or in error !\n"), std::string::npos);
-  EXPECT_NE(Seen().find("PATOOL.ZIP"), std::string::npos);
+  EXPECT_THAT(Seen(), HasSubstr("Broken\nZRL -> Area disabled, delete, not active or in error !\n"));
+  EXPECT_THAT(Seen(), HasSubstr("PATOOL.ZIP"));
 }
 
 TEST_F(DoorSession, AtMost49ContinuationLinesAndTheLastCallDayIsNew) {
@@ -553,9 +554,9 @@ TEST_F(DoorSession, AtMost49ContinuationLinesAndTheLastCallDayIsNew) {
   link.TypeWhenSent(kRelist, "\r");
   EXPECT_EQ(Run({"/AC:\\LONG\\"}), 0);
   const std::string seen = Seen();
-  EXPECT_NE(seen.find("SAMEDAY.TXT         5 06-15-94* [00]"), std::string::npos) << seen;
-  EXPECT_NE(seen.find("     more 49\n"), std::string::npos);
-  EXPECT_EQ(seen.find("more 50"), std::string::npos);
+  EXPECT_THAT(seen, HasSubstr("SAMEDAY.TXT         5 06-15-94* [00]")) << seen;
+  EXPECT_THAT(seen, HasSubstr("     more 49\n"));
+  EXPECT_THAT(seen, Not(HasSubstr("more 50")));
 }
 
 TEST_F(DoorSession, AreaPathMatchingNoAreaGoesStraightToTheRelistPrompt) {
@@ -566,9 +567,9 @@ TEST_F(DoorSession, AreaPathMatchingNoAreaGoesStraightToTheRelistPrompt) {
   link.TypeWhenSent(kLongCommentsQuestion, "\r");
   link.TypeWhenSent(kRelist, "\r");
   EXPECT_EQ(Run({"/AC:\\NOWHERE"}), 0);
-  EXPECT_EQ(Seen().find("Statistics"), std::string::npos);
-  EXPECT_EQ(Seen().find("PATOOL"), std::string::npos);
-  EXPECT_NE(Seen().find(kRelist), std::string::npos);
+  EXPECT_THAT(Seen(), Not(HasSubstr("Statistics")));
+  EXPECT_THAT(Seen(), Not(HasSubstr("PATOOL")));
+  EXPECT_THAT(Seen(), HasSubstr(kRelist));
 }
 
 TEST_F(DoorSession, OtherBoardsReadTheDropFilesFromTheCurrentDirectory) {
@@ -591,7 +592,7 @@ TEST_F(DoorSession, OtherBoardsReadTheDropFilesFromTheCurrentDirectory) {
   FakeLocal again_local;
   test::ScopedCwd cwd(board.dir().path().string());
   EXPECT_EQ(RunDoor({"/AC:\\UTILS"}, board.rec(), again, again_local), 16);
-  EXPECT_NE(again_local.messages().find("DORINFO1.DEF incorrect/not found"), std::string::npos);
+  EXPECT_THAT(again_local.messages(), HasSubstr("DORINFO1.DEF incorrect/not found"));
 }
 
 TEST_F(DoorSession, AreaFileChangedSinceTheInstaller) {
@@ -603,15 +604,15 @@ TEST_F(DoorSession, AreaFileChangedSinceTheInstaller) {
   board.dir().write("ZR/ZRM.ARE", std::string("\x01\x02\x03\x04", 4));  // a stamp of another day
   EXPECT_EQ(Run({"/AC:\\UTILS"}), 16);
   EXPECT_EQ(local.messages().substr(0, 1), "\a");
-  EXPECT_NE(local.messages().find("FLSEARCH-alike file changed. Run ZRS(4) first !"), std::string::npos);
-  EXPECT_EQ(local.messages().find("ZRL ERROR"), std::string::npos);
+  EXPECT_THAT(local.messages(), HasSubstr("FLSEARCH-alike file changed. Run ZRS(4) first !"));
+  EXPECT_THAT(local.messages(), Not(HasSubstr("ZRL ERROR")));
   EXPECT_EQ(link.total_calls(), 0);
 
   std::filesystem::remove(board.dir().path() / "ZR" / "ZRM.ARE");
   FakeLocal again;
   test::ScopedCwd cwd(board.dir().path().string());
   EXPECT_EQ(RunDoor({"/AC:\\UTILS"}, board.rec(), link, again), 16);
-  EXPECT_NE(again.messages().find("ZRL ERROR --> ZRM.ARE not found. Run ZRS(4) first !"), std::string::npos);
+  EXPECT_THAT(again.messages(), HasSubstr("ZRL ERROR --> ZRM.ARE not found. Run ZRS(4) first !"));
 }
 
 // The listing of a large area reads its directory once, not per file.
@@ -640,8 +641,8 @@ TEST(AreaDirectoryReads, TenThousandEntriesReadTheDirectoryOnce) {
     AreaScanner scanner(door);
     scanner.ScanOnce();
     EXPECT_EQ(scanner.directory().loads(), 1);
-    EXPECT_NE(local.shown().find("F19900.TXT          1 "), std::string::npos);
-    EXPECT_NE(local.shown().find("F19999.TXT    MISSING"), std::string::npos);
+    EXPECT_THAT(local.shown(), HasSubstr("F19900.TXT          1 "));
+    EXPECT_THAT(local.shown(), HasSubstr("F19999.TXT    MISSING"));
   }
   SetClock(nullptr);
 }
@@ -677,17 +678,16 @@ TEST_F(UploadArea, ListingOpensTheLongNameAndNothingOutsideTheArea) {
   AnswerListing(link, "y");
   EXPECT_EQ(Run({"/AC:\\MIX"}), 0) << local.messages();
   const std::string seen = Seen();
-  EXPECT_NE(seen.find("VERYLONGARCH      " + std::to_string(ZipArchive({{.name = "inside.txt"}}).size())),
-            std::string::npos)
+  EXPECT_THAT(seen, HasSubstr("VERYLONGARCH      " + std::to_string(ZipArchive({{.name = "inside.txt"}}).size())))
       << seen;
-  EXPECT_NE(seen.find(" INSIDE.TXT         5 03-15-94"), std::string::npos) << seen;
-  EXPECT_NE(seen.find("PIPE.ZIP      MISSING\n"), std::string::npos);
-  EXPECT_NE(seen.find("MODEM.ZIP     MISSING\n"), std::string::npos);
-  EXPECT_NE(seen.find("..\\OUT.ZIP    [00] One up\n"), std::string::npos);  // decoration, not a file
-  EXPECT_NE(seen.find("X\\..\\..\\OUT.  MISSING\n"), std::string::npos) << seen;
-  EXPECT_NE(seen.find("A/../../T.ZI  MISSING\n"), std::string::npos);
-  EXPECT_NE(seen.find("C:OUT.ZIP     MISSING\n"), std::string::npos);
-  EXPECT_EQ(seen.find("SECRET"), std::string::npos);
+  EXPECT_THAT(seen, HasSubstr(" INSIDE.TXT         5 03-15-94")) << seen;
+  EXPECT_THAT(seen, HasSubstr("PIPE.ZIP      MISSING\n"));
+  EXPECT_THAT(seen, HasSubstr("MODEM.ZIP     MISSING\n"));
+  EXPECT_THAT(seen, HasSubstr("..\\OUT.ZIP    [00] One up\n"));  // decoration, not a file
+  EXPECT_THAT(seen, HasSubstr("X\\..\\..\\OUT.  MISSING\n")) << seen;
+  EXPECT_THAT(seen, HasSubstr("A/../../T.ZI  MISSING\n"));
+  EXPECT_THAT(seen, HasSubstr("C:OUT.ZIP     MISSING\n"));
+  EXPECT_THAT(seen, Not(HasSubstr("SECRET")));
 }
 
 TEST_F(UploadArea, InArchiveSearchFindsTheLongNameAndFinishes) {
@@ -697,10 +697,9 @@ TEST_F(UploadArea, InArchiveSearchFindsTheLongNameAndFinishes) {
   link.TypeWhenSent(kRelist, "\r");
   EXPECT_EQ(Run({"/S"}), 0) << local.messages();
   const std::string seen = Seen();
-  EXPECT_NE(seen.find("INSIDE.TXT          5 03-15-94  CONTAINED IN --> VERYLONGARCH\n"), std::string::npos)
-      << seen;
-  EXPECT_EQ(seen.find("SECRET"), std::string::npos) << seen;
-  EXPECT_NE(seen.find(kBanner), std::string::npos);
+  EXPECT_THAT(seen, HasSubstr("INSIDE.TXT          5 03-15-94  CONTAINED IN --> VERYLONGARCH\n")) << seen;
+  EXPECT_THAT(seen, Not(HasSubstr("SECRET"))) << seen;
+  EXPECT_THAT(seen, HasSubstr(kBanner));
 }
 
 // Every pass reads the area as it is: a file removed since the first pass
@@ -720,15 +719,15 @@ TEST_F(DoorSession, RelistReadsTheAreaAfresh) {
   test::ScopedCwd cwd(board.dir().path().string());
   scanner.ScanOnce();
   const std::size_t first = local.shown().size();
-  EXPECT_NE(local.shown().find("GOES.ZIP           20 "), std::string::npos) << local.shown();
-  EXPECT_NE(local.shown().find("COMES.ZIP     MISSING"), std::string::npos);
+  EXPECT_THAT(local.shown(), HasSubstr("GOES.ZIP           20 ")) << local.shown();
+  EXPECT_THAT(local.shown(), HasSubstr("COMES.ZIP     MISSING"));
   std::filesystem::remove(board.dir().path() / "UTILS/GOES.ZIP");
   board.File("UTILS", "COMES.ZIP", 30, 1994, 1, 1);
   scanner.ScanOnce();
   const std::string second = local.shown().substr(first);
-  EXPECT_NE(second.find("KEEP.ZIP           10 "), std::string::npos) << second;
-  EXPECT_NE(second.find("GOES.ZIP      MISSING"), std::string::npos) << second;
-  EXPECT_NE(second.find("COMES.ZIP          30 "), std::string::npos) << second;
+  EXPECT_THAT(second, HasSubstr("KEEP.ZIP           10 ")) << second;
+  EXPECT_THAT(second, HasSubstr("GOES.ZIP      MISSING")) << second;
+  EXPECT_THAT(second, HasSubstr("COMES.ZIP          30 ")) << second;
 }
 
 // The /A path is compared as the platform resolves it; a path that names no
@@ -774,7 +773,7 @@ TEST_F(DoorSession, AnswersThatArriveWithThePromptAreNotType_Ahead) {
   std::size_t relists = 0;
   for (std::size_t at = seen.find(kRelist); at != std::string::npos; at = seen.find(kRelist, at + 1)) ++relists;
   EXPECT_EQ(relists, 30u);
-  EXPECT_EQ(seen.find("Aborted due to inactivity"), std::string::npos);
+  EXPECT_THAT(seen, Not(HasSubstr("Aborted due to inactivity")));
   EXPECT_LT(clock_.MonotonicMs(), 10'000);
 }
 
@@ -792,13 +791,13 @@ TEST_F(DoorSession, ControlSequencesFromTheListingAreMadeHarmless) {
   EXPECT_EQ(Run({"/AC:\\UP"}), 0) << local.messages();
   const std::string& sent = link.sent();
   EXPECT_EQ(sent.substr(0, 7), "\x1b[2J\x1b[H");
-  EXPECT_NE(sent.find("EVIL_]0;X_.Z  "), std::string::npos) << sent;
-  EXPECT_NE(sent.find("[00] \x1b[1;33mYellow\x1b[0m _]0;title_ bell_"), std::string::npos) << sent;
-  EXPECT_NE(sent.find(" _[2Jclear"), std::string::npos) << sent;
-  EXPECT_NE(sent.find("see \x1b[5mblink\x1b[0m then _[6n ask"), std::string::npos) << sent;
-  EXPECT_EQ(sent.find('\x07'), std::string::npos);
-  EXPECT_EQ(sent.find("\x1b]"), std::string::npos);
-  EXPECT_EQ(sent.find("\x1b[6n"), std::string::npos);
+  EXPECT_THAT(sent, HasSubstr("EVIL_]0;X_.Z  ")) << sent;
+  EXPECT_THAT(sent, HasSubstr("[00] \x1b[1;33mYellow\x1b[0m _]0;title_ bell_")) << sent;
+  EXPECT_THAT(sent, HasSubstr(" _[2Jclear")) << sent;
+  EXPECT_THAT(sent, HasSubstr("see \x1b[5mblink\x1b[0m then _[6n ask")) << sent;
+  EXPECT_THAT(sent, Not(HasSubstr("\x07")));
+  EXPECT_THAT(sent, Not(HasSubstr("\x1b]")));
+  EXPECT_THAT(sent, Not(HasSubstr("\x1b[6n")));
 }
 
 // A file over 4 GiB keeps the columns: its size in M.
@@ -812,8 +811,8 @@ TEST_F(DoorSession, SizeTooWideForItsColumnIsShownInUnits) {
   board.WriteAreas();
   AnswerListing(link);
   EXPECT_EQ(Run({"/AC:\\IMG"}), 0) << local.messages();
-  EXPECT_NE(Seen().find("DISK.IMG        5120M 01-01-94  [00] a disk image\n"), std::string::npos) << Seen();
-  EXPECT_NE(Seen().find("SMALL.TXT     9999999 01-01-94  [00] small\n"), std::string::npos);
+  EXPECT_THAT(Seen(), HasSubstr("DISK.IMG        5120M 01-01-94  [00] a disk image\n")) << Seen();
+  EXPECT_THAT(Seen(), HasSubstr("SMALL.TXT     9999999 01-01-94  [00] small\n"));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,6 +27,9 @@
 
 namespace zr::test {
 namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 std::string ReadFile(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -80,7 +84,7 @@ TEST_F(ScreenPty, DrawsGlyphsAsUnicodeTakesKeysAndGivesTheTerminalBack) {
   EXPECT_EQ(running.c_lflag & (ICANON | ECHO), 0u);
   for (const char* glyph : {"\u2554", "\u2550", "\u2557", "\u2591\u2592\u2593\u2588",
                             "\u250c\u2500\u2510"}) {
-    EXPECT_NE(pty.output().find(glyph), std::string::npos) << glyph;
+    EXPECT_THAT(pty.output(), HasSubstr(glyph)) << glyph;
   }
   // End moves, Backspace (DEL from a terminal) and Home with their
   // terminal sequences; typed letters are forced to upper case.
@@ -119,8 +123,8 @@ TEST_F(ScreenPty, SignalEndingTheProgramGivesTheTerminalBack) {
     std::filesystem::remove(Answers().string() + ".cleanup");
     // The cursor is shown again and the alternate screen left.
     const std::string tail = pty.output().substr(before);
-    EXPECT_NE(tail.find("\x1b[?25h"), std::string::npos) << sig;
-    EXPECT_NE(tail.find("\x1b[?1049l"), std::string::npos) << sig;
+    EXPECT_THAT(tail, HasSubstr("\x1b[?25h")) << sig;
+    EXPECT_THAT(tail, HasSubstr("\x1b[?1049l")) << sig;
   }
 }
 
@@ -166,7 +170,7 @@ TEST_F(ScreenPty, WithoutUtf8TheFramesUseTheTerminalsLineDrawingSet) {
   o.env = {{"LC_ALL", "C"}};
   ASSERT_TRUE(pty.Start(Demo(), o));
   ASSERT_TRUE(pty.WaitFor("Your name")) << pty.output();
-  EXPECT_NE(pty.output().find("\x1b(0"), std::string::npos);  // line drawing on
+  EXPECT_THAT(pty.output(), HasSubstr("\x1b(0"));  // line drawing on
   EXPECT_EQ(std::count_if(pty.output().begin(), pty.output().end(),
                           [](char c) { return static_cast<unsigned char>(c) >= 0x80; }),
             0);
@@ -184,9 +188,9 @@ TEST_F(ScreenPty, EightColourTerminalGetsAllColoursWithBrightAsBold) {
   ASSERT_TRUE(pty.WaitFor("Your name")) << pty.output();
   ASSERT_TRUE(pty.WaitFor("sysop")) << pty.output();
   const std::string& out = pty.output();
-  EXPECT_NE(out.find("\x1b[0;1;5m\x1b[31m\x1b[40mBlink"), std::string::npos);  // 0x8C
-  EXPECT_NE(out.find("\x1b[0;1m\x1b[37m\x1b[41mWhite on red"), std::string::npos);  // 0x4F
-  EXPECT_NE(out.find("\x1b[30m\x1b[47msysop"), std::string::npos);  // the field, 0x70
+  EXPECT_THAT(out, HasSubstr("\x1b[0;1;5m\x1b[31m\x1b[40mBlink"));       // 0x8C
+  EXPECT_THAT(out, HasSubstr("\x1b[0;1m\x1b[37m\x1b[41mWhite on red"));  // 0x4F
+  EXPECT_THAT(out, HasSubstr("\x1b[30m\x1b[47msysop"));                  // the field, 0x70
   pty.Send("\r\r");
   EXPECT_EQ(pty.WaitExit(), 0);
 }
@@ -199,7 +203,7 @@ TEST_F(ScreenPty, DumbTerminalRunsWithTheScreenInMemory) {
   // The terminal stays as it is (cooked, echoing); answers are lines.
   pty.Send("ab\n\x08" "7\n\x08" "2\n");
   EXPECT_EQ(pty.WaitExit(), 0) << pty.output();
-  EXPECT_EQ(pty.output().find('\x1b'), std::string::npos) << pty.output();
+  EXPECT_THAT(pty.output(), Not(HasSubstr("\x1b")));
   EXPECT_EQ(ReadFile(Answers()), "name=sysopAB\nnumber=2\n");
   EXPECT_EQ(ReadFile(Errors()), "Enter a number from 1 to 4\n");
   EXPECT_TRUE(SameTerminalModes(pty.Modes(), pty.modes_at_start()));
@@ -295,14 +299,14 @@ TEST_F(ScreenTmux, ScreenAsTheTerminalShowsItWithColours) {
     return s;
   }() + "\u2557");
   EXPECT_EQ(row2.substr(0, 23), "\u2551 Shades \u2591\u2592\u2593\u2588");
-  EXPECT_NE(pane.find("Related message : "), std::string::npos);
-  EXPECT_NE(pane.find("Your name  : sysop"), std::string::npos);
+  EXPECT_THAT(pane, HasSubstr("Related message : "));
+  EXPECT_THAT(pane, HasSubstr("Your name  : sysop"));
   // Colours: bright yellow on blue in the header, white on red, blink.
   const std::string coloured = Capture("-e");
-  EXPECT_NE(coloured.find("Screen check"), std::string::npos);
-  EXPECT_NE(coloured.find("\x1b[5m"), std::string::npos) << coloured;
-  EXPECT_NE(coloured.find("41m"), std::string::npos) << coloured;
-  EXPECT_NE(coloured.find("44m"), std::string::npos) << coloured;
+  EXPECT_THAT(coloured, HasSubstr("Screen check"));
+  EXPECT_THAT(coloured, HasSubstr("\x1b[5m")) << coloured;
+  EXPECT_THAT(coloured, HasSubstr("41m")) << coloured;
+  EXPECT_THAT(coloured, HasSubstr("44m")) << coloured;
   Tmux("send-keys -t demo C-y n e w Enter BSpace 4 Enter");
   EXPECT_EQ(WaitForExitNote(), "exit=0\n") << Capture();
   EXPECT_EQ(ReadFile(Answers()), "name=NEW\nnumber=4\n");

@@ -2,6 +2,7 @@
 // record by record.
 #include "tools/zrn.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -17,6 +18,9 @@
 
 namespace zr::zrn {
 namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 using test::ByteBuilder;
 using test::FakeTerminal;
@@ -232,7 +236,7 @@ TEST(ZrnRun, MoreMenusThanTheLimitEndTheRun) {
   EXPECT_EQ(t.Row(24), "More than 4500 menus available");
   EXPECT_EQ(t.At(24, 1).attr, 12);
   EXPECT_EQ(t.bells(), 1);
-  EXPECT_EQ(t.Dump().find("D.MNU"), std::string::npos);
+  EXPECT_THAT(t.Dump(), Not(HasSubstr("D.MNU")));
   EXPECT_FALSE(w.exists("D.$$$"));
 }
 
@@ -274,7 +278,7 @@ TEST(ZrnRun, ErrorsEndWithMessageAndExitCodeZero) {
     FakeTerminal t;
     t.Type("C:\\ZR\ry\r");
     EXPECT_EQ(zrn::Run({}), 0);
-    EXPECT_NE(t.Dump().find("End of input"), std::string::npos);
+    EXPECT_THAT(t.Dump(), HasSubstr("End of input"));
   }
 }
 
