@@ -326,6 +326,49 @@ TEST(ZrsEndToEnd, InstallsZrlAndZrtImportsTheAreasAndBothProgramsWork) {
             "DOOM.ZIP     [02] The first episode of a famous shooter\r\nTETRIS.ARC   [00] Falling blocks\r\n");
 }
 
+// The counter picture question typed into a terminal: pictures whose
+// digits stand bare are refused with the reason and asked again; one with
+// literal text around them is stored.
+TEST(ZrsEndToEnd, ACounterPictureWithBareDigitsIsRefusedAndAskedAgain) {
+  Board b;
+  PtyRun zrs(b.path("bin/zrs").string(), {}, b.Environment("xterm"), b.path("").string());
+  if (!zrs.started()) GTEST_SKIP() << "no pseudo-terminals on this host";
+  ASSERT_TRUE(zrs.WaitFor("Install 1=ZRM, 2=ZRT, 3=ZRL, 4=Areas")) << zrs.output();
+  zrs.Send("\b2\r");
+  ASSERT_TRUE(zrs.WaitFor("Type of BBS the installed program is used on")) << zrs.output();
+  zrs.Send("\r");
+  ASSERT_TRUE(zrs.WaitFor("QuickBBS system directory (CONFIG.BBS)")) << zrs.output();
+  zrs.Send(std::string(kCtrlY) + "C:\\QUICKBBS\r");
+  // The questions before the picture keep their defaults.
+  for (int i = 0; i < 60 && zrs.output().find("Format of filescounter") == std::string::npos; ++i) {
+    zrs.Settle();
+    if (zrs.output().find("Format of filescounter") == std::string::npos) zrs.Send("\r");
+  }
+  ASSERT_TRUE(zrs.WaitFor("Format of filescounter")) << zrs.output();
+  // A refusal sweeps a marker under its message and drops the keys typed
+  // meanwhile: each answer waits until the screen has been still a while.
+  auto still = [&zrs] {
+    for (int i = 0; i < 100; ++i) {
+      const std::size_t before = zrs.output().size();
+      zrs.Settle(300);
+      if (zrs.output().size() == before) return;
+    }
+  };
+  still();
+  zrs.Send(std::string(kCtrlY) + "###\r");
+  ASSERT_TRUE(zrs.WaitFor("Bare digits can't tell a count from text")) << zrs.output();
+  // The same message again need not be drawn again: that "@" was refused
+  // too shows in the picture stored at the end.
+  still();
+  zrs.Send(std::string(kCtrlY) + "@\r");
+  still();
+  zrs.Send(std::string(kCtrlY) + "(@@)\r");
+  still();
+  zrs.Send(std::string(80, '\r'));
+  EXPECT_EQ(zrs.Wait(), 0) << zrs.output();
+  EXPECT_EQ(std::string(b.RecordOf("bin/zrt", RecordOwner::kZrt).CounterFormat()), "(@@)");
+}
+
 // A board without ZRM.EXE: zrl and zrt installed, then choice 4 takes the
 // areas' settings from the installed zrl and says so; both programs then
 // serve the board.
