@@ -144,15 +144,12 @@ class FilesBbsItemReader {
   // Reads the next item. nullopt when a line could not be read: the door
   // then ends with kFilesBbsIoError.
   std::optional<LineKind> ReadFilesBbsItem(const LineSource& source);
-  std::optional<LineKind> Next(const LineSource& source) { return ReadFilesBbsItem(source); }
 
   // EntryLines: [0] is the whole current line, [1..] the continuation texts
   // of a file entry (the text after the "+", leading blanks removed).
   const std::vector<std::string>& EntryLines() const { return lines_; }
   // EntryLineCount: 1..50 after an item, 0 at the end of the list.
   int EntryLineCount() const { return static_cast<int>(lines_.size()); }
-  const std::vector<std::string>& lines() const { return lines_; }
-  int count() const { return EntryLineCount(); }
 
  private:
   FilesBbsSettings settings_;

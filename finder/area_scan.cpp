@@ -259,10 +259,10 @@ void AreaScanner::ListArea() {
     return IoStatus() != 0 ? LineRead::Error : LineRead::End;
   };
   while (true) {
-    std::optional<LineKind> kind = reader.Next(source);
+    std::optional<LineKind> kind = reader.ReadFilesBbsItem(source);
     if (!kind) door_.DoorExit(kFilesBbsIoError);
     if (*kind == LineKind::EndOfList) break;
-    lines_ = reader.lines();
+    lines_ = reader.EntryLines();
     if (*kind == LineKind::FileEntry) {
       ShowFileEntry();
       ShowContinuation();

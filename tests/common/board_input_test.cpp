@@ -125,14 +125,14 @@ class BoardInputTest : public BoardTest {
     const LineSource source = LinesOf(in);
     std::size_t items = 0;
     for (;;) {
-      const std::optional<LineKind> kind = reader.Next(source);
+      const std::optional<LineKind> kind = reader.ReadFilesBbsItem(source);
       ASSERT_TRUE(kind.has_value());
       if (*kind == LineKind::EndOfList) break;
       ASSERT_LE(++items, bytes.size() + 1);
-      ASSERT_GE(reader.count(), 1);
-      ASSERT_LE(reader.count(), kMaxEntryLines);
-      for (const std::string& l : reader.lines()) ASSERT_LE(l.size(), kMaxLineLength);
-      const std::string& line = reader.lines()[0];
+      ASSERT_GE(reader.EntryLineCount(), 1);
+      ASSERT_LE(reader.EntryLineCount(), kMaxEntryLines);
+      for (const std::string& l : reader.EntryLines()) ASSERT_LE(l.size(), kMaxLineLength);
+      const std::string& line = reader.EntryLines()[0];
       if (ClassifyCounterLine(line) == CounterLineClass::File) {
         const FileLineParts parts = SplitFileLine(line);
         ASSERT_LE(parts.file_name.size(), line.size());
@@ -143,7 +143,7 @@ class BoardInputTest : public BoardTest {
         }
         CounterEndForIndent(parts.comment, s);
       }
-      for (std::size_t i = 1; i < reader.lines().size(); ++i) NormaliseContinuationLine("+" + reader.lines()[i]);
+      for (std::size_t i = 1; i < reader.EntryLines().size(); ++i) NormaliseContinuationLine("+" + reader.EntryLines()[i]);
     }
     in.Close();
   }
@@ -236,10 +236,10 @@ TEST_F(BoardInputTest, FilesBbsLineEndsAndLongLines) {
     const LineSource source = LinesOf(in);
     std::vector<std::vector<std::string>> got;
     for (;;) {
-      auto kind = reader.Next(source);
+      auto kind = reader.ReadFilesBbsItem(source);
       ASSERT_TRUE(kind.has_value());
       if (*kind == LineKind::EndOfList) break;
-      got.push_back(reader.lines());
+      got.push_back(reader.EntryLines());
       ASSERT_LT(got.size(), 10u);
     }
     in.Close();

@@ -224,17 +224,17 @@ TEST(FilesBbsItems, FileLineGathersItsContinuations) {
   ASSERT_EQ(r.ReadFilesBbsItem(src), LineKind::FileEntry);
   EXPECT_EQ(r.EntryLines(), (std::vector<std::string>{"FOO.ZIP  [01] first", "second", "third"}));
   EXPECT_EQ(r.EntryLineCount(), 3);
-  ASSERT_EQ(r.Next(src), LineKind::FileEntry);  // from the look-ahead line
-  EXPECT_EQ(r.lines(), (std::vector<std::string>{"BAR.ZIP next"}));
-  ASSERT_EQ(r.Next(src), LineKind::TextLine);
-  EXPECT_EQ(r.lines(), (std::vector<std::string>{""}));
-  EXPECT_EQ(r.Next(src), LineKind::MarkLine);
-  ASSERT_EQ(r.Next(src), LineKind::TextLine);
-  EXPECT_EQ(r.lines()[0], " + lone plus");
-  ASSERT_EQ(r.Next(src), LineKind::FileEntry);
-  EXPECT_EQ(r.count(), 2);
-  EXPECT_EQ(r.Next(src), LineKind::EndOfList);
-  EXPECT_EQ(r.Next(src), LineKind::EndOfList);
+  ASSERT_EQ(r.ReadFilesBbsItem(src), LineKind::FileEntry);  // from the look-ahead line
+  EXPECT_EQ(r.EntryLines(), (std::vector<std::string>{"BAR.ZIP next"}));
+  ASSERT_EQ(r.ReadFilesBbsItem(src), LineKind::TextLine);
+  EXPECT_EQ(r.EntryLines(), (std::vector<std::string>{""}));
+  EXPECT_EQ(r.ReadFilesBbsItem(src), LineKind::MarkLine);
+  ASSERT_EQ(r.ReadFilesBbsItem(src), LineKind::TextLine);
+  EXPECT_EQ(r.EntryLines()[0], " + lone plus");
+  ASSERT_EQ(r.ReadFilesBbsItem(src), LineKind::FileEntry);
+  EXPECT_EQ(r.EntryLineCount(), 2);
+  EXPECT_EQ(r.ReadFilesBbsItem(src), LineKind::EndOfList);
+  EXPECT_EQ(r.ReadFilesBbsItem(src), LineKind::EndOfList);
 }
 
 TEST(FilesBbsItems, SixtyContinuationsKeepFifty) {
@@ -244,11 +244,11 @@ TEST(FilesBbsItems, SixtyContinuationsKeepFifty) {
   f.lines.push_back("NEXT.ZIP after");
   FilesBbsItemReader r{FilesBbsSettings{}};
   auto src = f.Source();
-  ASSERT_EQ(r.Next(src), LineKind::FileEntry);
-  ASSERT_EQ(r.count(), 50);
-  EXPECT_EQ(r.lines()[49], "line 49");
-  ASSERT_EQ(r.Next(src), LineKind::FileEntry);
-  EXPECT_EQ(r.lines()[0], "NEXT.ZIP after");
+  ASSERT_EQ(r.ReadFilesBbsItem(src), LineKind::FileEntry);
+  ASSERT_EQ(r.EntryLineCount(), 50);
+  EXPECT_EQ(r.EntryLines()[49], "line 49");
+  ASSERT_EQ(r.ReadFilesBbsItem(src), LineKind::FileEntry);
+  EXPECT_EQ(r.EntryLines()[0], "NEXT.ZIP after");
 }
 
 TEST(FilesBbsItems, ReadErrorsAreReported) {
@@ -256,29 +256,29 @@ TEST(FilesBbsItems, ReadErrorsAreReported) {
   f.error_at = 2;
   FilesBbsItemReader r{FilesBbsSettings{}};
   auto src = f.Source();
-  EXPECT_EQ(r.Next(src), std::nullopt);
+  EXPECT_EQ(r.ReadFilesBbsItem(src), std::nullopt);
 
   FakeLines first{{"x"}};
   first.error_at = 0;
   FilesBbsItemReader r2{FilesBbsSettings{}};
-  EXPECT_EQ(r2.Next(first.Source()), std::nullopt);
+  EXPECT_EQ(r2.ReadFilesBbsItem(first.Source()), std::nullopt);
 }
 
 TEST(FilesBbsItems, ResetForgetsTheLookAhead) {
   FakeLines f{{"FOO.ZIP a", "BAR.ZIP b"}};
   FilesBbsItemReader r{FilesBbsSettings{}};
   auto src = f.Source();
-  ASSERT_EQ(r.Next(src), LineKind::FileEntry);
+  ASSERT_EQ(r.ReadFilesBbsItem(src), LineKind::FileEntry);
   r.Reset();
-  EXPECT_EQ(r.Next(src), LineKind::EndOfList);
+  EXPECT_EQ(r.ReadFilesBbsItem(src), LineKind::EndOfList);
 }
 
 TEST(FilesBbsItems, OverlongLinesAreCut) {
   FakeLines f{{"LONG.ZIP " + std::string(400, 'x'), "+" + std::string(300, 'y')}};
   FilesBbsItemReader r{FilesBbsSettings{}};
-  ASSERT_EQ(r.Next(f.Source()), LineKind::FileEntry);
-  EXPECT_EQ(r.lines()[0].size(), kMaxLineLength);
-  EXPECT_EQ(r.lines()[1].size(), kMaxLineLength - 1);
+  ASSERT_EQ(r.ReadFilesBbsItem(f.Source()), LineKind::FileEntry);
+  EXPECT_EQ(r.EntryLines()[0].size(), kMaxLineLength);
+  EXPECT_EQ(r.EntryLines()[1].size(), kMaxLineLength - 1);
 }
 
 // Every real listing of the test data walks to its end; the entries hold at
@@ -306,12 +306,12 @@ TEST(FilesBbsItems, RealListingsWalkToTheEnd) {
     FilesBbsItemReader r{FilesBbsSettings{}};
     int items = 0;
     for (;;) {
-      auto kind = r.Next(src);
+      auto kind = r.ReadFilesBbsItem(src);
       ASSERT_TRUE(kind.has_value());
       if (*kind == LineKind::EndOfList) break;
-      ASSERT_GE(r.count(), 1);
-      ASSERT_LE(r.count(), kMaxEntryLines);
-      for (const auto& l : r.lines()) ASSERT_LE(l.size(), kMaxLineLength);
+      ASSERT_GE(r.EntryLineCount(), 1);
+      ASSERT_LE(r.EntryLineCount(), kMaxEntryLines);
+      for (const auto& l : r.EntryLines()) ASSERT_LE(l.size(), kMaxLineLength);
       ++items;
       ASSERT_LT(items, 1000000) << e.path();
     }
