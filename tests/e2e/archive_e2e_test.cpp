@@ -1,8 +1,8 @@
 // Runs of the built zrl on a temporary board whose area holds real archives
 // (a ZIP made by Info-ZIP's zip, an ARC, an LZH and a ZOO of the shared test
-// data): the caller on a pseudo-terminal answers the questions, and the
-// members show under their archives in the listing, and with a pointer to
-// their archive in a search.
+// data, and a byte-built DWC): the caller on a pseudo-terminal answers the
+// questions, and the members show under their archives in the listing, and
+// with a pointer to their archive in a search.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -25,6 +25,7 @@
 
 #include "common/install_record.h"
 #include "common/patch_file.h"
+#include "tests/archive/archive_fixtures.h"
 #include "tests/support/door_board.h"
 #include "tests/support/fake_caller.h"
 #include "tests/support/run_program.h"
@@ -98,7 +99,7 @@ class ArchiveDoorRun : public ::testing::Test {
   // Runs exe on a pseudo-terminal (its controlling terminal and its stdio,
   // so the terminal is the caller's line) with the scripted caller.
   Ended RunOnTerminal(const std::string& exe, const std::vector<std::string>& args,
-                      std::vector<test::ScriptedCaller::Step> steps) {
+                      std::vector<test::ScriptedCaller::Step> steps, std::string_view tz = {}) {
     Ended e;
     int master = -1, slave = -1;
     if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return e;
@@ -107,6 +108,7 @@ class ArchiveDoorRun : public ::testing::Test {
     o.args = args;
     o.cwd = board.dir().path().string();
     o.env = {{"ZR_DRIVE_C", board.dir().path().string()}};
+    if (!tz.empty()) o.env.emplace_back("TZ", std::string(tz));
     o.unset_env = {"ZR_PORT0"};
     const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
     const pid_t pid = test::StartProgram(exe, o, {slave, slave, null, -1, true});
@@ -186,6 +188,33 @@ TEST_F(ArchiveDoorRun, SearchFindsMembersInsideArchives) {
   EXPECT_THAT(seen, Not(HasSubstr("CONTAINED IN --> OLD.ARC")));
   // The area's own README.TXT matches too, as a file entry.
   EXPECT_THAT(seen, HasSubstr("README.TXT   "));
+}
+
+// DWC keeps seconds since 1970 and the reader turns them into the DOS date
+// the listing shows: a leap day, the last second of a year (kept as an even
+// second) and the day after a leap February.
+TEST_F(ArchiveDoorRun, DwcMembersShowTheirCalendarDates) {
+  archive::test::DwcMember leap{.name = "LEAP.TXT", .time = 699364800};    // 29 Feb 1992 12:00
+  archive::test::DwcMember last{.name = "LAST.TXT", .time = 946684799};    // 31 Dec 1999 23:59:59
+  archive::test::DwcMember march{.name = "MARCH.TXT", .time = 1078099200};  // 1 Mar 2004 00:00
+  const archive::test::Bytes bytes = archive::test::DwcArchive({leap, last, march});
+  board.Area("Old archives", "DWCS", 10, "OLD.DWC      [00] A DWC archive\r\n");
+  board.dir().write("DWCS/OLD.DWC", std::string(bytes.begin(), bytes.end()));
+  board.Date("DWCS", "OLD.DWC", 1994, 7, 2);
+  std::string exe = Installed();
+  Ended e = RunOnTerminal(exe, {"/AC:\\DWCS"},
+                          {{"Full Archives listing", "y"},
+                           {"List only new files", "n"},
+                           {"List long comments", "y"},
+                           {"to terminate list .... ", "\r"}},
+                          "UTC0");
+  const std::string seen = Text(e.caller);
+  Show("DWC member dates", seen);
+  EXPECT_TRUE(e.finished);
+  EXPECT_EQ(e.code, 0);
+  EXPECT_THAT(seen, HasSubstr(" LEAP.TXT          10 02-29-92")) << seen;
+  EXPECT_THAT(seen, HasSubstr(" LAST.TXT          10 12-31-99"));
+  EXPECT_THAT(seen, HasSubstr(" MARCH.TXT         10 03-01-04"));
 }
 
 }  // namespace
