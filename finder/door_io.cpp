@@ -54,7 +54,9 @@ Door::Door(const DoorConfig& config, FossilLink* link, LocalSide* local)
 std::string Door::Code(Colour role) const { return ColourCode(cfg.colour(role), st.AnsiEnabled); }
 
 bool Door::Carrier() {
-  if (st.LocalMode || !port_opened_) return true;
+  // The local user is the caller: a hang-up of the terminal is a carrier loss.
+  if (st.LocalMode) return !local_->hung_up();
+  if (!port_opened_) return true;
   return (link_->Status() & kFossilCarrier) != 0;
 }
 
@@ -62,6 +64,7 @@ void Door::OpenComPort() {
   if (st.LocalMode) return;
   bool stdio = link_->IsStdioPort(st.PortNumber);
   if (stdio) local_->Detach();  // the caller is our standard output: no local screen
+  local_->SetRemoteCopy(true);  // the caller is never held up by the local screen
   local_->Write(st.ClearScreen);
   if (link_->InitDriver(st.PortNumber) == 0) DoorExit("Fossil not installed");
   port_opened_ = true;
@@ -75,6 +78,7 @@ void Door::OpenComPort() {
 
 void Door::SendText(std::string_view text) {
   if (!st.LocalMode && port_opened_ && !Carrier()) DoorExit("Carrier Lost");
+  if (st.LocalMode && !exiting_ && !Carrier()) DoorExit("Carrier Lost");
   // The key check comes before the text goes out, so that only a key that
   // was waiting before it is type-ahead: a key that arrives while it goes
   // out (a caller answering a prompt the moment it shows) is left for the

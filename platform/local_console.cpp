@@ -8,9 +8,13 @@
 #include <termios.h>
 #include <unistd.h>
 
+
+#include <algorithm>
+#include <cerrno>
 #include <clocale>
 #include <cstring>
 
+#include "platform/caller_link.h"
 #include "platform/cp437.h"
 
 namespace zr {
@@ -29,8 +33,10 @@ bool PassesAsControl(unsigned char c) {
   return c == 7 || c == 8 || c == 9 || c == 10 || c == 12 || c == 13 || c == 27;
 }
 
-void WriteAll(int fd, std::string_view s) {
-  // Bounded: each turn writes something or gives up.
+// Writes all of s, waiting for the descriptor as long as it needs (a local
+// user's terminal that is slow or scrolled back loses nothing). False when
+// the other side went away (hang-up, closed pipe).
+bool WriteWaiting(int fd, std::string_view s) {
   while (!s.empty()) {
     ssize_t n = write(fd, s.data(), s.size());
     if (n > 0) {
@@ -39,10 +45,36 @@ void WriteAll(int fd, std::string_view s) {
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno == EAGAIN) {
+      // Someone made the descriptor non-blocking: wait for room instead.
       pollfd p{fd, POLLOUT, 0};
-      if (poll(&p, 1, 1000) > 0) continue;
+      if (poll(&p, 1, -1) < 0 && errno != EINTR) return false;
+      if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) return false;
+      continue;
     }
-    return;  // the screen went away: the door goes on for its caller
+    return false;
+  }
+  return true;
+}
+
+// Writes what the descriptor takes at once; the rest is dropped. A
+// descriptor that is not non-blocking of its own gets at most a small piece
+// after poll said there is room, so that no write waits.
+void WriteAtOnce(int fd, bool nonblocking, std::string_view s) {
+  constexpr std::size_t kPiece = 256;
+  while (!s.empty()) {
+    std::size_t want = s.size();
+    if (!nonblocking) {
+      pollfd p{fd, POLLOUT, 0};
+      if (poll(&p, 1, 0) <= 0 || !(p.revents & POLLOUT)) return;
+      want = std::min(want, kPiece);
+    }
+    ssize_t n = write(fd, s.data(), want);
+    if (n > 0) {
+      s.remove_prefix(static_cast<std::size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    return;  // full, or gone: the caller is not held up by the local copy
   }
 }
 
@@ -86,11 +118,16 @@ void RestoreLocalConsole() {
   g_keyboard = SavedKeyboard{};
 }
 
-LocalConsole::~LocalConsole() { Restore(); }
+LocalConsole::~LocalConsole() {
+  Restore();
+  if (copy_fd_ >= 0) close(copy_fd_);
+}
 
 void LocalConsole::Open() {
   if (opened_) return;
   opened_ = true;
+  // A hang-up of the local terminal ends the door like a carrier loss.
+  if (isatty(0) || isatty(1)) InstallLinkSignals();
   if (isatty(1)) {
     tty_screen_ = true;
     std::setlocale(LC_CTYPE, "");
@@ -109,8 +146,10 @@ void LocalConsole::Open() {
       raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | ISIG | IEXTEN);
       raw.c_cc[VMIN] = 0;
       raw.c_cc[VTIME] = 0;
+      // Raw mode alone: reads follow a poll, so the keyboard needs no
+      // O_NONBLOCK, which would also hold for standard output when both are
+      // one open file on the terminal.
       tcsetattr(0, TCSANOW, &raw);
-      if (g_keyboard.flags >= 0) fcntl(0, F_SETFL, g_keyboard.flags | O_NONBLOCK);
       raw_ = true;
     }
   }
@@ -130,16 +169,35 @@ void LocalConsole::Write(std::string_view text) {
     homed = HomeAfterClear(text);
     text = homed;
   }
-  if (utf8_screen_) {
-    WriteAll(1, LocalScreenText(text));
-  } else {
-    WriteAll(1, text);
+  const std::string converted = utf8_screen_ ? LocalScreenText(text) : std::string();
+  const std::string_view out = utf8_screen_ ? std::string_view(converted) : text;
+  if (copy_fd_ >= 0 || remote_copy_) {
+    WriteAtOnce(copy_fd_ >= 0 ? copy_fd_ : 1, copy_fd_ >= 0, out);
+  } else if (!hung_up_ && !WriteWaiting(1, out)) {
+    hung_up_ = true;
   }
 }
 
+void LocalConsole::SetRemoteCopy(bool on) {
+  remote_copy_ = on;
+  if (copy_fd_ >= 0) {
+    close(copy_fd_);
+    copy_fd_ = -1;
+  }
+  if (!on) return;
+  // A descriptor of our own on the screen, non-blocking without touching
+  // the open file that standard input may share with it. A regular file
+  // never holds a write up and keeps its own position: it is used as it is.
+  struct stat st {};
+  if (fstat(1, &st) != 0 || S_ISREG(st.st_mode)) return;
+  copy_fd_ = open("/proc/self/fd/1", O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+}
+
+bool LocalConsole::hung_up() const { return hung_up_ || HangupSignalled(); }
+
 void LocalConsole::WriteMessage(std::string_view text) {
   if (detached_) {
-    WriteAll(2, text);
+    WriteError(text);
   } else {
     Write(text);
   }
@@ -151,7 +209,16 @@ void LocalConsole::WriteLog(std::string_view line) {
   struct stat err{};
   bool same_terminal = !detached_ && isatty(1) && isatty(2) && fstat(1, &out) == 0 && fstat(2, &err) == 0 &&
                        out.st_dev == err.st_dev && out.st_ino == err.st_ino;
-  if (!same_terminal) WriteAll(2, std::string(line) + "\n");
+  if (!same_terminal) WriteError(std::string(line) + "\n");
+}
+
+void LocalConsole::WriteError(std::string_view text) {
+  // Standard error is the sysop's too: it never holds up a remote caller.
+  if (remote_copy_) {
+    WriteAtOnce(2, false, text);
+  } else {
+    WriteWaiting(2, text);
+  }
 }
 
 void LocalConsole::Fill() {

@@ -39,6 +39,12 @@ class LocalSide {
   // The link took standard input and output: the local side goes away.
   virtual void Detach() = 0;
   virtual bool detached() const = 0;
+  // On: a remote caller is served and the screen is only a copy, never
+  // waited for (what it cannot take at once is dropped for it alone). Off
+  // (local mode, the start): the screen is the caller's and loses nothing.
+  virtual void SetRemoteCopy(bool /*on*/) {}
+  // True once the local terminal hung up (only watched in local mode).
+  virtual bool hung_up() const { return false; }
 };
 
 // The host's local side on descriptors 0 (keyboard) and 1 (screen).
@@ -50,7 +56,8 @@ class LocalConsole : public LocalSide {
   LocalConsole& operator=(const LocalConsole&) = delete;
 
   // Looks at the descriptors: terminal or not, UTF-8 or not; a keyboard
-  // terminal goes into raw, non-blocking mode.
+  // terminal goes into raw mode (keys are polled, the descriptor is left
+  // blocking), and a terminal's hang-up is watched for.
   void Open();
   void Write(std::string_view text) override;
   void WriteMessage(std::string_view text) override;
@@ -63,9 +70,12 @@ class LocalConsole : public LocalSide {
   // Puts the keyboard terminal back (also run by RestoreLocalConsole).
   void Restore();
   bool detached() const override { return detached_; }
+  void SetRemoteCopy(bool on) override;
+  bool hung_up() const override;
 
  private:
   void Fill();
+  void WriteError(std::string_view text);
 
   bool opened_ = false;
   bool detached_ = false;
@@ -73,6 +83,9 @@ class LocalConsole : public LocalSide {
   bool tty_screen_ = false;
   bool keyboard_ended_ = false;
   bool raw_ = false;
+  bool remote_copy_ = false;
+  bool hung_up_ = false;
+  int copy_fd_ = -1;  // the screen, non-blocking, while it is a remote copy
   int idle_polls_ = 0;
   KeyDecoder decoder_{KeyDecoder::Source::kPipe};
 };

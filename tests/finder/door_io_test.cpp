@@ -84,5 +84,23 @@ TEST(BaudCodes, Table) {
   for (auto [baud, code] : cases) EXPECT_EQ(BaudCode(static_cast<std::int16_t>(baud)), code) << baud;
 }
 
+// The local screen is only a copy once a remote caller's link is open; in
+// local mode it is the caller's own, and its hang-up ends the door like a
+// carrier loss, also in the middle of a prompt.
+TEST_F(DoorPrompt, LocalScreenIsACopyForARemoteCallerAndTheCallerInLocalMode) {
+  EXPECT_TRUE(local_.remote_copy());
+  test::FakeLink unused;
+  test::FakeLocal screen;
+  Door local_door(cfg_, &unused, &screen);
+  local_door.st.LocalMode = true;
+  local_door.OpenComPort();
+  EXPECT_FALSE(screen.remote_copy());
+  EXPECT_EQ(Frame([&] { local_door.SendText("a line"); }), -1);
+  screen.HangUp();
+  EXPECT_EQ(Frame([&] { local_door.AskKey("\rYN", 'Y', false); }), 16);
+  EXPECT_NE(screen.messages().find("Carrier Lost"), std::string::npos);
+  EXPECT_EQ(unused.total_calls(), 0);
+}
+
 }  // namespace
 }  // namespace zr::finder

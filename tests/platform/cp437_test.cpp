@@ -33,4 +33,14 @@ TEST(Cp437, RoundTripsThroughUtf8) {
 }
 
 }  // namespace
+// A caller whose terminal takes UTF-8 gets every CP437 byte from 128 up as
+// its glyph: none of them becomes a C1 control (U+0080..U+009F), so no byte
+// of a listing can start a terminal command in 8-bit form.
+TEST(Cp437, HighBytesNeverBecomeC1Controls) {
+  for (int c = 0x80; c <= 0xFF; ++c) {
+    const char32_t cp = Cp437ToUnicode(static_cast<unsigned char>(c));
+    EXPECT_FALSE(cp >= 0x80 && cp <= 0x9F) << std::hex << c;
+  }
+}
+
 }  // namespace zr

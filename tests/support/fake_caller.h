@@ -109,6 +109,11 @@ class FakeLocal : public LocalSide {
   void WaitKey(int ms) override;
   void Detach() override { detached_ = true; }
   bool detached() const override { return detached_; }
+  void SetRemoteCopy(bool on) override { remote_copy_ = on; }
+  bool remote_copy() const { return remote_copy_; }
+  // The local terminal hangs up.
+  void HangUp() { hung_up_ = true; }
+  bool hung_up() const override { return hung_up_; }
 
  private:
   KeyDecoder decoder_{KeyDecoder::Source::kPipe};
@@ -116,6 +121,8 @@ class FakeLocal : public LocalSide {
   std::string messages_;
   std::string log_;
   bool detached_ = false;
+  bool remote_copy_ = false;
+  bool hung_up_ = false;
 };
 
 // What the caller sees: the bytes with ANSI sequences removed.
