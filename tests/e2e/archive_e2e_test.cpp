@@ -78,17 +78,7 @@ class ArchiveDoorRun : public ::testing::Test {
   }
 
   // Copies zrl into the board and patches the board's record in.
-  std::string Installed() {
-    board.WriteAreas();
-    std::string exe = test::OwnCopy(ZRL_EXE, board.dir().path());
-    PatchFile pf;
-    std::int32_t pos = LocateRecord(exe, pf, MarkerFor(RecordOwner::kZrl));
-    EXPECT_GT(pos, 0);
-    WritePatch(pf, pos, board.rec().bytes());
-    ClosePatchFile(pf);
-    EXPECT_EQ(PatchStatus(), 0);
-    return exe;
-  }
+  std::string Installed() { return board.InstalledZrl(ZRL_EXE); }
 
   struct Ended {
     int code = -1;

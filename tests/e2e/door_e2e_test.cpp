@@ -67,16 +67,7 @@ class DoorRun : public ::testing::Test {
   }
 
   // Copies zrl into the board and patches the record in.
-  std::string Installed(const InstallRecord& rec) {
-    std::string exe = test::OwnCopy(ZRL_EXE, board.dir().path());
-    PatchFile pf;
-    std::int32_t pos = LocateRecord(exe, pf, MarkerFor(RecordOwner::kZrl));
-    EXPECT_GT(pos, 0);
-    WritePatch(pf, pos, rec.bytes());
-    ClosePatchFile(pf);
-    EXPECT_EQ(PatchStatus(), 0);
-    return exe;
-  }
+  std::string Installed(const InstallRecord& rec) { return board.PatchedZrl(ZRL_EXE, rec); }
   std::string Installed() {
     board.WriteAreas();
     return Installed(board.rec());

@@ -118,16 +118,39 @@ class UploadsRun : public ::testing::Test {
     for (const char* name : {"Tools-for-the-sysop.zip", "UTF8.ZIP", "DOS.ZIP", "ODD.ARC"}) board.Date("UP", name, 1994, 7, 2);
   }
 
-  std::string Installed() {
-    board.WriteAreas();
-    std::string exe = test::OwnCopy(ZRL_EXE, board.dir().path());
-    PatchFile pf;
-    std::int32_t pos = LocateRecord(exe, pf, MarkerFor(RecordOwner::kZrl));
-    EXPECT_GT(pos, 0);
-    WritePatch(pf, pos, board.rec().bytes());
-    ClosePatchFile(pf);
-    EXPECT_EQ(PatchStatus(), 0);
-    return exe;
+  std::string Installed() { return board.InstalledZrl(ZRL_EXE); }
+
+  // An area of 3000 one-line entries in C:\MANY\, and the listing line of
+  // entry i as the caller sees it.
+  void ManyFiles() {
+    std::string bbs;
+    for (int i = 0; i < kMany; ++i) bbs += Name(i) + " [00] file number " + std::to_string(i) + "\r\n";
+    board.Area("Many", "MANY", 10, bbs);
+    for (int i = 0; i < kMany; ++i) board.File("MANY", Name(i), 1, 1994, 1, 1);
+    board.rec().SetShowAreaStats(false);
+  }
+  static constexpr int kMany = 3000;
+  static std::string Name(int i) { return "F" + std::to_string(10000 + i) + ".TXT"; }
+  // Every line of the area, in order, somewhere in what was seen.
+  static void AllLinesInOrder(const std::string& seen) {
+    std::size_t at = 0;
+    for (int i = 0; i < kMany; ++i) {
+      const std::string line = Name(i) + "          1 01-01-94  [00] file number " + std::to_string(i) + "\n";
+      std::size_t found = seen.find(line, at);
+      ASSERT_NE(found, std::string::npos) << "line " << i << " lost or out of order";
+      at = found + line.size();
+    }
+  }
+
+  // Waits for each prompt in turn (each after the one before) and types its answer.
+  static bool Answer(test::PtySession& pty, const std::vector<std::pair<std::string_view, std::string_view>>& steps) {
+    std::size_t from = 0;
+    for (const auto& [prompt, keys] : steps) {
+      if (!pty.WaitFor(prompt, 10000, from)) return false;
+      from = pty.output().find(prompt, from) + prompt.size();
+      pty.Send(keys);
+    }
+    return true;
   }
 
   test::PtyOptions Options(std::vector<std::string> args) const {
@@ -146,14 +169,11 @@ TEST_F(UploadsRun, MaskSearchWithInArchiveSearchFindsEveryMemberAndFinishes) {
   const std::string exe = Installed();
   test::PtySession pty;
   ASSERT_TRUE(pty.Start(exe, Options({"/S"})));
-  ASSERT_TRUE(pty.WaitFor("Keywords or Filenames"));
-  pty.Send("f");
-  ASSERT_TRUE(pty.WaitFor("Enter filemask to search on : "));
-  pty.Send("*.txt\r");
-  ASSERT_TRUE(pty.WaitFor("Include files in-archives"));
-  pty.Send("y");
-  ASSERT_TRUE(pty.WaitFor(kRelist, 10000)) << Text(pty.output());
-  pty.Send("\r");
+  ASSERT_TRUE(Answer(pty, {{"Keywords or Filenames", "f"},
+                           {"Enter filemask to search on : ", "*.txt\r"},
+                           {"Include files in-archives", "y"},
+                           {kRelist, "\r"}}))
+      << Text(pty.output());
   EXPECT_EQ(pty.WaitExit(10000), 0);
   const std::string seen = Text(pty.output());
   Show("mask search *.txt with in-archive search over the area of uploads", seen);
@@ -174,16 +194,11 @@ TEST_F(UploadsRun, MaskSearchWithInArchiveSearchFindsEveryMemberAndFinishes) {
 
 TEST_F(UploadsRun, ListingShowsWhatIsThereAndRelistReadsTheAreaAgain) {
   UploadArea();
-  const std::string exe = Installed();
   board.rec().SetShowAreaStats(false);
+  const std::string exe = Installed();
   test::PtySession pty;
   ASSERT_TRUE(pty.Start(exe, Options({"/AC:/up/"})));  // the form a Linux sysop writes
-  ASSERT_TRUE(pty.WaitFor("Full Archives listing"));
-  pty.Send("y");
-  ASSERT_TRUE(pty.WaitFor("List only new files"));
-  pty.Send("\r");
-  ASSERT_TRUE(pty.WaitFor("List long comments"));
-  pty.Send("\r");
+  ASSERT_TRUE(Answer(pty, {{"Full Archives listing", "y"}, {"List only new files", "\r"}, {"List long comments", "\r"}}));
   ASSERT_TRUE(pty.WaitFor(kRelist, 10000)) << Text(pty.output());
   const std::size_t first = pty.output().size();
   // Meanwhile the FIFO goes and a file arrives under its name.
@@ -222,12 +237,10 @@ TEST_F(UploadsRun, AnAreaPathOfNoAreaSaysSo) {
   test::PtyOptions o = Options({"/AC:\\NOWHERE"});
   o.stderr_path = err_path;
   ASSERT_TRUE(pty.Start(exe, o));
-  for (const char* q : {"Full Archives listing", "List only new files", "List long comments"}) {
-    ASSERT_TRUE(pty.WaitFor(q));
-    pty.Send("\r");
-  }
-  ASSERT_TRUE(pty.WaitFor(kRelist, 10000));
-  pty.Send("\r");
+  ASSERT_TRUE(Answer(pty, {{"Full Archives listing", "\r"},
+                           {"List only new files", "\r"},
+                           {"List long comments", "\r"},
+                           {kRelist, "\r"}}));
   EXPECT_EQ(pty.WaitExit(10000), 0);
   EXPECT_NE(Text(pty.output()).find("ZRL -> No file area found for C:\\NOWHERE\\\n"), std::string::npos)
       << Text(pty.output());
@@ -263,31 +276,16 @@ TEST_F(UploadsRun, AnswersTypedTheMomentEachPromptShows) {
 // listing: every line arrives afterwards, in order.
 TEST_F(UploadsRun, StalledLocalTerminalLosesNoLine) {
   board.ExitInfo(0, "06-15-94", 0x00, 100, 24);  // local: no ANSI, no More prompt
-  std::string bbs;
-  for (int i = 0; i < 3000; ++i) bbs += "F" + std::to_string(10000 + i) + ".TXT [00] file number " + std::to_string(i) + "\r\n";
-  board.Area("Many", "MANY", 10, bbs);
-  for (int i = 0; i < 3000; ++i) board.File("MANY", "F" + std::to_string(10000 + i) + ".TXT", 1, 1994, 1, 1);
-  board.rec().SetShowAreaStats(false);
+  ManyFiles();
   const std::string exe = Installed();
   test::PtySession pty;
   ASSERT_TRUE(pty.Start(exe, Options({"/AC:\\MANY"})));
-  for (const char* q : {"Full Archives listing", "List only new files", "List long comments"}) {
-    ASSERT_TRUE(pty.WaitFor(q));
-    pty.Send("\r");
-  }
+  ASSERT_TRUE(Answer(pty, {{"Full Archives listing", "\r"}, {"List only new files", "\r"}, {"List long comments", "\r"}}));
   std::this_thread::sleep_for(std::chrono::seconds(4));  // nobody reads the screen
   ASSERT_TRUE(pty.WaitFor(kRelist, 30000));
   pty.Send("\r");
   EXPECT_EQ(pty.WaitExit(10000), 0);
-  const std::string seen = Text(pty.output());
-  std::size_t at = 0;
-  for (int i = 0; i < 3000; ++i) {
-    const std::string line = "F" + std::to_string(10000 + i) + ".TXT          1 01-01-94  [00] file number " +
-                             std::to_string(i) + "\n";
-    std::size_t found = seen.find(line, at);
-    ASSERT_NE(found, std::string::npos) << "line " << i << " lost or out of order";
-    at = found + line.size();
-  }
+  AllLinesInOrder(Text(pty.output()));
 }
 
 // A remote caller on a socket while the sysop's screen (a terminal nobody
@@ -295,11 +293,7 @@ TEST_F(UploadsRun, StalledLocalTerminalLosesNoLine) {
 // itself; the screen's copy is dropped where the terminal cannot take it.
 TEST_F(UploadsRun, StalledSysopScreenDoesNotHoldUpTheCaller) {
   board.ExitInfo(9600, "06-15-94", 0x00, 100, 24);  // no ANSI, no More prompt
-  std::string bbs;
-  for (int i = 0; i < 3000; ++i) bbs += "F" + std::to_string(10000 + i) + ".TXT [00] file number " + std::to_string(i) + "\r\n";
-  board.Area("Many", "MANY", 10, bbs);
-  for (int i = 0; i < 3000; ++i) board.File("MANY", "F" + std::to_string(10000 + i) + ".TXT", 1, 1994, 1, 1);
-  board.rec().SetShowAreaStats(false);
+  ManyFiles();
   const std::string exe = Installed();
   int master = -1, slave = -1;
   ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
@@ -329,14 +323,7 @@ TEST_F(UploadsRun, StalledSysopScreenDoesNotHoldUpTheCaller) {
   close(master);
   EXPECT_FALSE(r.timed_out);
   EXPECT_EQ(r.exit_code, 0);
-  std::size_t at = 0;
-  for (int i = 0; i < 3000; ++i) {
-    const std::string line = "F" + std::to_string(10000 + i) + ".TXT          1 01-01-94  [00] file number " +
-                             std::to_string(i) + "\n";
-    std::size_t found = got.find(line, at);
-    ASSERT_NE(found, std::string::npos) << "line " << i;
-    at = found + line.size();
-  }
+  AllLinesInOrder(got);
 }
 
 }  // namespace

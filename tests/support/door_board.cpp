@@ -4,9 +4,13 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <gtest/gtest.h>
+
 #include <ctime>
 
+#include "common/patch_file.h"
 #include "tests/support/byte_builder.h"
+#include "tests/support/run_program.h"
 
 namespace zr::test {
 
@@ -87,6 +91,22 @@ void DoorBoard::Date(std::string_view sub, std::string_view name, int year, int 
   utimbuf t{};
   t.actime = t.modtime = std::mktime(&tm);
   utime(p.c_str(), &t);
+}
+
+std::string DoorBoard::InstalledZrl(const std::string& zrl) {
+  WriteAreas();
+  return PatchedZrl(zrl, rec_);
+}
+
+std::string DoorBoard::PatchedZrl(const std::string& zrl, const InstallRecord& rec) const {
+  std::string exe = OwnCopy(zrl, dir_.path());
+  PatchFile pf;
+  std::int32_t pos = LocateRecord(exe, pf, MarkerFor(RecordOwner::kZrl));
+  EXPECT_GT(pos, 0);
+  WritePatch(pf, pos, rec.bytes());
+  ClosePatchFile(pf);
+  EXPECT_EQ(PatchStatus(), 0);
+  return exe;
 }
 
 void DoorBoard::WriteAreas() {

@@ -42,6 +42,11 @@ class DoorBoard {
   void Date(std::string_view sub, std::string_view name, int year, int month, int day);
   // Writes ZRM_PATH.DAT: the header and the areas so far.
   void WriteAreas();
+  // Writes the areas, copies the built zrl (its path) into the board and
+  // patches the board's record into the copy; the copy's path.
+  std::string InstalledZrl(const std::string& zrl);
+  // A copy of the built zrl in the board with the given record patched in.
+  std::string PatchedZrl(const std::string& zrl, const InstallRecord& rec) const;
   std::string DosPath(std::string_view sub) const;
 
  private:
