@@ -14,8 +14,7 @@
 
 #include "finder/in_archive_listing.h"
 #include "tests/archive/archive_fixtures.h"
-#include "tests/support/scoped_env.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/temp_board.h"
 
 namespace zr::archive::test {
 namespace {
@@ -35,8 +34,7 @@ std::vector<std::string> ListedNames(const Walk& w) {
 // Opening a FIFO for reading waits for a writer, and a terminal line may
 // become the controlling terminal: the reader must refuse both at once.
 TEST(NotAFile, FifoAndDeviceNamedLikeArchivesAreRefusedAtOnce) {
-  zr::test::TempDir dir;
-  zr::test::ScopedEnv drive("ZR_DRIVE_C", dir.path().string());
+  zr::test::TempBoard dir(zr::test::TempBoard::Mapping::kDrive);
   ASSERT_EQ(mkfifo((dir.path() / "PIPE.ZIP").c_str(), 0644), 0);
   ASSERT_EQ(symlink("/dev/null", (dir.path() / "MODEM.ARC").c_str()), 0);
   ASSERT_EQ(symlink("/dev/tty", (dir.path() / "LINE.LZH").c_str()), 0);

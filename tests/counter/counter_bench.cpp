@@ -22,7 +22,7 @@
 #include "counter/log_reader.h"
 #include "platform/dos_path.h"
 #include "platform/screen.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/temp_board.h"
 
 namespace zr::counter {
 namespace {
@@ -113,9 +113,7 @@ class NullWorkArea : public WorkArea {
 void BM_UpdateBoardOnDisk(benchmark::State& state) {
   const int areas = static_cast<int>(state.range(0));
   Board board = MakeBoard(areas);
-  test::TempDir dir;
-  setenv("ZR_DRIVE_C", dir.path().c_str(), 1);
-  ForgetDirectoryCache();
+  test::TempBoard dir(test::TempBoard::Mapping::kDrive);
   std::vector<std::uint8_t> dat(1500, 0);  // header record
   for (int a = 0; a < areas; ++a) {
     char rel[32];
@@ -141,8 +139,6 @@ void BM_UpdateBoardOnDisk(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * areas * kEntriesPerArea);
   state.counters["areas"] = areas;
   state.counters["file_lines"] = static_cast<double>(areas) * kEntriesPerArea;
-  unsetenv("ZR_DRIVE_C");
-  ForgetDirectoryCache();
 }
 BENCHMARK(BM_UpdateBoardOnDisk)->Arg(64)->Arg(255)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -220,13 +216,12 @@ BENCHMARK(BM_ReadLog)->Arg(250000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 // screen, the new save point written.
 void BM_ReadLogFromDisk(benchmark::State& state) {
   const std::size_t count = static_cast<std::size_t>(state.range(0));
-  test::TempDir dir;
+  test::TempBoard dir;
   {
     std::ofstream out(dir.path() / "SYSTEM.LOG", std::ios::binary);
     for (const auto& l : MakeLog(count)) out << l << "\r\n";
   }
-  setenv("ZR_DRIVE_C", dir.path().c_str(), 1);
-  ForgetDirectoryCache();
+  dir.Map();
   LogSpec item;
   item.log_path = "C:\\SYSTEM.LOG";
   item.save_path = "C:\\ZRT.SPT";
@@ -242,8 +237,6 @@ void BM_ReadLogFromDisk(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(count));
   state.counters["downloads"] = static_cast<double>(taken);
-  unsetenv("ZR_DRIVE_C");
-  ForgetDirectoryCache();
 }
 BENCHMARK(BM_ReadLogFromDisk)->Arg(1000000)->Unit(benchmark::kMillisecond);
 

@@ -94,12 +94,10 @@ class ArchiveDoorRun : public ::testing::Test {
     int master = -1, slave = -1;
     if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return e;
     test::ScriptedCaller caller(master, master, std::move(steps), false);
-    test::RunOptions o;
+    test::RunOptions o = board.dir().Options();
     o.args = args;
-    o.cwd = board.dir().path().string();
-    o.env = {{"ZR_DRIVE_C", board.dir().path().string()}};
     if (!tz.empty()) o.env.emplace_back("TZ", std::string(tz));
-    o.unset_env = {"ZR_PORT0"};
+    o.unset_env.push_back("ZR_PORT0");
     const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
     const pid_t pid = test::StartProgram(exe, o, {slave, slave, null, -1, true});
     close(null);

@@ -84,12 +84,10 @@ class DoorRun : public ::testing::Test {
   pid_t Start(const std::string& exe, const std::vector<std::string>& args, int in, int out, int err,
               int fd3 = -1, bool controlling_tty = false,
               const std::vector<std::pair<std::string, std::string>>& env = {}) {
-    test::RunOptions o;
+    test::RunOptions o = board.dir().Options();
     o.args = args;
-    o.cwd = board.dir().path().string();
-    o.env = {{"ZR_DRIVE_C", board.dir().path().string()}};
     o.env.insert(o.env.end(), env.begin(), env.end());
-    o.unset_env = {"ZR_PORT0"};
+    o.unset_env.push_back("ZR_PORT0");
     return test::StartProgram(exe, o, {in, out, err, fd3, controlling_tty});
   }
 
@@ -336,9 +334,7 @@ TEST_F(DoorRun, SigtermEndsTheDoorLikeACarrierLoss) {
 
 TEST_F(DoorRun, CfgSwitchErrorsAndTheInstallationCheck) {
   std::string exe = Installed();
-  test::RunOptions o;
-  o.cwd = board.dir().path().string();
-  o.env = {{"ZR_DRIVE_C", board.dir().path().string()}};
+  test::RunOptions o = board.dir().Options();
   o.stdin_null = true;
 
   o.args = {"/CFG"};
@@ -547,9 +543,7 @@ TEST_F(DoorRun, EveryEndingMessageIsAlsoAPlainLineOnStandardError) {
       {{"/CFG"}, {}, "ZRL.CFG created !\n"},
   };
   for (const auto& c : cases) {
-    test::RunOptions o;
-    o.cwd = board.dir().path().string();
-    o.env = {{"ZR_DRIVE_C", board.dir().path().string()}};
+    test::RunOptions o = board.dir().Options();
     for (const auto& kv : c.env) o.env.push_back(kv);
     o.stdin_null = true;
     o.args = c.args;
@@ -558,10 +552,10 @@ TEST_F(DoorRun, EveryEndingMessageIsAlsoAPlainLineOnStandardError) {
     EXPECT_EQ(r.err, c.line);
     EXPECT_THAT(r.out, HasSubstr(c.line.substr(0, c.line.size() - 1) + "\n\r")) << r.out;
   }
-  test::RunOptions o;
-  o.env = {{"ZR_DRIVE_C", board.dir().path().string()}};
+  test::RunOptions o = board.dir().Options();
   o.stdin_null = true;
-  test::RunResult r = test::RunProgram(ZRL_EXE, o);  // not installed: stops before DoorExit
+  // Not installed: stops before DoorExit.
+  test::RunResult r = test::RunProgram(test::OwnCopy(ZRL_EXE, board.dir().path() / "factory"), o);
   EXPECT_EQ(r.exit_code, 16);
   EXPECT_EQ(r.err, "ZRL.EXE not installed. Run ZRS.EXE first !\n");
 }
@@ -732,9 +726,8 @@ TEST_F(DoorRun, SampleBoardInLocalMode) {
   std::string exe = Installed(rec);
   // ZRM.ARE: the area file's stamp, as the installer writes it.
   {
-    test::RunOptions o;
+    test::RunOptions o = board.dir().Options();
     o.args = {"install", "C:\\ZRL", (board.dir().path() / "ZRL.CFG").string()};
-    o.env = {{"ZR_DRIVE_C", board.dir().path().string()}};
     test::RunResult r = test::RunProgram(test::OwnCopy(ZRL_SAMPLE_EXE, board.dir().path()), o);
     ASSERT_EQ(r.exit_code, 0) << r.err;
   }

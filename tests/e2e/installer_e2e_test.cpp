@@ -183,8 +183,9 @@ class Board {
   const TempBoard& dir() const { return dir_; }
 
   Env Environment(std::string_view term) const {
-    return {{"ZR_DRIVE_C", dir_.path().string()}, {"TZ", "UTC"}, {"TERM", std::string(term)},
-            {"PATH", path("nowhere").string()}};
+    Env env = dir_.Options().env;
+    env.insert(env.end(), {{"TZ", "UTC"}, {"TERM", std::string(term)}, {"PATH", path("nowhere").string()}});
+    return env;
   }
 
   // zrs with keys on a pipe, run from the board's root: the programs are
