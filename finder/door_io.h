@@ -89,9 +89,7 @@ class Door {
   // Runs when DoorExit closes the open FILES.BBS.
   std::function<void()> close_files_bbs;
 
-  FossilLink* link() const { return link_; }
   LocalSide* local() const { return local_; }
-  bool port_opened() const { return port_opened_; }
 
  private:
   bool Carrier();
