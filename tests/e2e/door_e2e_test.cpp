@@ -108,6 +108,31 @@ class DoorRun : public ::testing::Test {
     return e;
   }
 
+  // Runs exe with a caller on pipes who plays the script: how the door
+  // ended and everything the caller received.
+  struct OnPipes {
+    Ended ended;
+    std::string received;
+  };
+  OnPipes RunOnPipes(const std::string& exe, const std::vector<std::string>& args,
+                     std::vector<ScriptedCaller::Step> script,
+                     const std::vector<std::pair<std::string, std::string>>& env = {}) {
+    int inp[2], outp[2], errp[2];
+    if (pipe(inp) != 0 || pipe(outp) != 0 || pipe(errp) != 0) {
+      ADD_FAILURE() << "pipe";
+      return {};
+    }
+    ScriptedCaller caller(outp[0], inp[1], std::move(script), false);
+    pid_t pid = Start(exe, args, inp[0], outp[1], errp[1], -1, false, env);
+    close(inp[0]);
+    close(outp[1]);
+    close(errp[1]);
+    OnPipes r;
+    r.ended = Wait(pid, errp[0]);
+    r.received = caller.Finish();
+    return r;
+  }
+
   DoorBoard board;
 };
 
@@ -231,23 +256,13 @@ TEST_F(DoorRun, ColumnOneArtIsTextAndLongNamesAreFound) {
              "PATOOL.ZIP [03] Two small text files\r\n");
   board.File("ART", "MY-LONG-LINUX-NAME.TAR.GZ", 4321, 1994, 7, 3);
   board.File("ART", "PATOOL.ZIP", 194, 1994, 7, 2);
-  std::string exe = Installed();
-  int inp[2], outp[2], errp[2];
-  ASSERT_EQ(pipe(inp), 0);
-  ASSERT_EQ(pipe(outp), 0);
-  ASSERT_EQ(pipe(errp), 0);
-  ScriptedCaller caller(outp[0], inp[1],
-                        {{"Full Archives listing", "n"},
-                         {"List only new files", "n"},
-                         {"List long comments", std::string("\r\0", 2)},
-                         {"to terminate list .... ", std::string("\r\0", 2)}},
-                        false);
-  pid_t pid = Start(exe, {"/AC:\\ART\\"}, inp[0], outp[1], errp[1]);
-  close(inp[0]);
-  close(outp[1]);
-  close(errp[1]);
-  Ended e = Wait(pid, errp[0]);
-  std::string seen = test::StripAnsi(caller.Finish());
+  const OnPipes run = RunOnPipes(Installed(), {"/AC:\\ART\\"},
+                                 {{"Full Archives listing", "n"},
+                                  {"List only new files", "n"},
+                                  {"List long comments", std::string("\r\0", 2)},
+                                  {"to terminate list .... ", std::string("\r\0", 2)}});
+  const Ended& e = run.ended;
+  const std::string seen = test::StripAnsi(run.received);
   Show("column-1 art and a long name", seen);
   EXPECT_TRUE(e.finished);
   EXPECT_EQ(e.code, 0) << e.err;
@@ -267,18 +282,10 @@ TEST_F(DoorRun, AreaFileEndingInAPartialRecordIsListedAndLogged) {
   std::string exe = Installed();
   std::ofstream(board.dir().path() / "ZR" / "ZRM_PATH.DAT", std::ios::app | std::ios::binary)
       << std::string(700, '\0');
-  int inp[2], outp[2], errp[2];
-  ASSERT_EQ(pipe(inp), 0);
-  ASSERT_EQ(pipe(outp), 0);
-  ASSERT_EQ(pipe(errp), 0);
-  ScriptedCaller caller(outp[0], inp[1],
-                        {{"Enter keyword  to search on : ", "small\r"}, {"to terminate list .... ", "\r"}}, false);
-  pid_t pid = Start(exe, {"/KW"}, inp[0], outp[1], errp[1]);
-  close(inp[0]);
-  close(outp[1]);
-  close(errp[1]);
-  Ended e = Wait(pid, errp[0]);
-  std::string seen = test::StripAnsi(caller.Finish());
+  const OnPipes run =
+      RunOnPipes(exe, {"/KW"}, {{"Enter keyword  to search on : ", "small\r"}, {"to terminate list .... ", "\r"}});
+  const Ended& e = run.ended;
+  const std::string seen = test::StripAnsi(run.received);
   EXPECT_TRUE(e.finished);
   EXPECT_EQ(e.code, 0) << e.err;
   EXPECT_NE(e.err.find("Partial record at the end of ZRM_PATH.DAT ignored\n"), std::string::npos) << e.err;
