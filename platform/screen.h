@@ -132,7 +132,6 @@ class Screen {
   // --- whole screen -----------------------------------------------------------
   ScreenState Save() const { return state_; }
   void Restore(const ScreenState& s) { state_ = s; ClampCursor(); }
-  const ScreenState& state() const { return state_; }
 
  private:
   Cell& CellRef(int row, int col);
