@@ -161,5 +161,18 @@ TEST_F(RunTest, RunWaitsForTheLockThenEndsHavingChangedNothing) {
   EXPECT_EQ(dir_.read("files/a/FILES.BBS"), "A.ZIP        [08] the file\r\n");
 }
 
+// A system directory where the lock file cannot be made cannot take the
+// save points either: the run ends before it reads a log.
+TEST_F(RunTest, LockFileThatCannotBeMadeEndsTheRun) {
+  dir_.write("bbs/SYSTEM.LOG", "01-Feb-91 10:06  Download-Z C:\\FILES\\A\\A.ZIP\r\n");
+  record_.SetSystemDir("C:\\NOWHERE\\");
+  FakeTerminal t(false);
+  AtBoardTime(t);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(counter::Run({}, record_), 16);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string(kLockWriteError) + "\n");
+  EXPECT_EQ(dir_.read("files/a/FILES.BBS"), "A.ZIP [07] the file\r\n");
+}
+
 }  // namespace
 }  // namespace zr::counter
