@@ -8,6 +8,7 @@
 #include "platform/dos_file.h"
 #include "platform/dir_search.h"
 #include "platform/dos_path.h"
+#include "platform/file_ops.h"
 #include "platform/io_status.h"
 #include "platform/text_file.h"
 
@@ -103,15 +104,11 @@ std::string WriteAreaListStamp(const AreaListSettings& s) {
   if (!StampKept(s.bbs_type)) return {};
   const auto stamp = SearchAreaFileStamp(s.area_file);
   if (!stamp) return s.bbs_type == kQuickBbs ? "FLSEARCH-alike file not found !" : "FILES.RA file not found !";
-  const std::string error = "I/O error on ZRM.ARE";
-  RecordFile file;
-  if (!file.Open(AreaStampPath(s.database_dir), OpenMode::kCreate, kAreaStampSize)) return error;
+  // Written whole beside the old stamp and renamed over it: a crash leaves
+  // the old stamp or the new one, never an empty file.
   const auto rec = AreaFileStamp::FromPacked(*stamp).Bytes();
-  if (!file.Write(0, rec)) {
-    file.Close();
-    return error;
-  }
-  if (!file.Close()) return error;
+  IoStatus();
+  if (WriteStateFile(AreaStampPath(s.database_dir), rec) != ReplaceResult::kReplaced) return "I/O error on ZRM.ARE";
   return {};
 }
 

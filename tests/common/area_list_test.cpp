@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "platform/dos_time.h"
@@ -180,6 +182,24 @@ TEST_F(AreaListTest, StampErrors) {
   AreaListSettings no_dir = Settings(1);
   no_dir.database_dir = "C:\\NOWHERE\\";
   EXPECT_EQ(WriteAreaListStamp(no_dir), "I/O error on ZRM.ARE");
+  // A new stamp replaces the old one whole (a new file renamed over it); a
+  // read-only stamp is not replaced.
+  SetAreaFileTime(1, Stamp(1, 30));
+  ASSERT_EQ(WriteAreaListStamp(Settings(1)), "");
+  const std::string first = Read("ZRSERIES/ZRM.ARE");
+  struct stat before {};
+  ASSERT_EQ(::stat((dir_.path() / "ZRSERIES" / "ZRM.ARE").c_str(), &before), 0);
+  SetAreaFileTime(1, Stamp(1, 40));
+  ASSERT_EQ(WriteAreaListStamp(Settings(1)), "");
+  struct stat after {};
+  ASSERT_EQ(::stat((dir_.path() / "ZRSERIES" / "ZRM.ARE").c_str(), &after), 0);
+  EXPECT_NE(after.st_ino, before.st_ino);
+  EXPECT_NE(Read("ZRSERIES/ZRM.ARE"), first);
+  const std::string second = Read("ZRSERIES/ZRM.ARE");
+  std::filesystem::permissions(dir_.path() / "ZRSERIES" / "ZRM.ARE", std::filesystem::perms::owner_read);
+  SetAreaFileTime(1, Stamp(1, 50));
+  EXPECT_EQ(WriteAreaListStamp(Settings(1)), "I/O error on ZRM.ARE");
+  EXPECT_EQ(Read("ZRSERIES/ZRM.ARE"), second);
 }
 
 TEST_F(AreaListTest, CheckInAllItsOutcomes) {
