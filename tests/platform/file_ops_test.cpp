@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include <filesystem>
 #include <string>
@@ -205,6 +206,54 @@ TEST_F(FileOpsTest, ReplaceFileThroughASymbolicLinkReplacesWhereItPoints) {
     EXPECT_EQ(Leftovers("AREA"), std::vector<std::string>{});
     EXPECT_EQ(Leftovers("REAL"), std::vector<std::string>{});
   }
+}
+
+// The real listing on another file system (a link into /dev/shm): no hard
+// link can reach the area's backup there, so the old listing is copied to
+// the backup, and the new one copied beside the real listing before the
+// rename; mode kept, nothing left behind.
+TEST_F(FileOpsTest, ReplaceFileAcrossFileSystemsCopiesInsteadOfLinking) {
+  struct stat shm {}, here {};
+  if (::stat("/dev/shm", &shm) != 0 || ::stat(Host("").c_str(), &here) != 0 || shm.st_dev == here.st_dev) {
+    GTEST_SKIP() << "no second file system at /dev/shm";
+  }
+  const fs::path real = fs::path("/dev/shm") / ("zr-listing-" + std::to_string(::getpid()));
+  fs::create_directories(real);
+  const fs::path listing = real / "FILES.BBS";
+  {
+    std::FILE* f = std::fopen(listing.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("old listing\r\n", f);
+    std::fclose(f);
+  }
+  ASSERT_EQ(::chmod(listing.c_str(), 0640), 0);
+  Make("AREA/FILES.ZRT", "new listing\r\n");
+  Make("AREA/FILES.BAK", "older\r\n");
+  fs::create_symlink(listing, Host("AREA/FILES.BBS"));
+  ForgetDirectoryCache();
+  const ReplaceResult r = ReplaceFile("C:\\AREA\\FILES.ZRT", "C:\\AREA\\FILES.BBS", "C:\\AREA\\FILES.BAK");
+  std::string now;
+  {
+    std::FILE* f = std::fopen(listing.c_str(), "rb");
+    char buf[64] = {};
+    if (f != nullptr) {
+      now.assign(buf, std::fread(buf, 1, sizeof buf, f));
+      std::fclose(f);
+    }
+  }
+  const struct stat st = StatOf(listing.string());
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(real)) left.push_back(e.path().filename().string());
+  fs::remove_all(real);
+  ASSERT_EQ(r, ReplaceResult::kReplaced);
+  EXPECT_EQ(now, "new listing\r\n");
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_TRUE(fs::is_symlink(Host("AREA/FILES.BBS")));
+  EXPECT_EQ(Read("AREA/FILES.BAK"), "old listing\r\n");
+  EXPECT_EQ(StatOf(Host("AREA/FILES.BAK")).st_mode & 07777, 0640u);
+  EXPECT_FALSE(fs::exists(Host("AREA/FILES.ZRT")));
+  EXPECT_EQ(left, std::vector<std::string>{"FILES.BBS"});
+  EXPECT_EQ(Leftovers("AREA"), std::vector<std::string>{});
 }
 
 TEST_F(FileOpsTest, ReplaceFileLeavesAReadOnlyListingAlone) {
