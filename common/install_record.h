@@ -21,8 +21,8 @@
 //   0x23D ( 573)    1  flag                 OfferShortComments
 //   0x23E ( 574)   41  string[40]           MissingText
 //   0x267 ( 615)   41  string[40]           InArcCommentText
-//   0x290 ( 656)    1  byte                 BackColor
-//   0x291 ( 657)   17  17 colour attributes Colors
+//   0x290 ( 656)    1  byte                 BackColour
+//   0x291 ( 657)   17  17 colour attributes Colours
 //   0x2A2 ( 674)    1  char                 CounterStart
 //   0x2A3 ( 675)    1  char                 CounterEnd
 //   0x2A4 ( 676)   21  string[20]           CounterFormat
@@ -98,6 +98,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/colour_roles.h"
 #include "common/pascal_string.h"
 
 namespace zr {
@@ -123,8 +124,8 @@ inline constexpr std::size_t kOfferNewOnly = 0x23C;
 inline constexpr std::size_t kOfferShortComments = 0x23D;
 inline constexpr std::size_t kMissingText = 0x23E;
 inline constexpr std::size_t kInArcCommentText = 0x267;
-inline constexpr std::size_t kBackColor = 0x290;
-inline constexpr std::size_t kColors = 0x291;
+inline constexpr std::size_t kBackColour = 0x290;
+inline constexpr std::size_t kColours = 0x291;
 inline constexpr std::size_t kCounterStart = 0x2A2;
 inline constexpr std::size_t kCounterEnd = 0x2A3;
 inline constexpr std::size_t kCounterFormat = 0x2A4;
@@ -202,26 +203,6 @@ inline constexpr std::uint16_t kBbsOther = 0;
 inline constexpr std::uint16_t kBbsQuickBbs = 1;
 inline constexpr std::uint16_t kBbsRemoteAccess = 2;
 
-// The 17 colour roles of Colors, in their order in the record.
-inline constexpr int kColorError = 0;
-inline constexpr int kColorNewFiles = 1;
-inline constexpr int kColorMissingFiles = 2;
-inline constexpr int kColorHeaderLow = 3;
-inline constexpr int kColorHeaderHigh = 4;
-inline constexpr int kColorQuestionLow = 5;
-inline constexpr int kColorQuestionHigh = 6;
-inline constexpr int kColorNormalFile = 7;
-inline constexpr int kColorInArcFile = 8;
-inline constexpr int kColorNormalSize = 9;
-inline constexpr int kColorInArcSize = 10;
-inline constexpr int kColorNormalDate = 11;
-inline constexpr int kColorInArcDate = 12;
-inline constexpr int kColorNormalComment = 13;
-inline constexpr int kColorInArcComment = 14;
-inline constexpr int kColorArtwork = 15;
-inline constexpr int kColorAreaSeparator = 16;
-inline constexpr int kColorCount = 17;
-
 // The text of SystemDir in a program that was never installed.
 inline constexpr std::string_view kNotInstalled = "_NOT_INSTALLED";
 
@@ -285,11 +266,11 @@ class InstallRecord {
   void SetMissingText(std::string_view s) { PutPString(bytes_, install_layout::kMissingText, 40, s); }
   std::string InArcCommentText() const { return GetPString(bytes_, install_layout::kInArcCommentText, 40); }
   void SetInArcCommentText(std::string_view s) { PutPString(bytes_, install_layout::kInArcCommentText, 40, s); }
-  std::uint8_t BackColor() const { return bytes_[install_layout::kBackColor]; }
-  void SetBackColor(std::uint8_t v) { bytes_[install_layout::kBackColor] = v; }
-  // Colour attribute i (0..16, kColor* roles).
-  std::uint8_t Color(int i) const { return bytes_[install_layout::kColors + Index(i, kColorCount)]; }
-  void SetColor(int i, std::uint8_t v) { bytes_[install_layout::kColors + Index(i, kColorCount)] = v; }
+  std::uint8_t BackColour() const { return bytes_[install_layout::kBackColour]; }
+  void SetBackColour(std::uint8_t v) { bytes_[install_layout::kBackColour] = v; }
+  // The colour attribute of a door colour role.
+  std::uint8_t Colour(ColourRole role) const { return bytes_[install_layout::kColours + RoleIndex(role)]; }
+  void SetColour(ColourRole role, std::uint8_t v) { bytes_[install_layout::kColours + RoleIndex(role)] = v; }
   std::uint8_t CounterStart() const { return bytes_[install_layout::kCounterStart]; }
   void SetCounterStart(std::uint8_t v) { bytes_[install_layout::kCounterStart] = v; }
   std::uint8_t CounterEnd() const { return bytes_[install_layout::kCounterEnd]; }
@@ -483,9 +464,7 @@ consteval InstallRecordBytes FactoryRecordBytes(RecordOwner owner) {
   r.b[kInArcCommentText] = 2;
   r.b[kInArcCommentText + 1] = 0xF7;
   r.b[kInArcCommentText + 2] = 0xF7;
-  const std::uint8_t colors[kColorCount] = {0x0C, 0x8A, 0x0C, 0x03, 0x0B, 0x03, 0x0B, 0x0E, 0x06,
-                                            0x0D, 0x05, 0x0A, 0x02, 0x0B, 0x03, 0x0F, 0x0A};
-  for (int i = 0; i < kColorCount; ++i) r.b[kColors + static_cast<std::size_t>(i)] = colors[i];
+  for (std::size_t i = 0; i < kDefaultRoleColours.size(); ++i) r.b[kColours + i] = kDefaultRoleColours[i];
   r.b[kCounterStart] = '[';
   r.b[kCounterEnd] = ']';
   PutStr(r, kCounterFormat, "[@@]");

@@ -86,7 +86,7 @@ bool AreaScanner::LowSecurityArea() const {
 }
 
 void AreaScanner::EmitContinuation(std::string_view text) {
-  Emit(door_.Code(Colour::NormalComments) + std::string(32, ' ') + door_.st.ContinuationIndent + std::string(text) +
+  Emit(door_.Code(ColourRole::NormalComments) + std::string(32, ' ') + door_.st.ContinuationIndent + std::string(text) +
        std::string(kLfCr));
 }
 
@@ -144,8 +144,8 @@ void AreaScanner::ShowFileEntry() {
   if (!found) {
     st.EntryShown = false;
     if (st.SearchMode || st.OnlyNew) return;
-    Emit(door_.Code(Colour::NormalFiles) + PadRight(HarmlessName(ShownFileName(name)), 14) +
-         door_.Code(Colour::MissingFiles) + cfg.MissingText + std::string(kLfCr));
+    Emit(door_.Code(ColourRole::NormalFiles) + PadRight(HarmlessName(ShownFileName(name)), 14) +
+         door_.Code(ColourRole::MissingFiles) + cfg.MissingText + std::string(kLfCr));
     return;
   }
 
@@ -158,23 +158,23 @@ void AreaScanner::ShowFileEntry() {
     return;
   }
   st.EntryShown = true;
-  std::string marker = (is_new && !st.OnlyNew) ? door_.Code(Colour::NewFiles) + "*" : std::string(" ");
+  std::string marker = (is_new && !st.OnlyNew) ? door_.Code(ColourRole::NewFiles) + "*" : std::string(" ");
 
   DosDateTime dt = UnpackDosDateTime(file_date);
-  std::string head = door_.Code(Colour::NormalFiles) + PadRight(HarmlessName(ShownFileName(name)), kMaxFileNameLength) +
-                     "  " + door_.Code(Colour::NormalFileSize) +
+  std::string head = door_.Code(ColourRole::NormalFiles) + PadRight(HarmlessName(ShownFileName(name)), kMaxFileNameLength) +
+                     "  " + door_.Code(ColourRole::NormalFileSize) +
                      PadLeft(FitSize(static_cast<std::uint64_t>(found->size), kSizeWidth), kSizeWidth) + " " +
-                     door_.Code(Colour::NormalFileDate) + FormatDatePicture(cfg.DateFormat, dt.day, dt.month, dt.year) +
+                     door_.Code(ColourRole::NormalFileDate) + FormatDatePicture(cfg.DateFormat, dt.day, dt.month, dt.year) +
                      marker + " ";
 
   if (st.SearchMode && !st.KeywordSearch && LowSecurityArea()) {
-    Emit(head + door_.Code(Colour::Error) + cfg.LowSecText + std::string(kLfCr));
+    Emit(head + door_.Code(ColourRole::Error) + cfg.LowSecText + std::string(kLfCr));
     return;
   }
 
   FileLineParts parts = SplitFileLine(line);
   if (parts.comment.empty()) {
-    Emit(head + door_.Code(Colour::NormalComments) + "No comment available" + std::string(kLfCr));
+    Emit(head + door_.Code(ColourRole::NormalComments) + "No comment available" + std::string(kLfCr));
     return;
   }
   const std::string comment = HarmlessComment(parts.comment, st.AnsiEnabled);
@@ -184,11 +184,11 @@ void AreaScanner::ShowFileEntry() {
 
   const std::size_t max_len = cfg.MaxCommentLen();
   if (max_len == 0 || comment.size() <= max_len) {
-    Emit(head + door_.Code(Colour::NormalComments) + comment + std::string(kLfCr));
+    Emit(head + door_.Code(ColourRole::NormalComments) + comment + std::string(kLfCr));
     return;
   }
   WrapCut cut = WrapAt(comment, max_len);
-  Emit(head + door_.Code(Colour::NormalComments) + cut.first + std::string(kLfCr));
+  Emit(head + door_.Code(ColourRole::NormalComments) + cut.first + std::string(kLfCr));
   std::string rest(Trim(cut.rest));
   std::size_t width = max_len > st.ContinuationIndent.size() ? max_len - st.ContinuationIndent.size() : max_len;
   while (rest.size() > width) {
@@ -216,7 +216,7 @@ void AreaScanner::ShowContinuation() {
 
 void AreaScanner::ShowTextLine() {
   if (door_.st.SearchMode || door_.st.OnlyNew) return;
-  Emit(door_.Code(Colour::ArtWork) + lines_.at(0) + std::string(kLfCr));
+  Emit(door_.Code(ColourRole::ArtWork) + lines_.at(0) + std::string(kLfCr));
 }
 
 void AreaScanner::ListArea() {
@@ -225,14 +225,14 @@ void AreaScanner::ListArea() {
   IoStatus();
   in.Open(area_.BbsPath() + "FILES.BBS");
   if (IoStatus() != 0) {
-    Emit(door_.Code(Colour::Error) + std::string(kAreaDisabled) + std::string(kLfCr));
+    Emit(door_.Code(ColourRole::Error) + std::string(kAreaDisabled) + std::string(kLfCr));
     return;
   }
   if (!st.AllAreas) {
     const std::string rule(kRuleWidth, '-');
     const std::string lfcr(kLfCr);
-    const std::string low = door_.Code(Colour::HeadersLow);
-    const std::string high = door_.Code(Colour::HeadersHigh);
+    const std::string low = door_.Code(ColourRole::HeadersLow);
+    const std::string high = door_.Code(ColourRole::HeadersHigh);
     // The statistics block and the hint go out whatever the More answer.
     if (door_.cfg.ShowAreaStats) {
       door_.SendLine(low + rule + lfcr, true);
@@ -243,7 +243,7 @@ void AreaScanner::ListArea() {
       door_.SendLine(low + rule + lfcr, true);
       door_.SendLine(lfcr, true);
     }
-    const std::string err = door_.Code(Colour::Error);
+    const std::string err = door_.Code(ColourRole::Error);
     door_.SendLine(err + rule + lfcr, true);
     door_.SendLine(err + "Use [P] to pause listing temporary (any key to continue),  [S] to abort listing" + lfcr, true);
     door_.SendLine(err + rule + lfcr, true);
@@ -301,7 +301,7 @@ void AreaScanner::ScanOnce() {
     if (!rec.InUse()) continue;
     if (st.AllAreas) {
       if (!MayListArea(st, door_.cfg.MaxSecLevel, rec.AreaSecurity())) continue;
-      Emit(door_.Code(Colour::AreaSeparators) + rec.AreaName() + std::string(kLfCr));
+      Emit(door_.Code(ColourRole::AreaSeparators) + rec.AreaName() + std::string(kLfCr));
       st.OnlyNew = !st.SearchMode;
     } else if (!SameDosDirectory(rec.BbsPath(), st.AreaPath)) {
       continue;
@@ -314,7 +314,7 @@ void AreaScanner::ScanOnce() {
   if (!st.AllAreas && !area_found) {
     // A menu entry whose /A path names no area: say so, on both sides.
     const std::string text = std::string(kNoSuchArea) + HarmlessName(st.AreaPath);
-    Emit(door_.Code(Colour::Error) + text + std::string(kLfCr));
+    Emit(door_.Code(ColourRole::Error) + text + std::string(kLfCr));
     // Without a local screen the sysop's line goes to standard error.
     if (door_.local() != nullptr && door_.local()->detached()) door_.local()->WriteMessage("ZRL ERROR --> " + text + "\n");
   }
@@ -324,10 +324,10 @@ void AreaScanner::ScanOnce() {
 void AreaScanner::ScanAreas() {
   while (true) {
     ScanOnce();
-    door_.SendLine(door_.Code(Colour::QuestionsLow) + "Press [" + door_.Code(Colour::QuestionsHigh) + "Y" +
-                       door_.Code(Colour::QuestionsLow) + "] to relist, [" + door_.Code(Colour::QuestionsHigh) + "N" +
-                       door_.Code(Colour::QuestionsLow) + "] or [" + door_.Code(Colour::QuestionsHigh) + "ENTER" +
-                       door_.Code(Colour::QuestionsLow) + "] to terminate list .... ",
+    door_.SendLine(door_.Code(ColourRole::QuestionsLow) + "Press [" + door_.Code(ColourRole::QuestionsHigh) + "Y" +
+                       door_.Code(ColourRole::QuestionsLow) + "] to relist, [" + door_.Code(ColourRole::QuestionsHigh) + "N" +
+                       door_.Code(ColourRole::QuestionsLow) + "] or [" + door_.Code(ColourRole::QuestionsHigh) + "ENTER" +
+                       door_.Code(ColourRole::QuestionsLow) + "] to terminate list .... ",
                    false);
     if (door_.AskKey("\rNYny", 'N', false) != 'Y') return;
   }

@@ -13,13 +13,13 @@ constexpr std::string_view kYesNo = "\rNYny";
 // A question with a default letter: low colour, text, high colour, the
 // default letter, low colour, the rest of the bracket, high colour.
 std::string Question(const Door& d, std::string_view text, std::string_view letter, std::string_view rest) {
-  return d.Code(Colour::QuestionsLow) + std::string(text) + d.Code(Colour::QuestionsHigh) + std::string(letter) +
-         d.Code(Colour::QuestionsLow) + std::string(rest) + d.Code(Colour::QuestionsHigh);
+  return d.Code(ColourRole::QuestionsLow) + std::string(text) + d.Code(ColourRole::QuestionsHigh) + std::string(letter) +
+         d.Code(ColourRole::QuestionsLow) + std::string(rest) + d.Code(ColourRole::QuestionsHigh);
 }
 
 // An entry question without a default letter.
 std::string Entry(const Door& d, std::string_view text) {
-  return d.Code(Colour::QuestionsLow) + std::string(text) + d.Code(Colour::QuestionsHigh);
+  return d.Code(ColourRole::QuestionsLow) + std::string(text) + d.Code(ColourRole::QuestionsHigh);
 }
 
 char AskYesNo(Door& d, std::string_view text, std::string_view letter, std::string_view rest, char def) {
@@ -64,7 +64,7 @@ void AskSearchDate(Door& d) {
       d.st.SearchFromDate = *date;
       break;
     }
-    d.SendText(d.Code(Colour::Error) + "Invalid date format" + std::string(kLfCr) + std::string(kLfCr));
+    d.SendText(d.Code(ColourRole::Error) + "Invalid date format" + std::string(kLfCr) + std::string(kLfCr));
   }
   d.SendText(kLfCr);
 }

@@ -23,7 +23,10 @@ DoorConfig DoorConfigFrom(const InstallRecord& rec) {
   c.LowSecText = rec.LowSecText();
   c.DateFormat = rec.DateFormat();
   c.MaxSecLevel = rec.MaxSecLevel();
-  for (int i = 0; i < kColourCount; ++i) c.Colors[static_cast<std::size_t>(i)] = rec.Color(i);
+  for (int i = 0; i < kColourRoleCount; ++i) {
+    const auto role = static_cast<ColourRole>(i);
+    c.Colours[RoleIndex(role)] = rec.Colour(role);
+  }
   c.FilesBbs = FilesBbsSettingsFrom(rec);
   c.Record.assign(rec.bytes().begin(), rec.bytes().end());
   return c;

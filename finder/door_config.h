@@ -33,12 +33,11 @@ struct DoorConfig {
   std::string LowSecText = "SECURITY DOES NOT ALLOW";
   std::string DateFormat = "mm-dd-yy";
   std::uint16_t MaxSecLevel = 0;
-  std::array<std::uint8_t, kColourCount> Colors = {0x0C, 0x8A, 0x0C, 0x03, 0x0B, 0x03, 0x0B, 0x0E, 0x06,
-                                                   0x0D, 0x05, 0x0A, 0x02, 0x0B, 0x03, 0x0F, 0x0A};
+  std::array<std::uint8_t, kColourRoleCount> Colours = kDefaultRoleColours;
   FilesBbsSettings FilesBbs;         // counter characters, spacing, MaxCommentLen, mark lines
   std::vector<std::uint8_t> Record;  // the 2172 bytes, for /CFG
 
-  std::uint8_t colour(Colour c) const { return Colors[static_cast<std::size_t>(c)]; }
+  std::uint8_t colour(ColourRole role) const { return Colours[RoleIndex(role)]; }
   std::uint16_t MaxCommentLen() const { return FilesBbs.max_comment_len; }
 };
 

@@ -5,6 +5,7 @@
 #include "platform/caller_link.h"
 #include "platform/clock.h"
 #include "platform/cp437.h"
+#include "platform/pc_colour.h"
 
 namespace zr::finder {
 
@@ -51,7 +52,7 @@ std::uint8_t BaudCode(std::int16_t baud_rate) {
 Door::Door(const DoorConfig& config, FossilLink* link, LocalSide* local)
     : cfg(config), link_(link), local_(local) {}
 
-std::string Door::Code(Colour role) const { return ColourCode(cfg.colour(role), st.AnsiEnabled); }
+std::string Door::Code(ColourRole role) const { return ColourCode(cfg.colour(role), st.AnsiEnabled); }
 
 bool Door::Carrier() {
   // The local user is the caller: a hang-up of the terminal is a carrier loss.
@@ -162,7 +163,7 @@ void Door::StartPromptClock() { prompt_start_ms_ = static_cast<std::int64_t>(The
 void Door::CheckTimeout() {
   std::int64_t now = static_cast<std::int64_t>(TheClock().Now());
   if (now - prompt_start_ms_ >= kPromptLimitSeconds) {
-    SendText(Code(Colour::Error) + std::string(kLfCr) + "Aborted due to inactivity !");
+    SendText(Code(ColourRole::Error) + std::string(kLfCr) + "Aborted due to inactivity !");
     DoorExit("Time-out");
   }
 }
@@ -229,8 +230,8 @@ bool Door::SendPagedLine(bool counted) {
   st.PageLineCounter += 1;
   if (st.PageLineCounter >= st.PageLines - 1) {
     if (st.MorePrompt) {
-      SendText(Code(Colour::QuestionsLow) + "More: <" + Code(Colour::QuestionsHigh) + "Y" +
-               Code(Colour::QuestionsLow) + ">es or <N>o? " + Code(Colour::QuestionsHigh));
+      SendText(Code(ColourRole::QuestionsLow) + "More: <" + Code(ColourRole::QuestionsHigh) + "Y" +
+               Code(ColourRole::QuestionsLow) + ">es or <N>o? " + Code(ColourRole::QuestionsHigh));
       if (AskKey("\rNYny", 'Y', false) == 'N') result = false;
       SendText(std::string(21, '\b'));
       SendText(std::string(21, ' '));
@@ -246,8 +247,8 @@ void Door::ShowClosingBanner() {
   exiting_ = true;  // no key check: an S here must not start the banner again
   std::string lfcr2 = std::string(kLfCr) + std::string(kLfCr);
   SendText(lfcr2);
-  SendText(Code(Colour::HeadersLow) + "Terminating " + Code(Colour::HeadersHigh) + "ZRL V" +
-           std::string(kDoorVersion) + Code(Colour::HeadersLow) + std::string(kClosingNotice));
+  SendText(Code(ColourRole::HeadersLow) + "Terminating " + Code(ColourRole::HeadersHigh) + "ZRL V" +
+           std::string(kDoorVersion) + Code(ColourRole::HeadersLow) + std::string(kClosingNotice));
   SendText(lfcr2);
   exiting_ = was_exiting;
 }
@@ -276,13 +277,13 @@ void Door::DoorExit(std::string_view message) {
     if (local_->detached()) {
       local_->WriteMessage(plain + "\n");  // standard error already: one plain line
     } else {
-      local_->WriteMessage(Code(Colour::Error) + "\a" + plain + std::string(kLfCr));
+      local_->WriteMessage(Code(ColourRole::Error) + "\a" + plain + std::string(kLfCr));
       local_->WriteLog(plain);
     }
     code = kExitError;
   }
   if (st.FilesBbsOpen && close_files_bbs) close_files_bbs();
-  local_->Write(ColourCode(0x07, st.AnsiEnabled));
+  local_->Write(ColourCode(Attr(PcColour::LightGray), st.AnsiEnabled));
   RestoreAllLinks();
   RestoreLocalConsole();
   EndProgram(code);

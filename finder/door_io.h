@@ -52,7 +52,7 @@ class Door {
   const DoorConfig& cfg;
 
   // The colour code of a role (empty without ANSI).
-  std::string Code(Colour role) const;
+  std::string Code(ColourRole role) const;
 
   // Opens the caller's link once the drop files are read; "Fossil not
   // installed" when the link cannot be had.

@@ -17,6 +17,7 @@
 #include "finder/switches.h"
 #include "platform/dos_file.h"
 #include "platform/io_status.h"
+#include "platform/pc_colour.h"
 
 namespace zr::finder {
 
@@ -25,7 +26,7 @@ namespace {
 // Light red after a bell, on the local screen, for the two stops that come
 // before DoorExit exists (not installed, area file changed).
 void ShowStop(LocalSide& local, std::string_view text) {
-  local.WriteMessage("\a\x1b[1;31m" + std::string(text) + "\x1b[0m\r\n");
+  local.WriteMessage("\a\x1b[1;31m" + std::string(text) + std::string(kAnsiReset) + "\r\n");
   local.WriteLog(text);
 }
 

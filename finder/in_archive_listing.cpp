@@ -31,13 +31,13 @@ std::string MemberDate(const Door& door, const ArchiveEntry& e) {
 
 // Name, size and date: the first three columns of both member lines.
 std::string MemberColumns(const Door& door, const ArchiveEntry& e, bool listing) {
-  std::string s = door.Code(Colour::InArcFiles);
+  std::string s = door.Code(ColourRole::InArcFiles);
   if (listing) s += ' ';
   s += PadRight(HarmlessName(e.Name), kNameWidth);
   s += listing ? " " : "  ";
-  s += door.Code(Colour::InArcFileSize) + PadLeft(FitSize(e.UnpackedSize, kSizeWidth), kSizeWidth) + " ";
-  s += door.Code(Colour::InArcFileDate) + MemberDate(door, e);
-  s += door.Code(Colour::InArcComments) + "  " + door.st.ContinuationIndent;
+  s += door.Code(ColourRole::InArcFileSize) + PadLeft(FitSize(e.UnpackedSize, kSizeWidth), kSizeWidth) + " ";
+  s += door.Code(ColourRole::InArcFileDate) + MemberDate(door, e);
+  s += door.Code(ColourRole::InArcComments) + "  " + door.st.ContinuationIndent;
   return s;
 }
 
@@ -91,9 +91,9 @@ bool ListedMember(const ArchiveEntry& e) {
 std::string SearchMemberLine(const Door& door, const AreaPathRecord& area, const ArchiveEntry& e) {
   std::string s = MemberColumns(door, e, false);
   if (door.cfg.MaxSecLevel > 0 && area.AreaSecurity() > door.st.CallerLevel) {
-    return s + door.Code(Colour::Error) + door.cfg.LowSecText + std::string(kLfCr);
+    return s + door.Code(ColourRole::Error) + door.cfg.LowSecText + std::string(kLfCr);
   }
-  return s + door.Code(Colour::NormalComments) + std::string(kContainedIn) + door.Code(Colour::NormalFiles) +
+  return s + door.Code(ColourRole::NormalComments) + std::string(kContainedIn) + door.Code(ColourRole::NormalFiles) +
          HarmlessName(ShownFileName(door.st.CurrentFileName)) + std::string(kLfCr);
 }
 

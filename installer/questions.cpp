@@ -11,6 +11,7 @@
 #include "common/install_record.h"
 #include "platform/blanks.h"
 #include "platform/dos_path.h"
+#include "platform/pc_colour.h"
 
 namespace zr::installer {
 
@@ -147,8 +148,8 @@ const Entry kTable[] = {
   {{71, kL, true, K::Number, "Display files up to sec. level (0=based on user) : "}, ZR_NUM_THEN(MaxSecLevel, ThenNoSecLevel), nullptr, 5, 0, 64000},
   {{72, kL, false, K::Text, "Text to display when file found but to low sec.  : "}, ZR_STR(LowSecText), SecLevelOn, 40},
   {{73, kL, true, K::Text, "Value of comment fields with in-archive files    : "}, ZR_STR(InArcCommentText), nullptr, 40},
-  {{74, kL, true, K::BackColor, "Choose ZRL background color                      : "}, ZR_NUM(BackColor)},
-  {{75, kL, true, K::Colors, ""}, ZR_NONE},
+  {{74, kL, true, K::BackColour, "Choose ZRL background color                      : "}, ZR_NUM(BackColour)},
+  {{75, kL, true, K::Colours, ""}, ZR_NONE},
 };
 // clang-format on
 
@@ -175,13 +176,7 @@ constexpr int kColumn = 3;
 constexpr int kFieldColumn = 54;
 constexpr int kBlinkColumn = 67;
 
-constexpr std::array<std::string_view, 16> kColourNames = {
-    "Black       ", "Blue        ", "Green       ", "Cyan        ",
-    "Red         ", "Magenta     ", "Brown       ", "LightGray   ",
-    "DarkGray    ", "LightBlue   ", "LightGreen  ", "LightCyan   ",
-    "LightRed    ", "LightMagenta", "Yellow      ", "White       "};
-
-constexpr std::array<std::string_view, kColourCount> kColourLabels = {
+constexpr std::array<std::string_view, kColourRoleCount> kColourLabels = {
     "Color for error messages",   "Color for new files",        "Color for missing files",
     "Color (low)  for headers",   "Color (high) for headers",   "Color (low)  for questions",
     "Color (high) for questions", "Color for normal files",     "Color for in-arc files",
@@ -268,8 +263,8 @@ class Asker {
   void AskCounterFormat(const Entry& e);
   void AskActivityPair(const Entry& e);
   void AskVirtualFile(const Entry& e);
-  void AskBackColor(const Entry& e);
-  void AskColors();
+  void AskBackColour(const Entry& e);
+  void AskColours();
   void ShowArcTypeScreen();
 
   // Writes the chooser's hint on the row below the prompt and returns the
@@ -393,11 +388,11 @@ std::string Asker::Ask(const Entry& e) {
     case K::VirtualFile:
       AskVirtualFile(e);
       return {};
-    case K::BackColor:
-      AskBackColor(e);
+    case K::BackColour:
+      AskBackColour(e);
       return {};
-    case K::Colors:
-      AskColors();
+    case K::Colours:
+      AskColours();
       return {};
   }
   return {};
@@ -560,7 +555,7 @@ int WaitSpaceOrEnter(QuestionScreen& screen) {
   }
 }
 
-void Asker::AskBackColor(const Entry& e) {
+void Asker::AskBackColour(const Entry& e) {
   int row = FirstRow(e);
   screen_.Write(row, kColumn, kPromptAttr, e.info.prompt);
   row = HintBelow(row);
@@ -573,10 +568,11 @@ void Asker::AskBackColor(const Entry& e) {
   e.set(rec_, i);
 }
 
-void Asker::AskColors() {
-  const int back = rec_.BackColor() & 7;
-  for (int c = 0; c < kColourCount; ++c) {
-    const std::uint8_t stored = rec_.Color(c);
+void Asker::AskColours() {
+  const int back = rec_.BackColour() & 7;
+  for (int c = 0; c < kColourRoleCount; ++c) {
+    const auto role = static_cast<ColourRole>(c);
+    const std::uint8_t stored = rec_.Colour(role);
     int f = stored & 0x0F;
     const bool blink = (stored & 0x80) != 0;
     int row = row_.Next(2);
@@ -597,7 +593,7 @@ void Asker::AskColors() {
           return true;
         },
         kBlinkColumn);
-    rec_.SetColor(c, static_cast<std::uint8_t>(back * 16 + f + (yes ? 128 : 0)));
+    rec_.SetColour(role, Attr(static_cast<PcColour>(f), static_cast<PcColour>(back), yes));
   }
 }
 
@@ -672,10 +668,10 @@ bool CounterFormatValid(std::string_view format) {
 
 std::string PadDateFormat(std::string_view answer) { return FitWidth(answer, 8); }
 
-std::string_view ColourName(int index) { return kColourNames[static_cast<std::size_t>(index) & 15]; }
+std::string ColourName(int index) { return FitWidth(PcColourName(static_cast<PcColour>(index & 15)), 12); }
 
 std::string ColourLabel(int index) {
-  return FitWidth(kColourLabels[static_cast<std::size_t>(index) % kColourCount], 49) + ": ";
+  return FitWidth(kColourLabels[static_cast<std::size_t>(index) % kColourRoleCount], 49) + ": ";
 }
 
 }  // namespace zr::installer

@@ -48,8 +48,8 @@ enum class QuestionKind : std::uint8_t {
   AlienArcList,    // inverted yes/no that clears the archive types
   ArcType,         // an archive type, the first after the archive type screen
   DateFormat,      // cut and padded to 8
-  BackColor,       // background chooser
-  Colors,          // the 17 foreground choosers
+  BackColour,      // background chooser
+  Colours,         // the 17 foreground choosers
 };
 
 // One question as the table holds it.
@@ -87,10 +87,9 @@ bool CounterFormatValid(std::string_view format);          // none of * $ - + , 
 std::string PadDateFormat(std::string_view answer);        // cut and padded to 8
 
 // The 16 colour names, padded to 12 characters.
-std::string_view ColourName(int index);
+std::string ColourName(int index);
 // The 17 labels of the foreground chooser, padded to 49 characters plus ": ".
 std::string ColourLabel(int index);
-inline constexpr int kColourCount = 17;
 
 // Messages of the checks.
 inline constexpr std::string_view kNoDrive = "No drive or path supplied";

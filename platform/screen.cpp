@@ -230,7 +230,7 @@ void Screen::GotoRowCol(int row, int col) {
   state_.cursor_col = std::clamp(col, 1, kScreenCols);
 }
 
-void Screen::TextColor(int fg) {
+void Screen::TextColour(int fg) {
   std::uint8_t c = static_cast<std::uint8_t>(fg);
   if (fg > 15) c = static_cast<std::uint8_t>((fg & 0x0F) | 0x80);
   state_.text_attr = static_cast<std::uint8_t>((state_.text_attr & 0x70) | (c & 0x8F));

@@ -125,7 +125,7 @@ class Screen {
   void SetTextAttr(std::uint8_t a) { state_.text_attr = a; }
   std::uint8_t TextAttr() const { return state_.text_attr; }
   // Foreground 0..15; adding 128 asks for blink (the kit's convention).
-  void TextColor(int fg);
+  void TextColour(int fg);
   // Background 0..7.
   void TextBackground(int bg);
 

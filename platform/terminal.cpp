@@ -23,6 +23,7 @@
 
 #include "platform/cp437.h"
 #include "platform/keyboard.h"
+#include "platform/pc_colour.h"
 #include "platform/screen.h"
 
 namespace zr {
@@ -32,8 +33,6 @@ namespace {
 // light grey) as curses colours.
 constexpr std::array<short, 8> kPcToCurses{COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                            COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
-// The same as ANSI colour digits, for the screen left behind at the end.
-constexpr std::array<int, 8> kPcToAnsi{0, 4, 2, 6, 1, 5, 3, 7};
 
 // CP437 frame and block characters as the terminal's line-drawing set,
 // for terminals without a UTF-8 locale.
@@ -275,21 +274,15 @@ class CursesDisplay : public Display {
         const Cell cell = s.At(r, c);
         if (cell.attr != attr) {
           attr = cell.attr;
-          const int fg = attr & 0x0F;
-          out += "\x1b[0;";
-          if (fg & 8) out += colours_ == 16 ? "9" : "1;3";
-          else out += "3";
-          out += std::to_string(kPcToAnsi[static_cast<std::size_t>(fg & 7)]);
-          out += ";4" + std::to_string(kPcToAnsi[static_cast<std::size_t>((attr >> 4) & 7)]);
-          if (attr & 0x80) out += ";5";
-          out += "m";
+          out += AnsiSgr(cell.attr, colours_ == 16 ? BrightForeground::BrightColour : BrightForeground::Bold);
         }
         if (utf8_)
           AppendUtf8(out, cell.ch == 0 ? U' ' : Cp437ToUnicode(cell.ch));
         else
           out.push_back(cell.ch >= 32 && cell.ch < 127 ? static_cast<char>(cell.ch) : '?');
       }
-      out += "\x1b[0m\r\n";
+      out += kAnsiReset;
+      out += "\r\n";
       attr = -1;
     }
     std::fwrite(out.data(), 1, out.size(), stdout);

@@ -39,8 +39,8 @@ std::vector<std::uint8_t> FactoryBytes(char letter) {
   at(L::kOfferShortComments, "OfferShortComments")->u8(1);
   at(L::kMissingText, "MissingText")->pstr("MISSING", 40);
   at(L::kInArcCommentText, "InArcCommentText")->pstr("\xF7\xF7", 40);
-  at(L::kBackColor, "BackColor")->u8(0);
-  at(L::kColors, "Colors");
+  at(L::kBackColour, "BackColour")->u8(0);
+  at(L::kColours, "Colours");
   for (std::uint8_t c : {0x0C, 0x8A, 0x0C, 0x03, 0x0B, 0x03, 0x0B, 0x0E, 0x06, 0x0D, 0x05, 0x0A, 0x02, 0x0B, 0x03,
                          0x0F, 0x0A}) {
     b.u8(c);
@@ -136,8 +136,8 @@ TEST(InstallRecord, FactoryValuesReadBack) {
   EXPECT_FALSE(r.HasMarkerOf(RecordOwner::kZrt));
   EXPECT_EQ(r.DatabaseDir(), "C:\\ZRSERIES\\");
   EXPECT_EQ(r.InArcCommentText(), "\xF7\xF7");
-  EXPECT_EQ(r.Color(kColorNewFiles), 0x8A);
-  EXPECT_EQ(r.Color(kColorAreaSeparator), 0x0A);
+  EXPECT_EQ(r.Colour(ColourRole::NewFiles), 0x8A);
+  EXPECT_EQ(r.Colour(ColourRole::AreaSeparators), 0x0A);
   EXPECT_EQ(r.MaxCommentLen(), 47);
   EXPECT_EQ(r.NoDnlDays(), 30);
   EXPECT_EQ(r.VirtualDays(), 7);
@@ -169,7 +169,7 @@ TEST(InstallRecord, WritersStoreAtTheirOffsets) {
        {0x85, 0, 0, 0, 0, 0x48}},
       {"NoEms", [](InstallRecord& r) { r.SetNoEms(true); }, L::kNoEms, {1}},
       {"MakeBackups", [](InstallRecord& r) { r.SetMakeBackups(true); }, L::kMakeBackups, {1}},
-      {"Color 16", [](InstallRecord& r) { r.SetColor(16, 0x1F); }, L::kColors + 16, {0x1F}},
+      {"Colour of the area separators", [](InstallRecord& r) { r.SetColour(ColourRole::AreaSeparators, 0x1F); }, L::kColours + 16, {0x1F}},
       {"CounterStart", [](InstallRecord& r) { r.SetCounterStart(0xFF); }, L::kCounterStart, {0xFF}},
   };
   for (const auto& c : cases) {

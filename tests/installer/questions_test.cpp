@@ -447,13 +447,13 @@ constexpr int kEnter = 13;
 
 TEST(Questions, BackgroundChooserCyclesTheEightBackgrounds) {
   InstallRecord rec = FactoryRecord(RecordOwner::kZrl);
-  rec.SetBackColor(6);
+  rec.SetBackColour(6);
   ScriptScreen s;
   AnswerEverything(s, 1);
   s.keys = {'x', kSpace, kSpace, kSpace, kEnter};  // 6 -> 7 -> 0 -> 1; 'x' ignored
   QuestionRow row(s);
   ASSERT_EQ(AskQuestions(Program::Zrl, rec, s, row), "");
-  EXPECT_EQ(rec.BackColor(), 1);
+  EXPECT_EQ(rec.BackColour(), 1);
   std::vector<std::pair<std::string, int>> names;
   for (const auto& w : s.writes)
     if (w.col == 54 && names.size() < 4) names.emplace_back(w.text, w.attr);
@@ -493,9 +493,9 @@ TEST(Questions, ChooserNamesStayOnThePromptRowWhenTheAreaScrolls) {
 
 TEST(Questions, ForegroundChooserSkipsTheBackgroundAndKeepsBlink) {
   InstallRecord rec = FactoryRecord(RecordOwner::kZrl);
-  rec.SetBackColor(1);
-  rec.SetColor(0, 0x1E);   // yellow on blue: starts on yellow
-  rec.SetColor(1, 0x80);   // black, blinking
+  rec.SetBackColour(1);
+  rec.SetColour(ColourRole::Error, 0x1E);   // yellow on blue: starts on yellow
+  rec.SetColour(ColourRole::NewFiles, 0x80);   // black, blinking
   ScriptScreen s;
   AnswerEverything(s, 1);
   // Background: Enter keeps blue. Colour 0: Space twice: 14 -> 15 -> 0.
@@ -504,10 +504,10 @@ TEST(Questions, ForegroundChooserSkipsTheBackgroundAndKeepsBlink) {
   s.Answer("Blink: ", {"Y", "X", std::string(kEsc), "N"});
   QuestionRow row(s);
   ASSERT_EQ(AskQuestions(Program::Zrl, rec, s, row), "");
-  EXPECT_EQ(rec.Color(0), 0x10 + 0 + 128);
-  EXPECT_EQ(rec.Color(1), 0x10 + 2);
+  EXPECT_EQ(rec.Colour(ColourRole::Error), 0x10 + 0 + 128);
+  EXPECT_EQ(rec.Colour(ColourRole::NewFiles), 0x10 + 2);
   // The rest keep their foregrounds on the new background.
-  EXPECT_EQ(rec.Color(16), 0x1A);
+  EXPECT_EQ(rec.Colour(ColourRole::AreaSeparators), 0x1A);
   std::vector<const test::Asked*> blinks;
   for (const auto& a : s.asked) if (a.prompt == "Blink: ") blinks.push_back(&a);
   ASSERT_EQ(blinks.size(), 4u + 15u);

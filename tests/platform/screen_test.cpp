@@ -108,13 +108,13 @@ TEST(Screen, ImpossibleWindowsAndPositionsAreIgnored) {
   EXPECT_EQ(s.CursorCol(), 10);
 }
 
-TEST(Screen, TextColorAndBackgroundFollowTheKitsBitRules) {
+TEST(Screen, TextColourAndBackgroundFollowTheKitsBitRules) {
   FakeTerminal term;
   Screen& s = TheScreen();
   s.SetTextAttr(0x17);
-  s.TextColor(14);
+  s.TextColour(14);
   EXPECT_EQ(s.TextAttr(), 0x1E);
-  s.TextColor(12 + 128);  // blink
+  s.TextColour(12 + 128);  // blink
   EXPECT_EQ(s.TextAttr(), 0x9C);
   s.TextBackground(4);
   EXPECT_EQ(s.TextAttr(), 0xCC);
