@@ -42,11 +42,15 @@ bool WriteWaiting(int fd, std::string_view s) {
       s.remove_prefix(static_cast<std::size_t>(n));
       continue;
     }
-    if (n < 0 && errno == EINTR) continue;
+    // A hang-up or SIGTERM interrupts a write that waits: the door ends.
+    if (n < 0 && errno == EINTR) {
+      if (HangupSignalled()) return false;
+      continue;
+    }
     if (n < 0 && errno == EAGAIN) {
       // Someone made the descriptor non-blocking: wait for room instead.
       pollfd p{fd, POLLOUT, 0};
-      if (poll(&p, 1, -1) < 0 && errno != EINTR) return false;
+      if (poll(&p, 1, -1) < 0 && (errno != EINTR || HangupSignalled())) return false;
       if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) return false;
       continue;
     }
@@ -183,7 +187,7 @@ void LocalConsole::SetRemoteCopy(bool on) {
     close(copy_fd_);
     copy_fd_ = -1;
   }
-  if (!on) return;
+  if (!on || detached_) return;
   // A descriptor of our own on the screen, non-blocking without touching
   // the open file that standard input may share with it. A regular file
   // never holds a write up and keeps its own position: it is used as it is.

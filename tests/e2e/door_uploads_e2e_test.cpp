@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <pty.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -286,6 +287,24 @@ TEST_F(UploadsRun, StalledLocalTerminalLosesNoLine) {
   pty.Send("\r");
   EXPECT_EQ(pty.WaitExit(10000), 0);
   AllLinesInOrder(Text(pty.output()));
+}
+
+// In local mode a SIGTERM from the board ends the door like a carrier loss,
+// also while its output waits for a terminal that nobody reads.
+TEST_F(UploadsRun, SigtermEndsALocalDoorWaitingForItsTerminal) {
+  board.ExitInfo(0, "06-15-94", 0x00, 100, 24);
+  ManyFiles();
+  const std::string exe = Installed();
+  test::PtySession pty;
+  test::PtyOptions o = Options({"/AC:\\MANY"});
+  const std::string err_path = (board.dir().path() / "err.txt").string();
+  o.stderr_path = err_path;
+  ASSERT_TRUE(pty.Start(exe, o));
+  ASSERT_TRUE(Answer(pty, {{"Full Archives listing", "\r"}, {"List only new files", "\r"}, {"List long comments", "\r"}}));
+  std::this_thread::sleep_for(std::chrono::seconds(1));  // the listing fills the terminal and waits
+  pty.Signal(SIGTERM);
+  EXPECT_EQ(pty.WaitExit(10000), 16);
+  EXPECT_NE(test::ReadHostFile(err_path).find("Carrier Lost"), std::string::npos) << test::ReadHostFile(err_path);
 }
 
 // A remote caller on a socket while the sysop's screen (a terminal nobody
