@@ -33,14 +33,13 @@ DosFile::~DosFile() {
 }
 
 DosFile::DosFile(DosFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), record_size_(other.record_size_), host_path_(std::move(other.host_path_)) {}
+    : fd_(std::exchange(other.fd_, -1)), record_size_(other.record_size_) {}
 
 DosFile& DosFile::operator=(DosFile&& other) noexcept {
   if (this != &other) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = std::exchange(other.fd_, -1);
     record_size_ = other.record_size_;
-    host_path_ = std::move(other.host_path_);
   }
   return *this;
 }
@@ -58,7 +57,6 @@ bool DosFile::Open(std::string_view dos_name, OpenMode mode, std::size_t record_
 bool DosFile::OpenHost(const std::string& host_path, OpenMode mode, std::size_t record_size) {
   if (fd_ >= 0) { ::close(fd_); fd_ = -1; }
   record_size_ = record_size == 0 ? 1 : record_size;
-  host_path_ = host_path;
   int fd = OpenHostFile(host_path, mode);
   if (fd < 0) return false;
   fd_ = fd;
@@ -120,12 +118,6 @@ bool DosFile::Seek(std::int64_t record) {
     return false;
   }
   return true;
-}
-
-std::int64_t DosFile::FilePos() const {
-  if (fd_ < 0) return 0;
-  off_t p = ::lseek(fd_, 0, SEEK_CUR);
-  return p < 0 ? 0 : static_cast<std::int64_t>(p) / static_cast<std::int64_t>(record_size_);
 }
 
 std::int64_t DosFile::ByteSize() const {

@@ -54,12 +54,10 @@ class DosFile {
 
   // Moves to record n (past the end is allowed, as DOS allows it).
   bool Seek(std::int64_t record);
-  // The current position and the size, in whole records.
-  std::int64_t FilePos() const;
+  // The size in whole records.
   std::int64_t FileSize() const;
   // The size in bytes.
   std::int64_t ByteSize() const;
-  bool Eof() const { return FilePos() >= FileSize(); }
   // Cuts the file at the current position.
   bool Truncate();
   // Writes the file through to the disk (fsync).
@@ -72,13 +70,10 @@ class DosFile {
   bool Close();
 
   std::size_t record_size() const { return record_size_; }
-  const std::string& host_path() const { return host_path_; }
-  int fd() const { return fd_; }
 
  private:
   int fd_ = -1;
   std::size_t record_size_ = 128;
-  std::string host_path_;
 };
 
 // A file of fixed-size records, by record number. It has as many records as
