@@ -23,21 +23,33 @@ bool IsEndByte(char c) { return c == kCtrlZ || c == ' ' || c == '\t' || c == '\r
 
 }  // namespace
 
-bool CtrlZEndsText(std::string_view rest_of_buffer, int fd, std::int64_t after_buffer) {
-  for (char c : rest_of_buffer) {
-    if (!IsEndByte(c)) return false;
+namespace {
+
+// The file offset of the first byte that is not a Ctrl-Z, blank, TAB or line
+// end in rest (which starts at offset rest_at) and then in the file from
+// after_buffer on; -1 when there is none (or the file cannot be read ahead).
+std::int64_t NextTextByte(std::string_view rest, std::int64_t rest_at, int fd, std::int64_t after_buffer) {
+  for (std::size_t i = 0; i < rest.size(); ++i) {
+    if (!IsEndByte(rest[i])) return rest_at + static_cast<std::int64_t>(i);
   }
   char buf[4096];
   std::int64_t at = after_buffer;
   for (;;) {
     const ssize_t n = ::pread(fd, buf, sizeof buf, static_cast<off_t>(at));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return true;
+    if (n <= 0) return -1;
     for (ssize_t i = 0; i < n; ++i) {
-      if (!IsEndByte(buf[i])) return false;
+      if (!IsEndByte(buf[i])) return at + i;
     }
     at += n;
   }
+}
+
+}  // namespace
+
+bool CtrlZEndsText(std::string_view rest_of_buffer, int fd, std::int64_t after_buffer) {
+  return NextTextByte(rest_of_buffer, after_buffer - static_cast<std::int64_t>(rest_of_buffer.size()), fd,
+                      after_buffer) < 0;
 }
 
 BufferedReader::~BufferedReader() {
@@ -59,6 +71,7 @@ bool BufferedReader::OpenHost(const std::string& host_path) {
   pos_ = end_ = 0;
   file_pos_ = 0;
   ctrl_z_ = error_ = false;
+  text_ahead_ = -1;
   int fd = OpenHostFile(host_path, OpenMode::kReadOnly);
   if (fd < 0) return false;
   fd_ = fd;
@@ -98,10 +111,15 @@ int BufferedReader::PeekText() {
   if (ctrl_z_) return kEnd;
   int c = Peek();
   while (c == kCtrlZ) {
-    const std::string_view rest(buf_.data() + pos_ + 1, end_ - pos_ - 1);
-    if (CtrlZEndsText(rest, fd_, file_pos_)) {
-      ctrl_z_ = true;  // the reader stays at the end
-      return kEnd;
+    // One look ahead serves every Ctrl-Z before the text it found, so a
+    // long run of them costs one scan, not one each.
+    if (Position() >= text_ahead_) {
+      const std::string_view rest(buf_.data() + pos_ + 1, end_ - pos_ - 1);
+      text_ahead_ = NextTextByte(rest, Position() + 1, fd_, file_pos_);
+      if (text_ahead_ < 0) {
+        ctrl_z_ = true;  // the reader stays at the end
+        return kEnd;
+      }
     }
     ++pos_;
     c = Peek();
@@ -140,6 +158,7 @@ bool BufferedReader::SeekTo(std::int64_t offset) {
   pos_ = end_ = 0;
   file_pos_ = offset;
   ctrl_z_ = error_ = false;
+  text_ahead_ = -1;
   return true;
 }
 

@@ -80,6 +80,7 @@ class BufferedReader {
   std::size_t pos_ = 0, end_ = 0;
   std::int64_t file_pos_ = 0;  // file offset just after the buffered bytes
   bool ctrl_z_ = false;
+  std::int64_t text_ahead_ = -1;  // offset of text known to follow the last Ctrl-Z seen
   bool error_ = false;
 };
 

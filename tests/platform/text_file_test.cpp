@@ -56,6 +56,10 @@ TEST_F(TextFileTest, LineEndsAndCtrlZ) {
       {std::string(65535, 'x') + "\x1A" + std::string(70000, ' ') + "\r\nend\r\n",
        {std::string(255, 'x'), "end"}},
       {std::string(65535, 'x') + "\x1A" + std::string(70000, ' ') + "\r\n", {std::string(255, 'x')}},
+      // A megabyte of Ctrl-Z bytes before the last line: one look ahead
+      // serves them all (one each would take hours).
+      {std::string(1 << 20, '\x1A') + "tail\r\n", {"tail"}},
+      {"a\r\n" + std::string(1 << 20, '\x1A') + " \r\n", {"a"}},
       {"", {}},
       {std::string("x\0y\r\n", 5), {std::string("x\0y", 3)}},  // other bytes pass unchanged
       {"\xB0\xDB\r\n", {"\xB0\xDB"}},
