@@ -7,6 +7,7 @@
 
 #include "platform/keyboard.h"
 #include "platform/line_editor.h"
+#include "platform/pc_colour.h"
 #include "platform/screen.h"
 #include "platform/sound.h"
 
@@ -15,7 +16,7 @@ namespace {
 
 constexpr std::uint8_t kFullBlock = 219;
 constexpr std::uint8_t kBlank = ' ';
-constexpr std::uint8_t kClearAttr = 7;
+constexpr std::uint8_t kClearAttr = Attr(PcColour::LightGray);
 
 MessageLineSettings g_settings = kZrsMessageLine;
 

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/pc_colour.h"
+
 namespace zr {
 
 struct MessageLineSettings {
@@ -29,12 +31,12 @@ inline constexpr int kMessageMaxLen = 50;
 inline constexpr int kSweepStepMs = 20;
 // The label at column 3 of the message row, in attribute 3.
 inline constexpr std::string_view kMessageLabel = "Related message : ";
-inline constexpr std::uint8_t kMessageLabelAttr = 3;
+inline constexpr std::uint8_t kMessageLabelAttr = Attr(PcColour::Cyan);
 
 // Message colours of the callers.
-inline constexpr std::uint8_t kErrorAttr = 12;    // errors
-inline constexpr std::uint8_t kWarningAttr = 14;  // input warnings (ZRS)
-inline constexpr std::uint8_t kNoticeAttr = 13;   // partial-run notices (ZRT)
+inline constexpr std::uint8_t kErrorAttr = Attr(PcColour::LightRed);  // errors
+inline constexpr std::uint8_t kWarningAttr = Attr(PcColour::Yellow);  // input warnings (ZRS)
+inline constexpr std::uint8_t kNoticeAttr = Attr(PcColour::LightMagenta);  // partial-run notices (ZRT)
 
 // Sets the program's message line. Also routes the number editors'
 // refusal messages to ShowMessage as input warnings.

@@ -92,16 +92,16 @@ int Body(const std::vector<std::string>& args, const InstallRecord& record, RunS
   SetMessageLine(ZrtMessageLine(static_cast<std::uint8_t>(std::min<std::uint16_t>(record.ErrorCycles(), 255))));
 
   if (record.NotInstalled()) {
-    PlainLine(kNotInstalledText, kErrorColour);
+    PlainLine(kNotInstalledText, kErrorAttr);
     EarlyEnd(kExitError, true);
   }
 
   if (!args.empty()) {
     if (Cp437Upper(args[0]) == "/CFG") {
       if (!WriteCopyFile(record)) ErrorExit(kCfgWriteError);
-      PlainLine(kCfgCreatedText, kWarningColour);
+      PlainLine(kCfgCreatedText, kWarningAttr);
     } else {
-      PlainLine(kInvalidSwitchText, kErrorColour);
+      PlainLine(kInvalidSwitchText, kErrorAttr);
     }
     EarlyEnd(kExitSwitch, false);
   }
@@ -120,7 +120,7 @@ int Body(const std::vector<std::string>& args, const InstallRecord& record, RunS
   AreaListExits exits;
   exits.error = [](const std::string& m) { ErrorExit(m); };
   exits.changed = [](const std::string& m) {
-    TheScreen().SetTextAttr(kErrorColour);
+    TheScreen().SetTextAttr(kErrorAttr);
     ErrorExit(m);
   };
   CheckAreaList(AreaListSettingsFrom(record), exits);
@@ -153,11 +153,11 @@ int Body(const std::vector<std::string>& args, const InstallRecord& record, RunS
 void ErrorExit(std::string_view text) {
   int code = kExitNormal;
   if (!text.empty()) {
-    ShowMessage(text, kErrorColour);
+    ShowMessage(text, kErrorAttr);
     LowBeep();
     code = kExitError;
   } else if (g_run != nullptr && g_run->stop != StopReason::None) {
-    ShowMessage(g_run->stop == StopReason::TableFull ? kTableFullNotice : kMemoryNotice, kNoticeColour);
+    ShowMessage(g_run->stop == StopReason::TableFull ? kTableFullNotice : kMemoryNotice, kNoticeAttr);
     LowBeep();
     code = kExitPartial;
   } else if (g_run != nullptr && g_run->incomplete) {

@@ -129,7 +129,7 @@ std::optional<std::string> UpdateAllAreas(const UpdateSettings& s, const Downloa
   for (;;) {
     AreaRecordReader::Step step = reader.Next(area);
     if (step == AreaRecordReader::Step::End) {
-      if (reader.partial_tail()) screen.Message(kAreaPathFilePartialTail, kWarningColour);
+      if (reader.partial_tail()) screen.Message(kAreaPathFilePartialTail, kWarningAttr);
       break;
     }
     if (step == AreaRecordReader::Step::Error) {
@@ -144,7 +144,7 @@ std::optional<std::string> UpdateAllAreas(const UpdateSettings& s, const Downloa
       return end.message;
     }
     if (end.kind == AreaEnd::Kind::PassedOver) {
-      screen.Message(end.message, kErrorColour);
+      screen.Message(end.message, kErrorAttr);
       screen.MarkIncomplete();
     }
   }

@@ -69,12 +69,12 @@ bool ReadOneLog(const LogSpec& item, DownloadTable& table, WorkArea& screen, std
   if (pass.future_lines != 0) {
     screen.Message(std::to_string(pass.future_lines) + (pass.future_lines == 1 ? " future line" : " future lines") +
                        " passed over in " + name,
-                   kWarningColour);
+                   kWarningAttr);
   }
   if (pass.read_error) {
     // What was taken is counted, so the save point follows it; the lines
     // after the failing place wait until the log reads again.
-    screen.Message("Unable to read " + name + " to its end", kErrorColour);
+    screen.Message("Unable to read " + name + " to its end", kErrorAttr);
     screen.MarkIncomplete();
   }
   return WriteSavePoint(item.save_path, pass.save_point);

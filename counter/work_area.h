@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <string_view>
 
+#include "common/message_line.h"
+#include "platform/pc_colour.h"
+
 namespace zr::counter {
 
 class WorkArea {
@@ -25,15 +28,13 @@ class WorkArea {
   bool incomplete_ = false;
 };
 
-// The counter's colours.
-inline constexpr std::uint8_t kFrameColour = 3;
-inline constexpr std::uint8_t kValueColour = 11;
-inline constexpr std::uint8_t kDateColour = 15;       // dates of lines passed over, at first
-inline constexpr std::uint8_t kTakenColour = 14;      // the date of a line just taken
-inline constexpr std::uint8_t kAfterTakenColour = 12; // dates once a line has been taken
-inline constexpr std::uint8_t kErrorColour = 12;
-inline constexpr std::uint8_t kWarningColour = 14;
-inline constexpr std::uint8_t kNoticeColour = 13;
-inline constexpr std::uint8_t kNormalColour = 7;
+// The counter's colours; its messages take kErrorAttr, kWarningAttr and
+// kNoticeAttr of common/message_line.h.
+inline constexpr std::uint8_t kFrameColour = Attr(PcColour::Cyan);
+inline constexpr std::uint8_t kValueColour = Attr(PcColour::LightCyan);
+inline constexpr std::uint8_t kDateColour = Attr(PcColour::White);  // dates of lines passed over, at first
+inline constexpr std::uint8_t kTakenColour = Attr(PcColour::Yellow);  // the date of a line just taken
+inline constexpr std::uint8_t kAfterTakenColour = Attr(PcColour::LightRed);  // dates once a line has been taken
+inline constexpr std::uint8_t kNormalColour = Attr(PcColour::LightGray);
 
 }  // namespace zr::counter

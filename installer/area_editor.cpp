@@ -23,6 +23,7 @@
 #include "platform/io_status.h"
 #include "platform/keyboard.h"
 #include "platform/line_editor.h"
+#include "platform/pc_colour.h"
 #include "platform/screen.h"
 #include "platform/sound.h"
 
@@ -30,19 +31,18 @@ namespace zr::installer {
 
 namespace {
 
-constexpr std::uint8_t kFrameAttr = 3;
-constexpr std::uint8_t kHeaderAttr = 0x70;
-constexpr std::uint8_t kHelpKeyAttr = 0xF4;
-constexpr std::uint8_t kBusyAttr = 0x8D;
-constexpr std::uint8_t kLabelAttr = 15;
-constexpr std::uint8_t kPathAttr = 14;
-constexpr std::uint8_t kTextAttr = 7;
-constexpr std::uint8_t kHighAttr = 15;
-constexpr std::uint8_t kErrorAttr = 12;
-constexpr std::uint8_t kHintAttr = 14;
-constexpr std::uint8_t kTestingAttr = 0x8F;
-constexpr std::uint8_t kInvalidAttr = 0x4F;
-constexpr std::uint8_t kHitKeyAttr = 0x8E;
+constexpr std::uint8_t kFrameAttr = Attr(PcColour::Cyan);
+constexpr std::uint8_t kHeaderAttr = Attr(PcColour::Black, PcColour::LightGray);
+constexpr std::uint8_t kHelpKeyAttr = Attr(PcColour::Red, PcColour::LightGray, true);
+constexpr std::uint8_t kBusyAttr = Attr(PcColour::LightMagenta, PcColour::Black, true);
+constexpr std::uint8_t kLabelAttr = Attr(PcColour::White);
+constexpr std::uint8_t kPathAttr = Attr(PcColour::Yellow);
+constexpr std::uint8_t kTextAttr = Attr(PcColour::LightGray);
+constexpr std::uint8_t kHighAttr = Attr(PcColour::White);
+constexpr std::uint8_t kHintAttr = Attr(PcColour::Yellow);
+constexpr std::uint8_t kTestingAttr = Attr(PcColour::White, PcColour::Black, true);
+constexpr std::uint8_t kInvalidAttr = Attr(PcColour::White, PcColour::Red);
+constexpr std::uint8_t kHitKeyAttr = Attr(PcColour::Yellow, PcColour::Black, true);
 constexpr std::uint8_t kHorizontalLine = 196;
 constexpr char kVerticalLine = '\xB3';
 

@@ -10,17 +10,18 @@
 #include "platform/dos_file.h"
 #include "platform/host_env.h"
 #include "platform/io_status.h"
+#include "platform/pc_colour.h"
 #include "platform/screen.h"
 
 namespace zr::installer {
 
 namespace {
 
-constexpr std::uint8_t kFrameAttr = 3;
-constexpr std::uint8_t kTitleAttr = 11;
-constexpr std::uint8_t kPromptAttr = 7;
-constexpr std::uint8_t kHighAttr = 15;
-constexpr std::uint8_t kWarnNewAttr = 13;
+constexpr std::uint8_t kFrameAttr = Attr(PcColour::Cyan);
+constexpr std::uint8_t kTitleAttr = Attr(PcColour::LightCyan);
+constexpr std::uint8_t kPromptAttr = Attr(PcColour::LightGray);
+constexpr std::uint8_t kHighAttr = Attr(PcColour::White);
+constexpr std::uint8_t kWarnNewAttr = Attr(PcColour::LightMagenta);
 constexpr int kColumn = 3;
 
 // The program file is found as a host path; it is opened as that path, not

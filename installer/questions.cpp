@@ -170,8 +170,13 @@ const std::array<QuestionInfo, kQuestionCount>& InfoTable() {
   return table;
 }
 
-constexpr std::uint8_t kPromptAttr = 7;
-constexpr std::uint8_t kWarnAttr = 14;
+constexpr std::uint8_t kPromptAttr = Attr(PcColour::LightGray);
+constexpr std::uint8_t kWarnAttr = Attr(PcColour::Yellow);
+constexpr std::uint8_t kHintAttr = Attr(PcColour::White);  // the colour choosers' hint
+constexpr std::uint8_t kCurrentAttr = Attr(PcColour::Black, PcColour::LightGray);  // a value beside its field
+// Explanations (the board type, the archive types) and the choices they list.
+constexpr std::uint8_t kExplainAttr = Attr(PcColour::Cyan);
+constexpr std::uint8_t kChoicesAttr = Attr(PcColour::LightCyan);
 constexpr int kColumn = 3;
 constexpr int kFieldColumn = 54;
 constexpr int kBlinkColumn = 67;
@@ -272,7 +277,7 @@ class Asker {
   // scrolls the prompt up one line.
   int HintBelow(int prompt_row) {
     const int hint_row = row_.Next(1);
-    screen_.Write(hint_row, kColumn, 15, kColourHint);
+    screen_.Write(hint_row, kColumn, kHintAttr, kColourHint);
     return hint_row == prompt_row ? prompt_row - 1 : prompt_row;
   }
 
@@ -401,7 +406,7 @@ std::string Asker::Ask(const Entry& e) {
 std::string Asker::AskBbsType(const Entry& e) {
   for (std::size_t i = 0; i < kExplanation.size(); ++i) {
     const int row = row_.Next(i == 0 || i == 4 ? 2 : 1);
-    const std::uint8_t attr = i < 3 ? 3 : i == 3 ? 14 : 11;
+    const std::uint8_t attr = i < 3 ? kExplainAttr : i == 3 ? kWarnAttr : kChoicesAttr;
     const std::size_t width = i == 0 ? 66 : i < 4 ? 67 : 58;
     screen_.Write(row, kColumn, attr, FitWidth(kExplanation[i], width));
   }
@@ -513,7 +518,7 @@ void Asker::AskActivityPair(const Entry& e) {
   const int row = FirstRow(e);
   // The current day count stands beside the first field until its own edit.
   const std::string days = PadLeft(std::to_string(rec_.ActivityDays()), 4);
-  screen_.Write(row, 61, 0x70, days);
+  screen_.Write(row, 61, kCurrentAttr, days);
   const long downloads = AskNumberOnRow(row, e.info.prompt, rec_.ActivityDownloads(), e.width, e.lo, e.hi);
   rec_.SetActivityDownloads(static_cast<std::int16_t>(downloads));
   for (;;) {
@@ -538,13 +543,13 @@ void Asker::AskVirtualFile(const Entry& e) {
 }
 
 void Asker::ShowArcTypeScreen() {
-  screen_.Write(row_.Next(2), kColumn, 3, "You can now select 2 types of compressed files you want to support");
-  screen_.Write(row_.Next(1), kColumn, 3, "on your BBS. If you only want to support only 1 type, you can enter");
-  screen_.Write(row_.Next(1), kColumn, 3, "the same number or a 0 for the second choice.");
+  screen_.Write(row_.Next(2), kColumn, kExplainAttr, "You can now select 2 types of compressed files you want to support");
+  screen_.Write(row_.Next(1), kColumn, kExplainAttr, "on your BBS. If you only want to support only 1 type, you can enter");
+  screen_.Write(row_.Next(1), kColumn, kExplainAttr, "the same number or a 0 for the second choice.");
   for (std::size_t i = 0; i < kArcTypes.size(); ++i) {
     std::string line = i == 0 ? "You can enter the following types:  " : std::string(i >= 9 ? 35 : 36, ' ');
     line += kArcTypes[i];
-    screen_.Write(row_.Next(i == 0 ? 2 : 1), kColumn, 11, FitWidth(line, 67));
+    screen_.Write(row_.Next(i == 0 ? 2 : 1), kColumn, kChoicesAttr, FitWidth(line, 67));
   }
 }
 

@@ -9,13 +9,14 @@
 #include "platform/keyboard.h"
 #include "platform/line_editor.h"
 #include "platform/number_editor.h"
+#include "platform/pc_colour.h"
 #include "platform/screen.h"
 
 namespace zr::installer {
 
 namespace {
-constexpr std::uint8_t kPromptAttr = 7;
-constexpr std::uint8_t kFieldAttr = 0x70;
+constexpr std::uint8_t kPromptAttr = Attr(PcColour::LightGray);
+constexpr std::uint8_t kFieldAttr = Attr(PcColour::Black, PcColour::LightGray);
 // The question area that scrolls: columns 2 to 79, rows 6 to 20.
 constexpr Rect kQuestionArea{2, 6, 79, 20};
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "platform/cp437.h"
 #include "platform/keyboard.h"
+#include "platform/pc_colour.h"
 #include "platform/sound.h"
 
 namespace zr {
@@ -16,7 +17,7 @@ namespace {
 
 constexpr std::uint8_t kCtrlK = 11;
 constexpr std::uint8_t kCtrlY = 25;
-constexpr std::uint8_t kErrorAttr = 0x4F;
+constexpr std::uint8_t kErrorAttr = Attr(PcColour::White, PcColour::Red);
 constexpr int kRefuseHz = 800;
 constexpr std::int64_t kRefuseMs = 40;
 

@@ -13,13 +13,15 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/pc_colour.h"
+
 namespace zr {
 
 inline constexpr int kScreenRows = 25;
 inline constexpr int kScreenCols = 80;
 
 // The attribute of an ordinary text screen: light grey on black.
-inline constexpr std::uint8_t kNormalAttr = 0x07;
+inline constexpr std::uint8_t kNormalAttr = Attr(PcColour::LightGray);
 
 // One character cell, laid out like a cell of the PC's text memory. An
 // all-zero cell shows as a blank.

@@ -6,15 +6,16 @@
 #include <string>
 #include <string_view>
 
+#include "common/message_line.h"
+#include "platform/pc_colour.h"
+
 namespace zr::tools {
 
 // Attributes of the two tools' screens.
-inline constexpr std::uint8_t kBannerAttr = 3;     // frame and shades: cyan
-inline constexpr std::uint8_t kTitleAttr = 11;     // title: light cyan
-inline constexpr std::uint8_t kPromptAttr = 7;     // question text
-inline constexpr std::uint8_t kInputAttr = 15;     // typed answer: white
-inline constexpr std::uint8_t kWarningAttr = 14;   // yellow
-inline constexpr std::uint8_t kErrorAttr = 12;     // light red
+inline constexpr std::uint8_t kBannerAttr = Attr(PcColour::Cyan);  // frame and shades
+inline constexpr std::uint8_t kTitleAttr = Attr(PcColour::LightCyan);  // title
+inline constexpr std::uint8_t kPromptAttr = Attr(PcColour::LightGray);  // question text
+inline constexpr std::uint8_t kInputAttr = Attr(PcColour::White);  // typed answer
 
 // Clears the screen, frames rows 1 to 4 of the full width, writes the shade
 // strips at columns 2 and 71 of rows 2 and 3, and the title at row 2,

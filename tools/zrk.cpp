@@ -12,6 +12,7 @@
 #include "platform/dos_path.h"
 #include "platform/io_status.h"
 #include "platform/keyboard.h"
+#include "platform/pc_colour.h"
 #include "platform/screen.h"
 #include "platform/sound.h"
 #include "platform/terminal.h"
@@ -24,7 +25,7 @@ namespace {
 constexpr int kPathRow = 7;
 constexpr int kOutputRow = 10;
 constexpr std::size_t kShownPathChars = 60;
-constexpr std::uint8_t kEndAttr = 15;
+constexpr std::uint8_t kEndAttr = Attr(PcColour::White);
 
 // Every end of ZRK: with a text an error (light red, high beep), without
 // one the normal end. Normal video is restored before the stop; the exit

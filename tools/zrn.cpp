@@ -20,6 +20,7 @@
 #include "platform/io_status.h"
 #include "platform/keyboard.h"
 #include "platform/line_editor.h"
+#include "platform/pc_colour.h"
 #include "platform/screen.h"
 #include "platform/sound.h"
 #include "platform/terminal.h"
@@ -39,9 +40,9 @@ constexpr int kAgainRow = 18;
 constexpr int kOutputRow = 20;
 constexpr std::size_t kNameWidth = 12;
 
-constexpr std::uint8_t kOutputAttr = 3;    // after the questions, "Nothing to do"
-constexpr std::uint8_t kWorkingAttr = 7;   // "Working on ...", a failed put in place
-constexpr std::uint8_t kAlteredAttr = 11;  // "Altered"
+constexpr std::uint8_t kOutputAttr = Attr(PcColour::Cyan);  // after the questions, "Nothing to do"
+constexpr std::uint8_t kWorkingAttr = Attr(PcColour::LightGray);  // "Working on ...", a failed put in place
+constexpr std::uint8_t kAlteredAttr = Attr(PcColour::LightCyan);  // "Altered"
 
 // Every end of ZRN: with a text an error (light red, high beep), without
 // one the normal end; the exit code is 0 either way.
@@ -62,9 +63,9 @@ tools::MenuAnswers AskAnswers() {
     s.ClearRect(Rect{1, kPathRow, kScreenCols, kAgainRow}, kNormalAttr);
     tools::MenuAnswers a;
     a.zrl_dir = WithBackslash(tools::AskPath(kPathPrompt, kPathRow));
-    s.FastWrite(kWarning1, kWarningRow, 1, tools::kWarningAttr);
-    s.FastWrite(kWarning2, kWarningRow + 1, 1, tools::kWarningAttr);
-    s.FastWrite(kWarning3, kWarningRow + 2, 1, tools::kWarningAttr);
+    s.FastWrite(kWarning1, kWarningRow, 1, kWarningAttr);
+    s.FastWrite(kWarning2, kWarningRow + 1, 1, kWarningAttr);
+    s.FastWrite(kWarning3, kWarningRow + 2, 1, kWarningAttr);
     a.list_files = tools::AskChoice(kListPrompt, kListRow, "YN") == 'Y';
     a.new_files = tools::AskChoice(kNewPrompt, kNewRow, "YN") == 'Y';
     a.search = tools::AskChoice(kSearchPrompt, kSearchRow, "YN") == 'Y';
