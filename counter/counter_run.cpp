@@ -63,15 +63,10 @@ void PlainLine(std::string_view text, std::uint8_t attr) {
   }
 }
 
+// Written whole beside an older copy and renamed over it.
 bool WriteCopyFile(const InstallRecord& record) {
-  DosFile f;
   IoStatus();
-  f.Open("ZRT.CFG", OpenMode::kCreate, 1);
-  if (IoStatus() != 0) return false;
-  f.BlockWrite(record.bytes(), kInstallRecordSize);
-  if (IoStatus() != 0) return false;
-  f.Close();
-  return IoStatus() == 0;
+  return WriteStateFile("ZRT.CFG", record.bytes().first(kInstallRecordSize)) == ReplaceResult::kReplaced;
 }
 
 // Ends the run after the installation check or the switch.

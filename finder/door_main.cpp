@@ -16,6 +16,7 @@
 #include "finder/drop_files.h"
 #include "finder/switches.h"
 #include "platform/dos_file.h"
+#include "platform/file_ops.h"
 #include "platform/io_status.h"
 #include "platform/pc_colour.h"
 
@@ -35,14 +36,8 @@ bool StdioUsable() { return fcntl(0, F_GETFD) != -1 && fcntl(1, F_GETFD) != -1; 
 // /CFG: the record's 2172 bytes, marker included, as ZRL.CFG in the
 // current directory.
 std::string WriteCfg(const DoorConfig& cfg) {
-  DosFile f;
   IoStatus();
-  f.Open("ZRL.CFG", OpenMode::kCreate, cfg.Record.size());
-  if (IoStatus() != 0) return "Unable to write ZRL.CFG";
-  f.BlockWrite(cfg.Record, 1);
-  bool wrote = IoStatus() == 0;
-  f.Close();
-  if (IoStatus() != 0 || !wrote) return "Unable to write ZRL.CFG";
+  if (WriteStateFile("ZRL.CFG", cfg.Record) != ReplaceResult::kReplaced) return "Unable to write ZRL.CFG";
   return "ZRL.CFG created !";
 }
 
