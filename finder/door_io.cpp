@@ -85,9 +85,10 @@ void Door::SendText(std::string_view text) {
   // out (a caller answering a prompt the moment it shows) is left for the
   // prompt that follows.
   if (!exiting_) CheckKeys();  // the closing banner takes no more keys
+  // The link gathers what is sent (a few kilobytes at most); Idle puts it
+  // on its way before every wait.
   if (!st.LocalMode && port_opened_) {
     for (char c : text) link_->SendChar(static_cast<std::uint8_t>(c));
-    link_->Flush();
   }
   local_->Write(text);
 }
@@ -147,6 +148,8 @@ int Door::TakeKey(bool sysop_key) {
 }
 
 void Door::Idle() {
+  // Every wait for a key or a pause starts with what was sent on its way.
+  if (!st.LocalMode && port_opened_) link_->Flush();
   if (!IsSystemClock()) {
     TheClock().SleepMs(kIdleMs);
     return;
@@ -264,9 +267,11 @@ void Door::DoorExit(std::string_view message) {
   if (!st.LocalMode && port_opened_) {
     port_opened_ = false;  // a carrier loss inside the drain must not come back here
     link_->Flush();
-    for (int i = 0; i < kDrainWaits; ++i) {
-      TheClock().SleepMs(kDrainWaitMs);
+    // Output that is already gone costs no wait; else the link is asked
+    // again every few milliseconds, for as long as the drain may take.
+    for (int waited = 0; waited < kDrainWaits * kDrainWaitMs; waited += kDrainSliceMs) {
       if (link_->Status() & kFossilOutputEmpty) break;
+      TheClock().SleepMs(kDrainSliceMs);
     }
     if (cfg.FossilBoot) link_->Watchdog(false);
     link_->Deinit();

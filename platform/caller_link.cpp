@@ -130,6 +130,8 @@ std::int64_t HostMs() {
 }
 // A peer that takes nothing for this long is treated as gone.
 constexpr std::int64_t kWriteStallMs = 60'000;
+// How long a status answer may be taken from the last look at the link.
+constexpr std::int64_t kStatusReuseMs = 4;
 
 }  // namespace
 
@@ -421,6 +423,8 @@ int HostLink::InitDriver(int port) {
   SaveAndPrepare(in_fd_, true, is_serial_);
   if (out_fd_ != in_fd_) SaveAndPrepare(out_fd_, true, false);
   carrier_ = true;
+  looked_ = false;
+  link_drained_ = false;
   input_.clear();
   output_.clear();
   filter_ = TelnetFilter{};
@@ -499,13 +503,30 @@ bool HostLink::SerialCarrier() const {
 
 std::uint16_t HostLink::Status() {
   if (!IsOpen()) return 0;
-  Pump();
-  WritePending(false);
+  const std::int64_t now = HostMs();
+  // The door asks after every line; within a few milliseconds of the last
+  // look at the descriptor the answer is taken from that look, so a long
+  // listing costs a few system calls per kilobyte, not per line. A key or
+  // a hang-up is still seen within kStatusReuseMs, and a signalled hang-up
+  // at once.
+  if (!looked_ || now - looked_ms_ >= kStatusReuseMs || now < looked_ms_) {
+    Pump();
+    WritePending(false);
+    serial_carrier_ = !is_serial_ || SerialCarrier();
+    looked_ = true;
+    looked_ms_ = now;
+  }
+  // Whether the link took everything is asked only when nothing waits here
+  // and the last answer was no: once drained, the link stays so until the
+  // next write.
+  if (output_.empty() && !link_drained_) {
+    int queued = 0;
+    link_drained_ = ioctl(out_fd_, TIOCOUTQ, &queued) != 0 || queued == 0;
+  }
   std::uint16_t ax = 0;
   if (!input_.empty()) ax |= kFossilInputReady;
-  int queued = 0;
-  if (output_.empty() && (ioctl(out_fd_, TIOCOUTQ, &queued) != 0 || queued == 0)) ax |= kFossilOutputEmpty;
-  bool carrier = carrier_ && !HangupSignalled() && (!is_serial_ || SerialCarrier());
+  if (output_.empty() && link_drained_) ax |= kFossilOutputEmpty;
+  bool carrier = carrier_ && !HangupSignalled() && serial_carrier_;
   if (carrier) ax |= kFossilCarrier;
   return ax;
 }
@@ -539,6 +560,7 @@ void HostLink::WaitInput(int ms, int extra_fd) {
   if (!input_.empty()) return;
   pollfd fds[2] = {{in_fd_, POLLIN | POLLRDHUP, 0}, {extra_fd, POLLIN, 0}};
   poll(fds, extra_fd >= 0 ? 2 : 1, ms);
+  looked_ = false;  // after a wait the next status looks at the link again
 }
 
 void HostLink::Pump() {
@@ -587,6 +609,7 @@ void HostLink::WritePending(bool wait) {
     if (n > 0) {
       output_.erase(0, static_cast<std::size_t>(n));
       last_progress = HostMs();
+      link_drained_ = false;  // on its way, not yet taken by the peer
       continue;
     }
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {

@@ -179,6 +179,13 @@ class HostLink : public FossilLink {
   bool is_stdio_ = false;
   bool is_serial_ = false;
   bool carrier_ = true;
+  // The last look at the descriptor, which Status answers from for a few
+  // milliseconds: when it was, whether the link had sent everything and
+  // what a serial line's DCD said.
+  bool looked_ = false;
+  std::int64_t looked_ms_ = 0;
+  bool link_drained_ = true;
+  bool serial_carrier_ = true;
   std::deque<std::uint8_t> input_;
   std::string output_;
   TelnetFilter filter_;

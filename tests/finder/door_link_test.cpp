@@ -21,6 +21,9 @@
 #include <thread>
 #include <vector>
 
+#include "common/program_exit.h"
+#include "finder/door_config.h"
+#include "finder/door_io.h"
 #include "finder/door_main.h"
 #include "platform/caller_link.h"
 #include "tests/support/door_board.h"
@@ -240,6 +243,54 @@ TEST(HostLinkSocket, SendsReceivesFiltersAndLosesCarrierWhenThePeerCloses) {
   // The door does not close a descriptor it was handed.
   EXPECT_NE(fcntl(sv[0], F_GETFD), -1);
   close(sv[0]);
+}
+
+// The link gathers what the door sends; all of it is on the caller's side
+// before the door waits for a key, and none of it before it is due there.
+TEST(HostLinkSocket, EveryLineReachesTheCallerBeforeTheDoorWaitsForAKey) {
+  int sv[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+  test::ScopedEnv env("ZR_PORT0", "fd:" + std::to_string(sv[0]));
+  env.Unset("ZR_CALLER");
+  const finder::DoorConfig cfg = finder::DoorConfigFrom(FactoryRecord(RecordOwner::kZrl));
+  HostLink link;
+  test::FakeLocal local;
+  finder::Door door(cfg, &link, &local);
+  door.st.LocalMode = false;
+  door.OpenComPort();
+  std::string expected;
+  for (int i = 0; i < 40; ++i) {
+    const std::string line = "line " + std::to_string(i) + "\n\r";
+    door.SendText(line);
+    expected += line;
+  }
+  // Gathered: a short listing is still on this side of the link.
+  fcntl(sv[1], F_SETFL, O_NONBLOCK);
+  char probe[64];
+  EXPECT_EQ(read(sv[1], probe, sizeof probe), -1);
+  // The caller answers only once the last line arrived; in the wrong order
+  // it gives up after a while and answers N.
+  std::string got;
+  std::thread caller([&] {
+    for (int turn = 0; turn < 500 && got.find(expected) == std::string::npos; ++turn) {
+      pollfd p{sv[1], POLLIN, 0};
+      if (poll(&p, 1, 10) <= 0) continue;
+      char buf[4096];
+      ssize_t n = read(sv[1], buf, sizeof buf);
+      if (n > 0) got.append(buf, static_cast<std::size_t>(n));
+    }
+    const char key = got.find(expected) != std::string::npos ? 'Y' : 'N';
+    (void)!write(sv[1], &key, 1);
+  });
+  char answer = 0;
+  const int code = RunProgramFrame([&] { answer = door.AskKey("YN", 'N', false); });
+  caller.join();
+  EXPECT_EQ(code, 0) << local.messages();
+  EXPECT_EQ(answer, 'Y');
+  EXPECT_EQ(got, expected);
+  link.Deinit();
+  close(sv[0]);
+  close(sv[1]);
 }
 
 TEST(HostLinkSocket, HangupSignalIsACarrierLoss) {

@@ -381,8 +381,9 @@ TEST_F(DoorSession, DrainStopsAsSoonAsOutputIsEmpty) {
   link.TypeWhenSent(kLongCommentsQuestion, "\r");
   link.TypeWhenSent(kRelist, "\r");
   EXPECT_EQ(Run({"/AC:\\UTILS"}), 0);
-  EXPECT_LT(clock_.MonotonicMs(), 300);  // one wait of 100 ms
-  EXPECT_GE(clock_.MonotonicMs(), 100);
+  // The output was gone before the drain began: it adds no wait at all
+  // (the prompts took 4 key waits of 1-20 ms each).
+  EXPECT_LT(clock_.MonotonicMs(), 100);
 }
 
 TEST_F(DoorSession, SysopKeyTerminates) {
