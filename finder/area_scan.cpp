@@ -1,6 +1,7 @@
 // The area scan and listing.
 #include "finder/area_scan.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "finder/date_picture.h"
@@ -52,6 +53,7 @@ void AreaDirectory::Use(const std::string& files_path) {
 
 void AreaDirectory::Forget() {
   loaded_ = false;
+  resolved_ = false;
   by_name_.clear();
 }
 
@@ -62,17 +64,40 @@ std::optional<DirEntry> AreaDirectory::Find(std::string_view name) {
     if (s.First(path_ + std::string(name), kAttrAnyFile)) return s.entry();
     return std::nullopt;
   }
+  const std::string upper = Cp437Upper(name);
+  // An ASCII name spelt in capitals is, of all its spellings, the first in
+  // byte order: when the host has it, it is the answer without a listing.
+  if (!resolved_) {
+    ResolvedPath r = ResolveDosPath(path_);
+    host_dir_ = r.ok() ? r.host : std::string();
+    if (!host_dir_.empty() && host_dir_.back() != '/') host_dir_ += '/';
+    resolved_ = true;
+  }
+  const bool ascii = std::all_of(upper.begin(), upper.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (ascii && !host_dir_.empty()) {
+    if (std::optional<DirEntry> e = StatDirEntry(host_dir_, upper, kAttrAnyFile)) return e;
+  }
   if (!loaded_) {
-    for (DirEntry& e : FindFiles(path_ + "*.*", kAttrAnyFile)) {
-      std::string key = Cp437Upper(e.name);
-      by_name_.emplace(std::move(key), std::move(e));  // the first in byte order wins
+    // The names only: a file costs a stat when an entry looks it up, not
+    // when any entry of its area is looked up.
+    std::vector<std::string> names;
+    if (!ListHostNames(path_, host_dir_, names)) names.clear();
+    for (std::string& n : names) by_name_[Cp437Upper(Utf8ToCp437(n))].push_back(std::move(n));
+    // Spellings of one name in byte order, as a search lists them.
+    for (auto& [key, spellings] : by_name_) {
+      if (spellings.size() < 2) continue;
+      std::sort(spellings.begin(), spellings.end(),
+                [](const std::string& a, const std::string& b) { return Utf8ToCp437(a) < Utf8ToCp437(b); });
     }
     loaded_ = true;
     ++loads_;
   }
-  auto it = by_name_.find(Cp437Upper(name));
+  auto it = by_name_.find(upper);
   if (it == by_name_.end()) return std::nullopt;
-  return it->second;
+  for (const std::string& spelling : it->second) {
+    if (std::optional<DirEntry> e = StatDirEntry(host_dir_, spelling, kAttrAnyFile)) return e;
+  }
+  return std::nullopt;
 }
 
 AreaScanner::AreaScanner(Door& door) : door_(door) {}

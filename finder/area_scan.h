@@ -29,8 +29,9 @@ inline constexpr std::string_view kNoSuchArea = "ZRL -> No file area found for "
 // True when the caller may see an area in the all-areas modes.
 bool MayListArea(const DoorState& st, std::uint16_t max_sec_level, std::uint16_t area_security);
 
-// The files of one area directory, read once, looked up by upper-cased
-// name, so a large area is not read again for every entry.
+// The files of one area directory: the names read once, looked up by
+// upper-cased name, so a large area is not read again for every entry, and
+// only the files looked up are stat'ed.
 class AreaDirectory {
  public:
   // Forgets the listing when the directory changes.
@@ -40,14 +41,18 @@ class AreaDirectory {
   // The directory entry of a file (DOS search semantics for a name with
   // wildcards), or nullopt when it does not exist.
   std::optional<DirEntry> Find(std::string_view name);
-  // How often a directory was read whole (once per area).
+  // How often a directory was read whole (at most once per area, and not
+  // at all while every name looked up is on the disk in capitals).
   int loads() const { return loads_; }
 
  private:
   int loads_ = 0;
   std::string path_;
   bool loaded_ = false;
-  std::unordered_map<std::string, DirEntry> by_name_;
+  bool resolved_ = false;
+  std::string host_dir_;
+  // Upper-cased CP437 name -> the host spellings of it in the directory.
+  std::unordered_map<std::string, std::vector<std::string>> by_name_;
 };
 
 // The listing of the door for one run.

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 
 #include "platform/cp437.h"
 #include "platform/dos_path.h"
@@ -54,6 +55,42 @@ bool DosWildcardMatch(std::string_view pattern, std::string_view name) {
   return MatchPart(pn, nn) && MatchPart(pe, ne);
 }
 
+std::optional<DirEntry> StatDirEntry(const std::string& host_dir, const std::string& host_name, std::uint8_t attr) {
+  if (host_name.empty() || (host_name[0] == '.' && !(attr & kAttrHidden))) return std::nullopt;
+  std::string path = host_dir;
+  if (!path.empty() && path.back() != '/') path += '/';
+  path += host_name;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;  // also dangling links
+  const bool is_dir = S_ISDIR(st.st_mode);
+  if (!is_dir && !S_ISREG(st.st_mode)) return std::nullopt;
+  if (is_dir && !(attr & kAttrDirectory)) return std::nullopt;
+  DirEntry entry;
+  entry.name = Utf8ToCp437(host_name);
+  entry.attr = is_dir ? kAttrDirectory : kAttrArchive;
+  if ((st.st_mode & S_IWUSR) == 0) entry.attr |= kAttrReadOnly;
+  if (host_name[0] == '.') entry.attr |= kAttrHidden;
+  entry.size = is_dir ? 0 : static_cast<std::int64_t>(st.st_size);
+  entry.time = PackLocalTime(st.st_mtime);
+  return entry;
+}
+
+bool ListHostNames(std::string_view dos_dir, std::string& host_dir, std::vector<std::string>& host_names) {
+  host_names.clear();
+  ResolvedPath r = ResolveDosPath(dos_dir.empty() ? std::string_view(".") : dos_dir);
+  if (!r.ok()) return false;
+  DIR* d = ::opendir(r.host.c_str());
+  if (d == nullptr) return false;
+  host_dir = r.host;
+  if (host_dir.back() != '/') host_dir += '/';
+  while (struct dirent* e = ::readdir(d)) {
+    std::string_view n = e->d_name;
+    if (n != "." && n != "..") host_names.emplace_back(n);
+  }
+  ::closedir(d);
+  return true;
+}
+
 bool DirSearch::First(std::string_view dos_pattern, std::uint8_t attr) {
   entries_.clear();
   index_ = 0;
@@ -87,22 +124,9 @@ bool DirSearch::First(std::string_view dos_pattern, std::uint8_t attr) {
     if (host_name == "." || host_name == "..") continue;
     // The name first: only matching entries cost a stat, so a search in a
     // large directory stays cheap.
-    DirEntry entry;
-    entry.name = Utf8ToCp437(host_name);
-    if (!DosWildcardMatch(mask, entry.name)) continue;
-    if (host_name[0] == '.' && !(attr & kAttrHidden)) continue;
-    struct stat st {};
-    if (::stat((dir + host_name).c_str(), &st) != 0) continue;  // also dangling links
-    bool is_dir = S_ISDIR(st.st_mode);
-    if (!is_dir && !S_ISREG(st.st_mode)) continue;
-    entry.attr = is_dir ? kAttrDirectory : kAttrArchive;
-    if ((st.st_mode & S_IWUSR) == 0) entry.attr |= kAttrReadOnly;
-    if (host_name[0] == '.') entry.attr |= kAttrHidden;
-    if ((entry.attr & kAttrHidden) && !(attr & kAttrHidden)) continue;
-    if (is_dir && !(attr & kAttrDirectory)) continue;
-    entry.size = is_dir ? 0 : static_cast<std::int64_t>(st.st_size);
-    entry.time = PackLocalTime(st.st_mtime);
-    entries_.push_back(std::move(entry));
+    const std::string name = Utf8ToCp437(host_name);
+    if (!DosWildcardMatch(mask, name)) continue;
+    if (std::optional<DirEntry> entry = StatDirEntry(dir, host_name, attr)) entries_.push_back(std::move(*entry));
   }
   ::closedir(d);
   std::sort(entries_.begin(), entries_.end(), [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });

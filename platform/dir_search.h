@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,6 +59,16 @@ class DirSearch {
   std::size_t index_ = 0;
   int error_ = 0;
 };
+
+// The entry of one host file as a search gives it (attr as for First), or
+// nullopt when the search would not list it: missing, a dangling link,
+// neither a file nor a directory, hidden or a directory not asked for.
+std::optional<DirEntry> StatDirEntry(const std::string& host_dir, const std::string& host_name, std::uint8_t attr);
+
+// The host names in a DOS directory, without "." and "..", unsorted and
+// without a stat each; host_dir is the directory's host path ending in '/'.
+// False when the directory cannot be read.
+bool ListHostNames(std::string_view dos_dir, std::string& host_dir, std::vector<std::string>& host_names);
 
 // Every match of a search, in byte order of the names.
 std::vector<DirEntry> FindFiles(std::string_view dos_pattern, std::uint8_t attr);

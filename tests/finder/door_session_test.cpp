@@ -648,6 +648,52 @@ TEST(AreaDirectoryReads, TenThousandEntriesReadTheDirectoryOnce) {
   SetClock(nullptr);
 }
 
+// A lookup finds the spelling a DOS search would list first; a name on the
+// disk in capitals is found without reading the directory.
+TEST(AreaDirectoryReads, LookupsFindTheFirstSpellingAndReadTheListingOnlyWhenNeeded) {
+  DoorBoard board;
+  board.MapDrive();
+  board.dir().write("LOOK/UPPER.ZIP", "1");
+  board.dir().write("LOOK/lower.zip", "22");
+  board.dir().write("LOOK/Mixed.Zip", "333");
+  board.dir().write("LOOK/TWO.ZIP", "4444");
+  board.dir().write("LOOK/two.zip", "55555");
+  board.dir().write("LOOK/live.arj", "666666");
+  ASSERT_EQ(symlink("nowhere", (board.dir().path() / "LOOK/LIVE.ARJ").c_str()), 0);  // dangling
+  board.dir().write("LOOK/SUB/X", "");
+  struct Case {
+    const char* looked_up;
+    const char* found;  // nullptr: not found
+    std::int64_t size;
+    int loads;  // listings read so far
+  };
+  const Case cases[] = {
+      {"UPPER.ZIP", "UPPER.ZIP", 1, 0},  {"upper.zip", "UPPER.ZIP", 1, 0}, {"TWO.ZIP", "TWO.ZIP", 4, 0},
+      {"LOWER.ZIP", "lower.zip", 2, 1},  {"Mixed.zip", "Mixed.Zip", 3, 1}, {"LIVE.ARJ", "live.arj", 6, 1},
+      {"NONE.ZIP", nullptr, 0, 1},       {"SUB", "SUB", 0, 1},
+  };
+  AreaDirectory dir;
+  dir.Use(board.DosPath("LOOK"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.looked_up);
+    std::optional<DirEntry> e = dir.Find(c.looked_up);
+    if (c.found == nullptr) {
+      EXPECT_FALSE(e.has_value());
+    } else {
+      ASSERT_TRUE(e.has_value());
+      EXPECT_EQ(e->name, c.found);
+      EXPECT_EQ(e->size, c.size);
+    }
+    EXPECT_EQ(dir.loads(), c.loads);
+  }
+  // A file that arrives after the listing was read is found all the same
+  // when it is spelt in capitals, with its size as it is now.
+  board.dir().write("LOOK/LATE.ZIP", "7777777");
+  std::optional<DirEntry> late = dir.Find("LATE.ZIP");
+  ASSERT_TRUE(late.has_value());
+  EXPECT_EQ(late->size, 7);
+}
+
 // --- Areas as they hold what callers upload ------------------------------
 
 using archive::test::ZipArchive;
