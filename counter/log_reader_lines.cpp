@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <string_view>
+#include <utility>
 
 #include "counter/log_line.h"
 #include "platform/blanks.h"
@@ -11,6 +13,9 @@
 
 namespace zr::counter {
 namespace {
+
+// The progress of a long log is drawn once per this many lines.
+constexpr std::uint32_t kProgressEveryLines = 4096;
 
 }  // namespace
 
@@ -37,7 +42,16 @@ LogPass ReadLogLines(const LineSource& source, LogKind kind, std::uint32_t save_
   const std::size_t date_start = kind == LogKind::SystemLog ? kSysLogDateStart : kRaLogDateStart;
   std::uint32_t record = 0;
   std::string line;
+  std::string last_line;  // the line the progress shows when the pass ends
+  std::uint8_t last_colour = date_colour;
+  bool last_shown = true;
   char number[16];
+  // The record number and date of the line in hand, in a colour.
+  auto show = [&](const std::string& l, std::uint8_t colour) {
+    std::snprintf(number, sizeof number, "%6u", static_cast<unsigned>(record));
+    screen.Put(row, kRecordCol, number, kValueColour);
+    screen.Put(row, kDateCol, FitWidth(LogDatePart(l, date_start), kLogDateWidth), colour);
+  };
   while (!table.stopped()) {
     LineRead r = source(line);
     if (r == LineRead::End) break;
@@ -46,13 +60,19 @@ LogPass ReadLogLines(const LineSource& source, LogKind kind, std::uint32_t save_
       break;
     }
     ++record;
-    std::snprintf(number, sizeof number, "%6u", static_cast<unsigned>(record));
-    screen.Put(row, kRecordCol, number, kValueColour);
-    std::string shown = FitWidth(LogDatePart(line, date_start), kLogDateWidth);
-    screen.Put(row, kDateCol, shown, date_colour);
+    // The progress is drawn every so many lines and for every line taken;
+    // the pass ends with the last line's, as if every line had drawn it.
+    last_colour = date_colour;
+    last_shown = record % kProgressEveryLines == 1;
+    if (last_shown) show(line, date_colour);
+    std::swap(line, last_line);
 
-    std::optional<LoggedDownload> d = kind == LogKind::SystemLog ? ParseSystemLogLine(line)
-                                                                 : ParseRaLogLine(line, clock.year, clock.now);
+    // Only a line that holds the log's download word can be one; the
+    // parser checks the rest.
+    const std::string_view word = kind == LogKind::SystemLog ? kSysLogDownload : kRaLogDownload;
+    if (last_line.find(word) == std::string::npos) continue;
+    std::optional<LoggedDownload> d = kind == LogKind::SystemLog ? ParseSystemLogLine(last_line)
+                                                                 : ParseRaLogLine(last_line, clock.year, clock.now);
     if (!d || d->when <= save_point) continue;
     if (d->when > clock.latest) {
       // A damaged or mis-clocked line: taking it would put the save point
@@ -60,7 +80,9 @@ LogPass ReadLogLines(const LineSource& source, LogKind kind, std::uint32_t save_
       ++pass.future_lines;
       continue;
     }
-    screen.Put(row, kDateCol, shown, kTakenColour);
+    show(last_line, kTakenColour);
+    last_colour = kTakenColour;
+    last_shown = true;
     date_colour = kAfterTakenColour;
     // The save point follows the stored downloads only, so that a download
     // that could not be stored is taken in the next run.
@@ -68,6 +90,7 @@ LogPass ReadLogLines(const LineSource& source, LogKind kind, std::uint32_t save_
       pass.save_point = std::max(pass.save_point, d->when);
     }
   }
+  if (!last_shown) show(last_line, last_colour);
   return pass;
 }
 
