@@ -6,6 +6,7 @@
 #include <array>
 #include <charconv>
 
+#include "platform/blanks.h"
 #include "platform/cp437.h"
 #include "platform/keyboard.h"
 #include "platform/pc_colour.h"
@@ -127,8 +128,7 @@ void EntryScreen::DrawField(int index, bool current) {
   const int col = window_.left + f.col - 1;
   const int width = std::min(f.shown, window_.right - col + 1);
   if (width <= 0) return;
-  shown.resize(static_cast<std::size_t>(width), ' ');
-  screen_.FastWrite(shown, row, col, current ? colours_.current_field : colours_.field);
+  screen_.FastWrite(FitWidth(shown, static_cast<std::size_t>(width)), row, col, current ? colours_.current_field : colours_.field);
 }
 
 void EntryScreen::Draw() {

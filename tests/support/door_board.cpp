@@ -9,6 +9,7 @@
 #include <ctime>
 
 #include "common/patch_file.h"
+#include "platform/dos_path.h"
 #include "tests/support/byte_builder.h"
 #include "tests/support/run_program.h"
 
@@ -49,8 +50,7 @@ void DoorBoard::DorInfo(std::string_view line4) {
 std::string DoorBoard::DosPath(std::string_view sub) const {
   std::string p = "C:\\" + std::string(sub);
   for (char& c : p) if (c == '/') c = '\\';
-  if (p.back() != '\\') p += '\\';
-  return p;
+  return WithBackslash(p);
 }
 
 void DoorBoard::Area(std::string_view name, std::string_view sub, std::uint16_t security, std::string_view files_bbs,
