@@ -74,11 +74,6 @@ void WriteFile(const fs::path& p, const std::vector<std::uint8_t>& bytes) {
   WriteFile(p, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
-std::string ReadFile(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), {});
-}
-
 // A sparse file of the given size.
 void SparseFile(const fs::path& p, off_t size) {
   int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -194,8 +189,8 @@ Board MakeBoard(const fs::path& root) {
   b.zip_area.SetAreaName("Zip");
   b.zip_area.SetAreaSecurity(10);
   // SYSTEM.LOG: a million lines, 2,500 of them downloads of listed files.
+  std::ofstream log_file(root / "BBS/SYSTEM.LOG", std::ios::binary | std::ios::trunc);
   std::string log;
-  log.reserve(60'000'000);
   const int every = kLogLines / kDownloads;
   for (int i = 0; i < kLogLines; ++i) {
     char line[160];
@@ -209,8 +204,12 @@ Board MakeBoard(const fs::path& root) {
                     i % 60, i % 977, i);
     }
     log += line;
+    if (log.size() > (1 << 20) || i + 1 == kLogLines) {
+      log_file.write(log.data(), static_cast<std::streamsize>(log.size()));
+      log.clear();
+    }
   }
-  WriteFile(root / "BBS/SYSTEM.LOG", log);
+  if (!log_file) Die("cannot write SYSTEM.LOG");
   return b;
 }
 
@@ -392,16 +391,17 @@ double CounterBaseline(const Board& b, int areas, const fs::path& scratch) {
   return Now() - start;
 }
 
-// Puts the board back as it was before a counter run.
+// Puts the board back as it was before a counter run. The listings are
+// kept on the disk: the programs are started from this process, and the
+// peak memory of a child counts what it shared of this one before exec.
 struct Pristine {
-  std::vector<std::string> listings;
-  std::string log;
+  fs::path dir;
 };
 
 void Restore(const Board& b, const Pristine& p) {
   for (std::size_t a = 0; a < b.area_dirs.size(); ++a) {
     const fs::path dir = b.root / b.area_dirs[a];
-    WriteFile(dir / "FILES.BBS", p.listings[a]);
+    fs::copy_file(p.dir / (std::to_string(a) + ".BBS"), dir / "FILES.BBS", fs::copy_options::overwrite_existing);
     fs::remove(dir / "FILES.BAK");
     fs::remove(dir / "FILES.ZRT");
   }
@@ -451,6 +451,7 @@ double BestSeconds(int reps, const std::function<double()>& f) {
 int main(int argc, char** argv) {
   int reps = 1;
   bool keep = false;
+  std::string only;  // runs only the jobs whose name holds this text
   std::vector<std::pair<std::string, fs::path>> builds;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -458,10 +459,12 @@ int main(int argc, char** argv) {
       reps = std::max(1, std::atoi(argv[++i]));
     } else if (a == "--keep") {
       keep = true;
+    } else if (a == "--only" && i + 1 < argc) {
+      only = argv[++i];
     } else if (a.find('=') != std::string::npos) {
       builds.push_back({a.substr(0, a.find('=')), fs::absolute(a.substr(a.find('=') + 1))});
     } else {
-      std::fprintf(stderr, "usage: %s [--reps N] [--keep] NAME=BUILD_DIR...\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--reps N] [--keep] [--only TEXT] NAME=BUILD_DIR...\n", argv[0]);
       return 2;
     }
   }
@@ -476,8 +479,16 @@ int main(int argc, char** argv) {
   double t = Now();
   Board board = MakeBoard(root);
   std::printf("built in %.1f s\n", Now() - t);
-  Pristine pristine;
-  for (const auto& d : board.area_dirs) pristine.listings.push_back(ReadFile(root / d / "FILES.BBS"));
+  Pristine pristine{root / "PRISTINE"};
+  fs::create_directories(pristine.dir);
+  for (std::size_t a = 0; a < board.area_dirs.size(); ++a) {
+    fs::copy_file(root / board.area_dirs[a] / "FILES.BBS", pristine.dir / (std::to_string(a) + ".BBS"));
+  }
+  {
+    rusage self{};
+    ::getrusage(RUSAGE_SELF, &self);
+    std::printf("this process: %.1f MB resident at most (a floor of every peak below)\n", self.ru_maxrss / 1024.0);
+  }
   std::vector<Build> programs;
   for (const auto& [name, dir] : builds) programs.push_back(Install(name, dir, root));
 
@@ -523,6 +534,7 @@ int main(int argc, char** argv) {
               "limit", "lines", "peak MB");
   std::map<std::string, std::map<std::string, double>> at64, at255;
   for (const Job& job : jobs) {
+    if (job.name.find(only) == std::string::npos) continue;
     for (int areas : {kSmallAreas, kAreas}) {
       const double base = BestSeconds(reps, [&] { return job.baseline(areas); });
       for (const Build& b : programs) {
@@ -536,7 +548,7 @@ int main(int argc, char** argv) {
     }
   }
   // The ZIP listing: one area holding the archive.
-  {
+  if (std::string("ZIP listing").find(only) != std::string::npos) {
     const fs::path zip = root / "ZIPAREA/BIG.ZIP";
     const double base = BestSeconds(reps, [&] { return Shell("zipinfo -1 " + Quoted(zip.string()) + " > /dev/null"); });
     for (const Build& b : programs) {
@@ -556,6 +568,7 @@ int main(int argc, char** argv) {
   std::printf("\ngrowth from %d to %d areas (linear: %.2fx)\n", kSmallAreas, kAreas,
               static_cast<double>(kAreas) / kSmallAreas);
   for (const Job& job : jobs) {
+    if (job.name.find(only) == std::string::npos) continue;
     for (const Build& b : programs) {
       std::printf("  %-28s %-8s %5.2fx\n", job.name.c_str(), b.name.c_str(),
                   at255[job.name][b.name] / at64[job.name][b.name]);

@@ -101,12 +101,33 @@ struct Listing {
   DirStamp stamp;
   bool unsettled = false;
   std::int64_t read_ns = 0;  // when the listing was read
+  std::uint64_t used = 0;    // the cache's use count when it was last used
   // Upper-cased CP437 key -> the host names with that key, in byte order.
   std::unordered_map<std::string, std::set<std::string>> by_key;
 };
 
+// The listings of the directories in use: a run that goes through many
+// large directories one after the other keeps only the last few, so its
+// memory does not grow with the board.
+constexpr std::size_t kMaxListings = 16;
 std::unordered_map<std::string, Listing> g_cache;
+std::uint64_t g_uses = 0;
 std::uint64_t g_reads = 0;
+
+Listing* Used(Listing& l) {
+  l.used = ++g_uses;
+  return &l;
+}
+
+// Makes room for one more listing: the least recently used one goes.
+void MakeRoom() {
+  if (g_cache.size() < kMaxListings) return;
+  auto oldest = g_cache.begin();
+  for (auto it = g_cache.begin(); it != g_cache.end(); ++it) {
+    if (it->second.used < oldest->second.used) oldest = it;
+  }
+  g_cache.erase(oldest);
+}
 
 bool ReadListing(const std::string& dir, Listing& out) {
   DirStamp stamp;
@@ -137,10 +158,12 @@ Listing* ListingOf(const std::string& dir) {
     return nullptr;
   }
   auto it = g_cache.find(dir);
-  if (it != g_cache.end() && it->second.stamp == now) return &it->second;
+  if (it != g_cache.end() && it->second.stamp == now) return Used(it->second);
   Listing l;
   if (!ReadListing(dir, l)) return nullptr;
-  return &(g_cache[dir] = std::move(l));
+  if (it != g_cache.end()) return Used(it->second = std::move(l));
+  MakeRoom();
+  return Used(g_cache[dir] = std::move(l));
 }
 
 // The host spelling of one component (CP437) inside a host directory.
@@ -150,7 +173,7 @@ Listing* CurrentListing(const std::string& dir) {
   if (it == g_cache.end()) return nullptr;
   DirStamp now;
   if (!StampOf(dir, now) || !(it->second.stamp == now)) return nullptr;
-  return &it->second;
+  return Used(it->second);
 }
 
 std::string MatchComponent(const std::string& dir, const std::string& cp437) {
