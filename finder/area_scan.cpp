@@ -145,7 +145,7 @@ void AreaScanner::ShowFileEntry() {
     if (st.KeywordSearch) {
       if (!st.SearchText.empty()) {
         for (const std::string& l : lines_) {
-          if (Cp437Upper(l).find(st.SearchText) != std::string::npos) {
+          if (Cp437ContainsUpper(l, st.SearchText)) {
             match = true;
             break;
           }

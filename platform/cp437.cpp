@@ -92,6 +92,23 @@ std::string Cp437Upper(std::string_view s) {
   return out;
 }
 
+bool Cp437ContainsUpper(std::string_view text, std::string_view upper) {
+  if (upper.empty()) return true;
+  if (upper.size() > text.size()) return false;
+  const std::size_t last = text.size() - upper.size();
+  const auto first = static_cast<unsigned char>(upper[0]);
+  for (std::size_t i = 0; i <= last; ++i) {
+    if (kUpper[static_cast<unsigned char>(text[i])] != first) continue;
+    std::size_t j = 1;
+    while (j < upper.size() &&
+           kUpper[static_cast<unsigned char>(text[i + j])] == static_cast<unsigned char>(upper[j])) {
+      ++j;
+    }
+    if (j == upper.size()) return true;
+  }
+  return false;
+}
+
 char32_t Cp437ToUnicode(unsigned char c) { return kGlyphs[c]; }
 
 std::string Cp437ToUtf8(std::string_view s, bool graphics_below_32) {

@@ -13,6 +13,9 @@ namespace zr {
 // software does (é -> É, â -> A, ÿ -> Y, ...).
 unsigned char Cp437Upper(unsigned char c);
 std::string Cp437Upper(std::string_view s);
+// True when text, upper-cased, holds upper (a text upper-cased already),
+// without making the upper-cased copy.
+bool Cp437ContainsUpper(std::string_view text, std::string_view upper);
 
 // The Unicode code point a CP437 byte shows as on screen (graphics below 32
 // included: 1 is a smiling face, 0 is a blank).

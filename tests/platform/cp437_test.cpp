@@ -43,4 +43,24 @@ TEST(Cp437, HighBytesNeverBecomeC1Controls) {
   }
 }
 
+// The keyword test of the door: the same answer as upper-casing the text and
+// searching it, for ASCII and accented letters, at both ends and nowhere.
+TEST(Cp437, ContainsUpperAgreesWithUpperCasingFirst) {
+  struct Case {
+    std::string text;
+    std::string upper;
+  };
+  const Case cases[] = {
+      {"A small text file", "SMALL"}, {"small", "SMALL"},        {"xsmall", "SMALL"},     {"smalx", "SMALL"},
+      {"", "A"},                      {"ab", "ABC"},             {"caf\x82 au lait", "CAF\x90"}, {"aaab", "AAB"},
+      {"no match here", "ZIP"},       {"every", ""},             {"\x84lter", "\x8ELTER"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text + " / " + c.upper);
+    EXPECT_EQ(Cp437ContainsUpper(c.text, c.upper), Cp437Upper(c.text).find(c.upper) != std::string::npos);
+  }
+  EXPECT_TRUE(Cp437ContainsUpper("caf\x82", "CAF\x90"));
+  EXPECT_FALSE(Cp437ContainsUpper("small", "SMALLER"));
+}
+
 }  // namespace zr
