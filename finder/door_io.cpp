@@ -88,7 +88,7 @@ void Door::SendText(std::string_view text) {
   // The link gathers what is sent (a few kilobytes at most); Idle puts it
   // on its way before every wait.
   if (!st.LocalMode && port_opened_) {
-    for (char c : text) link_->SendChar(static_cast<std::uint8_t>(c));
+    link_->SendBlock(text);
   }
   local_->Write(text);
 }

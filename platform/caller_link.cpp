@@ -14,6 +14,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -130,6 +131,8 @@ std::int64_t HostMs() {
 }
 // A peer that takes nothing for this long is treated as gone.
 constexpr std::int64_t kWriteStallMs = 60'000;
+// Output is gathered up to this many bytes before it is written.
+constexpr std::size_t kGatherBytes = 4096;
 // How long a status answer may be taken from the last look at the link.
 constexpr std::int64_t kStatusReuseMs = 4;
 
@@ -540,7 +543,33 @@ void HostLink::SendChar(std::uint8_t c) {
   } else {
     output_.push_back(static_cast<char>(c));
   }
-  if (output_.size() >= 4096) WritePending(true);
+  if (output_.size() >= kGatherBytes) WritePending(true);
+}
+
+void HostLink::SendBlock(std::string_view text) {
+  if (!IsOpen() || !carrier_) return;
+  while (!text.empty()) {
+    // The run up to the first byte that is not sent as it is goes in one
+    // piece; that byte goes through SendChar.
+    std::size_t plain = 0;
+    while (plain < text.size()) {
+      const auto c = static_cast<std::uint8_t>(text[plain]);
+      if (c == 0xFF || (options_.utf8 && c >= 0x80)) break;
+      ++plain;
+    }
+    const std::size_t room = output_.size() < kGatherBytes ? kGatherBytes - output_.size() : 0;
+    const std::size_t take = std::min(plain, std::max<std::size_t>(room, 1));
+    if (take > 0) {
+      output_.append(text.data(), take);
+      text.remove_prefix(take);
+      if (output_.size() >= kGatherBytes) WritePending(true);
+      if (!carrier_) return;
+      continue;
+    }
+    SendChar(static_cast<std::uint8_t>(text[0]));
+    text.remove_prefix(1);
+    if (!carrier_) return;
+  }
 }
 
 std::uint8_t HostLink::ReceiveChar() {

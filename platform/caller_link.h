@@ -45,6 +45,10 @@ class FossilLink {
   virtual std::uint16_t Status() = 0;
   // Function 01h: transmit with wait.
   virtual void SendChar(std::uint8_t c) = 0;
+  // Function 19h: a block of characters, as SendChar one after the other.
+  virtual void SendBlock(std::string_view text) {
+    for (char c : text) SendChar(static_cast<std::uint8_t>(c));
+  }
   // Function 02h: the next received character (call only when one waits).
   virtual std::uint8_t ReceiveChar() = 0;
   // The descriptor the board handed over in its drop file: the link of a
@@ -157,6 +161,7 @@ class HostLink : public FossilLink {
   void Deinit() override;
   std::uint16_t Status() override;
   void SendChar(std::uint8_t c) override;
+  void SendBlock(std::string_view text) override;
   std::uint8_t ReceiveChar() override;
   void Flush() override;
   void WaitInput(int ms, int extra_fd) override;

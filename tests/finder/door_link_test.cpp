@@ -293,6 +293,44 @@ TEST(HostLinkSocket, EveryLineReachesTheCallerBeforeTheDoorWaitsForAKey) {
   close(sv[1]);
 }
 
+// A block goes out as its characters one by one would: 0FFh as a blank,
+// the upper half as UTF-8 for a UTF-8 caller, and all of a long block.
+TEST(HostLinkSocket, ABlockIsSentAsItsCharactersWouldBe) {
+  std::string block;
+  for (int i = 0; i < 10000; ++i) block += static_cast<char>(i % 7 == 0 ? 0xFF : i % 11 == 0 ? 0xC9 : 'a' + i % 26);
+  for (const char* options : {"", "utf8"}) {
+    SCOPED_TRACE(options);
+    std::string sent[2];
+    for (int way = 0; way < 2; ++way) {
+      int sv[2];
+      ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+      test::ScopedEnv env("ZR_PORT0", "fd:" + std::to_string(sv[0]));
+      env.Set("ZR_CALLER", options);
+      HostLink link;
+      ASSERT_NE(link.InitDriver(0), 0);
+      std::thread reader([&] {
+        char buf[4096];
+        ssize_t n;
+        while ((n = read(sv[1], buf, sizeof buf)) > 0) sent[way].append(buf, static_cast<std::size_t>(n));
+      });
+      if (way == 0) {
+        link.SendBlock(block);
+      } else {
+        for (char c : block) link.SendChar(static_cast<std::uint8_t>(c));
+      }
+      link.Flush();
+      link.Deinit();
+      shutdown(sv[0], SHUT_WR);
+      reader.join();
+      close(sv[0]);
+      close(sv[1]);
+    }
+    EXPECT_EQ(sent[0], sent[1]);
+    EXPECT_EQ(sent[0].find('\xff'), std::string::npos);
+    EXPECT_GE(sent[0].size(), block.size());
+  }
+}
+
 TEST(HostLinkSocket, HangupSignalIsACarrierLoss) {
   int sv[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
