@@ -82,7 +82,7 @@ bool FollowLinks(std::string& path) {
       SetIoResultForPath(ec ? ec.value() : ENOENT, path);
       return false;
     }
-    path = dest[0] == '/' ? dest : DirOf(path) + "/" + dest;
+    path = dest[0] == '/' ? dest : JoinHostPath(DirOf(path), dest);
   }
   SetIoResultFromErrno(ELOOP);
   return false;
@@ -129,7 +129,7 @@ void TakeOwnership(int fd, const struct stat& old) {
 // Creates a new hidden file beside final_host (in its directory, under a
 // unique name) for a file that is to be renamed to final_host.
 int MakeTempBeside(const std::string& final_host, std::string& tmp) {
-  tmp = DirOf(final_host) + "/." + BaseOf(final_host) + ".XXXXXX";
+  tmp = JoinHostPath(DirOf(final_host), "." + BaseOf(final_host) + ".XXXXXX");
   const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
   if (fd < 0) SetIoResultForPath(errno, final_host);
   return fd;
@@ -234,7 +234,7 @@ bool KeepBackup(const Place& place, const std::string& bak) {
   struct stat st {};
   if (::lstat(bak.c_str(), &st) == 0 && st.st_dev == place.st.st_dev && st.st_ino == place.st.st_ino) return true;
   const bool existed = ::lstat(bak.c_str(), &st) == 0;
-  std::string tmp = DirOf(bak) + "/." + BaseOf(bak) + ".zr-link";
+  std::string tmp = JoinHostPath(DirOf(bak), "." + BaseOf(bak) + ".zr-link");
   ::unlink(tmp.c_str());
   if (::link(place.host.c_str(), tmp.c_str()) != 0) {
     if (errno != EPERM && errno != EXDEV && errno != EOPNOTSUPP && errno != EMLINK && errno != ENOSYS) {
