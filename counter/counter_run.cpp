@@ -83,7 +83,7 @@ int Body(const std::vector<std::string>& args, const InstallRecord& record, RunS
   state.mode = BeginFullScreen([](std::string_view text) { ErrorExit(text); });
   state.start_dir = GetCurrentDir();
   SaveCursor();
-  TheScreen().SetTextAttr(kNormalColour);
+  TheScreen().SetTextAttr(kNormalAttr);
   SetMessageLine(ZrtMessageLine(static_cast<std::uint8_t>(std::min<std::uint16_t>(record.ErrorCycles(), 255))));
 
   if (record.NotInstalled()) {

@@ -32,7 +32,7 @@ std::string_view ModeLine(std::uint16_t bbs_type) {
 }
 
 void DrawCounterScreen(Screen& screen, std::uint16_t bbs_type) {
-  screen.ClearRect(kFullScreen, kNormalColour);
+  screen.ClearRect(kFullScreen, kNormalAttr);
   screen.DrawFrame(kTitleBox, FrameStyle::kDouble, kFrameColour);
   for (int row : {2, 3}) {
     screen.FastWrite(kShadeLeft, row, kShadeLeftCol, kFrameColour);

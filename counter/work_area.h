@@ -35,6 +35,5 @@ inline constexpr std::uint8_t kValueColour = Attr(PcColour::LightCyan);
 inline constexpr std::uint8_t kDateColour = Attr(PcColour::White);  // dates of lines passed over, at first
 inline constexpr std::uint8_t kTakenColour = Attr(PcColour::Yellow);  // the date of a line just taken
 inline constexpr std::uint8_t kAfterTakenColour = Attr(PcColour::LightRed);  // dates once a line has been taken
-inline constexpr std::uint8_t kNormalColour = Attr(PcColour::LightGray);
 
 }  // namespace zr::counter
