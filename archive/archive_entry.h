@@ -10,9 +10,12 @@
 namespace zr::archive {
 
 // Text field limits of ArchiveEntry.
-inline constexpr std::size_t kMaxEntryName = 12;
-inline constexpr std::size_t kMaxEntryPath = 80;
 inline constexpr std::size_t kMaxEntryField = 255;  // Extra, Comment, any variable field read
+// A member's name is kept whole, as far as its field is read, like a host
+// file name: the door matches the whole name and only its listing cuts it
+// to 12 (ShownFileName).
+inline constexpr std::size_t kMaxEntryName = kMaxEntryField;
+inline constexpr std::size_t kMaxEntryPath = 80;
 
 // Which record of the archive an entry was read from. It is set by the
 // walker that read the record, never inferred from Kind: ZIP methods above 49
@@ -56,7 +59,7 @@ inline constexpr std::uint8_t kKindDwcOther = 251;
 
 struct ArchiveEntry {
   std::uint8_t Kind = 0;           // member kind code
-  std::string Name;                // file name without directory, at most 12
+  std::string Name;                // file name without directory, whole (at most 255)
   std::string Path;                // directory part, at most 80; empty when none stored
   std::string Extra;               // ZIP extra field bytes, at most 255
   std::string Comment;             // member or archive comment, at most 255

@@ -18,8 +18,8 @@ namespace {
 using archive::ArchiveEntry;
 using archive::EntryRecord;
 
-// Blank fill of the member lines: the name to 12, the size right-aligned in 7.
-constexpr std::size_t kNameWidth = 12;
+// Blank fill of the member lines: the size right-aligned in 7 (the name is
+// shown as file names are, cut and filled to 12).
 constexpr std::size_t kSizeWidth = 7;
 
 bool InRange(std::uint8_t k, int lo, int hi) { return k >= lo && k <= hi; }
@@ -33,7 +33,7 @@ std::string MemberDate(const Door& door, const ArchiveEntry& e) {
 std::string MemberColumns(const Door& door, const ArchiveEntry& e, bool listing) {
   std::string s = door.Code(ColourRole::InArcFiles);
   if (listing) s += ' ';
-  s += PadRight(HarmlessName(e.Name), kNameWidth);
+  s += PadRight(HarmlessName(ShownFileName(e.Name)), kMaxFileNameLength);
   s += listing ? " " : "  ";
   s += door.Code(ColourRole::InArcFileSize) + PadLeft(FitSize(e.UnpackedSize, kSizeWidth), kSizeWidth) + " ";
   s += door.Code(ColourRole::InArcFileDate) + MemberDate(door, e);

@@ -3,11 +3,12 @@
 
 #include <cstddef>
 
+#include "common/files_bbs.h"
+
 namespace zr::finder {
 
 bool MaskMatch(std::string_view mask, std::string_view name) {
-  mask = mask.substr(0, 12);
-  name = name.substr(0, 12);
+  mask = mask.substr(0, kMaxFileNameLength);
   if (mask == "*.*") return true;
   if (!mask.empty() && mask[0] == '=') {
     std::string_view rest = mask.substr(1);

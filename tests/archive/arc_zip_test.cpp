@@ -180,7 +180,7 @@ TEST(ZipWalk, NameOfThreeHundredBytesIsCutAndTheNextHeaderStillFound) {
   const std::string long_name = "abcdefghijklmn" + std::string(286, 'z');  // 300 bytes
   Walk w = WalkBytes(ZipArchive({{.name = long_name, .packed = 3}, {.name = "after.txt"}}), "T.ZIP");
   ASSERT_GE(w.entries.size(), 2u);
-  EXPECT_EQ(w.entries[0].Name, "ABCDEFGHIJKL");
+  EXPECT_EQ(w.entries[0].Name, "ABCDEFGHIJKLMN" + std::string(255 - 14, 'Z'));  // as far as the field is read
   EXPECT_EQ(w.entries[0].Path, "\\");
   EXPECT_EQ(w.entries[0].RecordLength, 30 + 300 + 3);
   EXPECT_EQ(w.entries[1].Name, "AFTER.TXT");

@@ -160,6 +160,56 @@ TEST_F(MemberLines, DatePictureAndCommentText) {
   EXPECT_EQ(Shown(), " A.TXT              1 15/03/1994  (in archive)\n");
 }
 
+// Member names longer than 12 characters (a UTF-8 name that is 13 in CP437,
+// a name from a directory, a ZOO long name) are matched whole and shown cut
+// to 12, so the columns stay.
+TEST_F(MemberLines, LongMemberNamesAreMatchedWholeAndShownCut) {
+  const Bytes zip = ZipArchive({{.name = "\xC3\x9C" "bersicht.txt", .flags = 0x0800},
+                                {.name = "docs/release-notes.txt"},
+                                {.name = "summary.txt.gz"},
+                                {.name = "readme.txt"}});
+  const Bytes zoo = ZooArchive({{.short_name = "verylong.tex", .long_name = "VeryLongName.text"}});
+  const std::string kIn = " 03-15-94       CONTAINED IN --> TOOLS.ZIP\n";
+  struct Case {
+    const Bytes* archive;
+    const char* mask;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {&zip, "*.TXT",
+       "\x9A" "BERSICHT.TX        5" + kIn + "RELEASE-NOTE        5" + kIn + "README.TXT          5" + kIn},
+      {&zip, "=NOTES", "RELEASE-NOTE        5" + kIn},  // "S" is the 13th character
+      {&zip, "=.GZ", "SUMMARY.TXT.        5" + kIn},
+      {&zip, "*.TX", "\x9A" "BERSICHT.TX        5" + kIn + "RELEASE-NOTE        5" + kIn + "README.TXT          5" + kIn},
+      {&zip, "*.GZ", ""},
+      {&zip, "*.DOC", ""},
+      {&zoo, "*.TEXT", "VERYLONGNAME        7" + kIn},
+      {&zoo, "VERYLONGNAME", ""},  // the shown part alone is not the name
+  };
+  door.st.SearchMode = true;
+  door.st.EntryShown = false;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mask);
+    bytes = *c.archive;
+    door.st.SearchText = c.mask;
+    const std::size_t before = local.shown().size();
+    ShowArchiveMembers(door, area, reader);
+    EXPECT_EQ(Lf(local.shown().substr(before)), c.shown);
+  }
+
+  // The full listing cuts the same names to 12.
+  door.st.SearchMode = false;
+  door.st.EntryShown = true;
+  bytes = zip;
+  const std::size_t before = local.shown().size();
+  ShowArchiveMembers(door, area, reader);
+  EXPECT_EQ(Lf(local.shown().substr(before)),
+            " \x9A" "BERSICHT.TX       5 03-15-94       \xF7\xF7\n"
+            " RELEASE-NOTE       5 03-15-94       \xF7\xF7\n"
+            " SUMMARY.TXT.       5 03-15-94       \xF7\xF7\n"
+            " README.TXT         5 03-15-94       \xF7\xF7\n");
+}
+
 TEST(ListedMembers, KindsAndRecords) {
   struct Case {
     EntryRecord record;

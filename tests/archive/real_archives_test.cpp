@@ -78,7 +78,7 @@ const std::vector<RealCase>& SharedCases() {
     {"LZH/lha255e_subdir.lzh", true, 0, 1, {{"HELLO.TXT", 12, 35}}},
     {"LZH/lha_amiga_122_lh0_dirs_bug.lzh", true, 0, 5, {{"00_FILE.TXT", 6, 22}, {"FILE01.TXT", 6, 29}, {"FILE01.TXT", 6, 29}, {"04_FILE.TXT", 6, 22}}},
     {"LZH/lha_os2_208_h3_subdir.lzh", true, 0, 3, {{"HELLO.TXT", 14, 14}}},
-    {"LZH/lha_os2_208_lfn.lzh", true, 0, 1, {{"LONG FILENAM", 14, 14}}},
+    {"LZH/lha_os2_208_lfn.lzh", true, 0, 1, {{"LONG FILENAME.TXT", 14, 14}}},
     {"LZH/lha_unix114i_h0_subdir.lzh", true, 0, 3, {{"HELLO.TXT", 12, 12}}},
     {"LZH/lha_unix114i_h1_lh6.lzh", true, 0, 1, {{"GPL-2", 18092, 6851}}},
     {"LZH/lha_unix114i_h2_subdir.lzh", true, 0, 3, {{"HELLO.TXT", 12, 12}}},
@@ -134,11 +134,11 @@ const std::vector<RealCase>& SharedCases() {
   // Six stray bytes after the first member: the central directory says
   // where the second begins.
     {"ZIP/libarchive_compat_zip_2.zip", true, 0, 5, {{"FILE1", 0, 0}, {"FILE2", 6, 6}}},
-    {"ZIP/libarchive_compat_zip_3.zip", true, 0, 5, {{"SOAPUI-SETTI", 1030, 382}}},
+    {"ZIP/libarchive_compat_zip_3.zip", true, 0, 5, {{"SOAPUI-SETTINGS.XML", 1030, 382}}},
     {"ZIP/libarchive_compat_zip_4.zip", true, 511, 7, {{"FOO", 4, 4}, {"BAR", 4, 4}, {"BAZ", 4, 4}}},
-    {"ZIP/libarchive_compat_zip_6.zip", true, 0, 5, {{"NEW TEXT DOC", 11, 11}}},
+    {"ZIP/libarchive_compat_zip_6.zip", true, 0, 5, {{"NEW TEXT DOCUMENT.TXT", 11, 11}}},
     {"ZIP/libarchive_compat_zip_8.zip", true, 0, 3, {{"TEST", 14, 16}}},
-    {"ZIP/libarchive_zip_7075_utf8_paths.zip", true, 0, 9, {{"FILE 1.TXT", 9, 11}, {"FILE 2 - \x99.T", 9, 11}, {"FILE 3 - \x8E.T", 9, 11}, {"FILE 4 - XX.", 9, 11}}},
+    {"ZIP/libarchive_zip_7075_utf8_paths.zip", true, 0, 9, {{"FILE 1.TXT", 9, 11}, {"FILE 2 - \x99.TXT", 9, 11}, {"FILE 3 - \x8E.TXT", 9, 11}, {"FILE 4 - XX.TXT", 9, 11}}},
     {"ZIP/libarchive_zip_comment_stored_1.zip", true, 0, 5, {{"FILE0", 0, 0}, {"BUILD.SH", 23, 23}}},
   // Its end record lacks the "PK" of its signature: the walk ends before it.
     {"ZIP/libarchive_zip_extra_padding.zip", true, 0, 2, {{"A", 2, 2}}},

@@ -183,15 +183,15 @@ TEST(ZipNames, Utf8NamesBecomeCp437BeforeUpperCasing) {
   };
   const std::string stored_7075 = "Ubersicht.txt";  // what an old tool stored
   const Case cases[] = {
-      {"bit 11", {.name = "\xC3\x9C" "bersicht.txt", .flags = 0x0800}, "\x9A" "BERSICHT.TX", "\\"},
+      {"bit 11", {.name = "\xC3\x9C" "bersicht.txt", .flags = 0x0800}, "\x9A" "BERSICHT.TXT", "\\"},
       {"bit 11 with a directory", {.name = "d\xC3\xA9j\xC3\xA0/caf\xC3\xA9.doc", .flags = 0x0800}, "CAF\x90.DOC",
        "D\x90J" "A\\"},
       {"a character CP437 lacks", {.name = "\xE2\x82\xAC" "uro.txt", .flags = 0x0800}, "?URO.TXT", "\\"},
-      {"no flag: CP437 as stored", {.name = "\x9A" "bersicht.txt"}, "\x9A" "BERSICHT.TX", "\\"},
+      {"no flag: CP437 as stored", {.name = "\x9A" "bersicht.txt"}, "\x9A" "BERSICHT.TXT", "\\"},
       {"7075 extra", {.name = stored_7075, .extra = UnicodePathExtra("\xC3\x9C" "bersicht.txt", Crc32Of(stored_7075))},
-       "\x9A" "BERSICHT.TX", "\\"},
+       "\x9A" "BERSICHT.TXT", "\\"},
       {"7075 extra for another name", {.name = stored_7075, .extra = UnicodePathExtra("x.txt", 1234)},
-       "UBERSICHT.TX", "\\"},
+       "UBERSICHT.TXT", "\\"},
       {"broken UTF-8 passes as bytes", {.name = "\xC3(.txt", .flags = 0x0800}, "\xC3(.TXT", "\\"},
   };
   for (const Case& c : cases) {

@@ -61,7 +61,7 @@ TEST(ZooWalk, LongNameAndDirectoryFromTheVariablePart) {
                                     .directory = c.dir, .system = c.system}}),
                        "T.ZOO");
     ASSERT_EQ(w.entries.size(), 1u) << c.dir;
-    EXPECT_EQ(w.entries[0].Name, "VERYLONGNAME") << c.dir;
+    EXPECT_EQ(w.entries[0].Name, "VERYLONGNAME.TEXT") << c.dir;  // the long name, whole
     EXPECT_EQ(w.entries[0].Path, c.path) << c.system;
   }
 }

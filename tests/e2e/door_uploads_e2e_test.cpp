@@ -193,6 +193,41 @@ TEST_F(UploadsRun, MaskSearchWithInArchiveSearchFindsEveryMemberAndFinishes) {
   EXPECT_NE(pty.output().find("\x1b[2J\x1b[H"), std::string::npos);
 }
 
+// Names longer than 12 characters, in an archive (a UTF-8 name that is 13
+// characters in CP437) and on the disk, are matched by the mask whole and
+// shown cut to 12; a name whose whole form does not match stays out.
+TEST_F(UploadsRun, MaskSearchMatchesLongNamesWhole) {
+  board.Area("Today", "TODAY", 10,
+             "NAMES.ZIP     [00] Names from today's archivers\r\n"
+             "Release-notes-of-today.txt [00] A long host name\r\n"
+             "Summary.txt.gz [00] Packed, not a text\r\n");
+  board.dir().write("TODAY/NAMES.ZIP", ZipArchive({{.name = "\xC3\x9C" "bersicht.txt", .flags = 0x0800},
+                                                   {.name = "\xC3\x9C" "bersicht.txt.gz", .flags = 0x0800},
+                                                   {.name = "docs/summary.txt.gz"}}));
+  board.File("TODAY", "Release-notes-of-today.txt", 77, 1994, 7, 2);
+  board.File("TODAY", "Summary.txt.gz", 88, 1994, 7, 2);
+  const std::string exe = Installed();
+  test::PtySession pty;
+  ASSERT_TRUE(pty.Start(exe, Options({"/S"})));
+  ASSERT_TRUE(Answer(pty, {{"Keywords or Filenames", "f"},
+                           {"Enter filemask to search on : ", "*.TXT\r"},
+                           {"Include files in-archives", "y"},
+                           {kRelist, "\r"}}))
+      << Text(pty.output());
+  EXPECT_EQ(pty.WaitExit(10000), 0);
+  const std::string seen = Text(pty.output());
+  Show("mask search *.TXT over long names", seen);
+  const std::size_t found = seen.find(Found("\x9A" "BERSICHT.TX", "5", "NAMES.ZIP"));
+  ASSERT_NE(found, std::string::npos) << seen;
+  // Its neighbour, the .TXT.GZ member, looks the same when cut but is no .TXT.
+  EXPECT_EQ(seen.find("\x9A" "BERSICHT", found + 1), std::string::npos) << seen;
+  EXPECT_NE(seen.find("RELEASE-NOTE       77 07-02-94"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("A long host name"), std::string::npos);
+  EXPECT_EQ(seen.find("SUMMARY"), std::string::npos) << seen;
+  EXPECT_EQ(seen.find("Packed, not a text"), std::string::npos);
+  EXPECT_NE(seen.find(kBanner), std::string::npos);
+}
+
 TEST_F(UploadsRun, ListingShowsWhatIsThereAndRelistReadsTheAreaAgain) {
   UploadArea();
   board.rec().SetShowAreaStats(false);

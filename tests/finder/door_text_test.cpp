@@ -38,7 +38,14 @@ TEST(MaskMatch, Table) {
       {"*", "FILE.ZIP", false},          // "*" stops at the dot
       {"FILE.ZIP", "FILE.ZIP", true},
       {"FILE.ZIP", "", false},
-      {"TOOLONGMASK1.ZIP", "TOOLONGMASK1", true},  // both cut to 12
+      {"TOOLONGMASK1.ZIP", "TOOLONGMASK1", true},  // the mask is cut to 12
+      // A name longer than 12 is matched whole (only the listing cuts it).
+      {"*.TXT", "\x9A" "BERSICHT.TXT", true},
+      {"*.ZIP", "TOOLS-FOR-THE-SYSOP.ZIP", true},
+      {"=SYSOP", "TOOLS-FOR-THE-SYSOP.ZIP", true},
+      {"*.TXT", "SUMMARY.TXT.GZ", false},
+      {"TOOLS-FOR-TH", "TOOLS-FOR-THE-SYSOP.ZIP", false},
+      {"TOOLONGMASK1.ZIP", "TOOLONGMASK1.ZIP", false},  // what is left of the mask misses ".ZIP"
   };
   for (const auto& c : cases) {
     EXPECT_EQ(MaskMatch(c.mask, c.name), c.match) << c.mask << " vs " << c.name;
