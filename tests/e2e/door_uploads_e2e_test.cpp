@@ -154,6 +154,19 @@ class UploadsRun : public ::testing::Test {
     return true;
   }
 
+  // A caller's mask search with in-archive search, /S; the door must end by itself.
+  void MaskSearch(test::PtySession& pty, std::string_view mask) {
+    const std::string exe = Installed();
+    ASSERT_TRUE(pty.Start(exe, Options({"/S"})));
+    const std::string typed = std::string(mask) + "\r";
+    ASSERT_TRUE(Answer(pty, {{"Keywords or Filenames", "f"},
+                             {"Enter filemask to search on : ", typed},
+                             {"Include files in-archives", "y"},
+                             {kRelist, "\r"}}))
+        << Text(pty.output());
+    EXPECT_EQ(pty.WaitExit(10000), 0);
+  }
+
   test::PtyOptions Options(std::vector<std::string> args) const {
     test::PtyOptions o;
     o.args = std::move(args);
@@ -167,15 +180,8 @@ class UploadsRun : public ::testing::Test {
 
 TEST_F(UploadsRun, MaskSearchWithInArchiveSearchFindsEveryMemberAndFinishes) {
   UploadArea();
-  const std::string exe = Installed();
   test::PtySession pty;
-  ASSERT_TRUE(pty.Start(exe, Options({"/S"})));
-  ASSERT_TRUE(Answer(pty, {{"Keywords or Filenames", "f"},
-                           {"Enter filemask to search on : ", "*.txt\r"},
-                           {"Include files in-archives", "y"},
-                           {kRelist, "\r"}}))
-      << Text(pty.output());
-  EXPECT_EQ(pty.WaitExit(10000), 0);
+  ASSERT_NO_FATAL_FAILURE(MaskSearch(pty, "*.txt"));
   const std::string seen = Text(pty.output());
   Show("mask search *.txt with in-archive search over the area of uploads", seen);
   EXPECT_NE(seen.find(Found("README.TXT", "5", "TOOLS-FOR-TH")), std::string::npos) << seen;
@@ -206,15 +212,8 @@ TEST_F(UploadsRun, MaskSearchMatchesLongNamesWhole) {
                                                    {.name = "docs/summary.txt.gz"}}));
   board.File("TODAY", "Release-notes-of-today.txt", 77, 1994, 7, 2);
   board.File("TODAY", "Summary.txt.gz", 88, 1994, 7, 2);
-  const std::string exe = Installed();
   test::PtySession pty;
-  ASSERT_TRUE(pty.Start(exe, Options({"/S"})));
-  ASSERT_TRUE(Answer(pty, {{"Keywords or Filenames", "f"},
-                           {"Enter filemask to search on : ", "*.TXT\r"},
-                           {"Include files in-archives", "y"},
-                           {kRelist, "\r"}}))
-      << Text(pty.output());
-  EXPECT_EQ(pty.WaitExit(10000), 0);
+  ASSERT_NO_FATAL_FAILURE(MaskSearch(pty, "*.TXT"));
   const std::string seen = Text(pty.output());
   Show("mask search *.TXT over long names", seen);
   const std::size_t found = seen.find(Found("\x9A" "BERSICHT.TX", "5", "NAMES.ZIP"));
