@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
 # The whole test suite in one command: configure, build and run every test,
 # first in an optimised build, then in a debug build under AddressSanitizer
-# and UndefinedBehaviorSanitizer. Stops at the first failing pass.
+# and UndefinedBehaviorSanitizer, then a short fuzzing run of every reader of
+# foreign bytes over its seeds (scripts/fuzz.sh; built with clang in
+# build/fuzz, passed over where there is no clang). Stops at the first
+# failing pass.
 #
 # Optional settings: ZR_JOBS (parallel jobs, default all cores), ZR_TESTDATA
-# (the real archives and board files), ZR_PASSES ("release asan" by default).
+# (the real archives and board files), ZR_PASSES ("release asan fuzz" by
+# default).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${ZR_JOBS:-$(nproc 2>/dev/null || echo 2)}
-passes=${ZR_PASSES:-release asan}
+passes=${ZR_PASSES:-release asan fuzz}
 export TZ=UTC
 scripts/need-packages.sh test
 
@@ -19,11 +23,16 @@ fi
 
 start=$(date +%s)
 for kind in $passes; do
+  if [ "$kind" = fuzz ]; then
+    echo "== fuzz (smoke run) =="
+    ZR_JOBS=$jobs scripts/fuzz.sh
+    continue
+  fi
   dir=build/test-$kind
   case "$kind" in
     release) flags=(-DCMAKE_BUILD_TYPE=Release -DZR_SANITIZE=OFF) ;;
     asan) flags=(-DCMAKE_BUILD_TYPE=Debug -DZR_SANITIZE=ON) ;;
-    *) echo "unknown pass '$kind' (release or asan)" >&2; exit 2 ;;
+    *) echo "unknown pass '$kind' (release, asan or fuzz)" >&2; exit 2 ;;
   esac
   echo "== configure ($kind) =="
   cmake -S . -B "$dir" "${flags[@]}" "${extra[@]}" >/dev/null

@@ -1,0 +1,2 @@
+C:\FILES\UTIL\ Utilities
+C:\FILES\GAMES\ Games 20
