@@ -15,7 +15,6 @@
 #include "finder/door_io.h"
 #include "finder/in_archive_listing.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/local_console.h"
 
 namespace {
 
@@ -25,19 +24,6 @@ using namespace zr::archive;
 // Far more entries than the largest input can hold headers for: a walk that
 // reaches it goes round in a loop.
 constexpr std::size_t kEntryBound = 1 << 16;
-
-class QuietLocal final : public LocalSide {
- public:
-  void Write(std::string_view text) override { shown += text; }
-  void WriteMessage(std::string_view) override {}
-  void WriteLog(std::string_view) override {}
-  bool KeyWaiting() override { return false; }
-  std::optional<Key> ReadKey() override { return std::nullopt; }
-  void WaitKey(int) override {}
-  void Detach() override {}
-  bool detached() const override { return false; }
-  std::string shown;
-};
 
 void Walk(const std::vector<std::uint8_t>& bytes, std::string_view name, bool scan_sfx, bool central) {
   ArchiveReader reader;
@@ -62,7 +48,7 @@ void Walk(const std::vector<std::uint8_t>& bytes, std::string_view name, bool sc
 // The door's listing of the archive's members under its entry.
 void Show(const std::vector<std::uint8_t>& bytes, std::string_view name) {
   finder::DoorConfig cfg;
-  QuietLocal local;
+  fuzz::QuietLocal local;
   finder::Door door{cfg, nullptr, &local};
   door.st.LocalMode = true;
   door.st.MorePrompt = false;

@@ -14,25 +14,11 @@
 #include "finder/door_config.h"
 #include "finder/door_io.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/local_console.h"
 #include "platform/text_file.h"
 
 namespace {
 
 using namespace zr;
-
-class QuietLocal final : public LocalSide {
- public:
-  void Write(std::string_view text) override { shown += text; }
-  void WriteMessage(std::string_view) override {}
-  void WriteLog(std::string_view) override {}
-  bool KeyWaiting() override { return false; }
-  std::optional<Key> ReadKey() override { return std::nullopt; }
-  void WaitKey(int) override {}
-  void Detach() override {}
-  bool detached() const override { return false; }
-  std::string shown;
-};
 
 void ReadItems(const std::string& path, std::size_t size, const FilesBbsSettings& s) {
   TextReader in;
@@ -66,7 +52,7 @@ void ReadItems(const std::string& path, std::size_t size, const FilesBbsSettings
 // it (the in-archive listing has its own target).
 void ListArea(const std::string& path, bool long_comments) {
   finder::DoorConfig cfg;
-  QuietLocal local;
+  fuzz::QuietLocal local;
   finder::Door door{cfg, nullptr, &local};
   door.st.LocalMode = true;
   door.st.MorePrompt = false;

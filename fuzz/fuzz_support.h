@@ -7,8 +7,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/local_console.h"
 
 namespace zr::fuzz {
 
@@ -26,5 +29,19 @@ bool HasControl(std::string_view text);
 // Ends the run with a report when a promise of the code under test fails,
 // so that libFuzzer keeps the input as a crash.
 [[noreturn]] void Broken(const char* what, std::string_view detail = {});
+
+// A door's local side that keeps what the door shows and has no keys.
+class QuietLocal final : public LocalSide {
+ public:
+  void Write(std::string_view text) override { shown += text; }
+  void WriteMessage(std::string_view) override {}
+  void WriteLog(std::string_view) override {}
+  bool KeyWaiting() override { return false; }
+  std::optional<Key> ReadKey() override { return std::nullopt; }
+  void WaitKey(int) override {}
+  void Detach() override {}
+  bool detached() const override { return false; }
+  std::string shown;
+};
 
 }  // namespace zr::fuzz
