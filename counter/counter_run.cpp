@@ -10,6 +10,7 @@
 #include "common/install_record.h"
 #include "common/message_line.h"
 #include "common/program_exit.h"
+#include "common/usage.h"
 #include "counter/counter_screen.h"
 #include "counter/counter_update.h"
 #include "counter/download_matcher.h"
@@ -163,6 +164,7 @@ void ErrorExit(std::string_view text) {
 }
 
 int Run(const std::vector<std::string>& args, const InstallRecord& record) {
+  if (auto code = AnswerUsage(UsageProgram::kZrt, args, true)) return *code;
   RunState state;
   g_run = &state;
   const std::function<int()> body = [&]() -> int { return Body(args, record, state); };

@@ -9,6 +9,7 @@
 
 #include "common/area_list.h"
 #include "common/program_exit.h"
+#include "common/usage.h"
 #include "finder/area_scan.h"
 #include "finder/dialogue.h"
 #include "finder/door_config.h"
@@ -90,6 +91,7 @@ int RunDoor(const std::vector<std::string>& params, const InstallRecord& rec, Fo
 }
 
 int Run(const std::vector<std::string>& params, const InstallRecord& rec) {
+  if (auto code = AnswerUsage(UsageProgram::kZrl, params, true)) return *code;
   InstallFatalSignalCleanup();
   // A screen or caller that went away is noticed by the write, not by a
   // signal that would end the door without its exit.

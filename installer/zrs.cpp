@@ -3,6 +3,7 @@
 
 #include "common/message_line.h"
 #include "common/program_exit.h"
+#include "common/usage.h"
 #include "installer/area_editor.h"
 #include "installer/install_flow.h"
 #include "installer/questions.h"
@@ -22,7 +23,8 @@ namespace {
 constexpr int kVisibleWidth = 25;
 }  // namespace
 
-int Run(const std::vector<std::string>& /*args*/) {
+int Run(const std::vector<std::string>& args) {
+  if (auto code = AnswerUsage(UsageProgram::kZrs, args, true)) return *code;
   return RunProgramFrame([] {
     StartScreen();
     AddCleanup([] { StopScreen(); });

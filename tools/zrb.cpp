@@ -9,6 +9,7 @@
 
 #include "common/file_base.h"
 #include "common/program_exit.h"
+#include "common/usage.h"
 #include "platform/dos_file.h"
 #include "platform/io_status.h"
 
@@ -45,7 +46,8 @@ void ResetSecondAreaNumbers() {
 
 }  // namespace
 
-int Run(const std::vector<std::string>& /*args*/) {
+int Run(const std::vector<std::string>& args) {
+  if (auto code = AnswerUsage(UsageProgram::kZrb, args, false)) return *code;
   return RunProgramFrame([] {
     ResetSecondAreaNumbers();
     return kExitOk;

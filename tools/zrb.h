@@ -18,7 +18,8 @@ inline constexpr std::string_view kWriteError = "ZRM_BASE.DAT write error";
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitError = 16;
 
-// Runs ZRB (it takes no arguments and ignores any); returns the exit code.
+// Runs ZRB; returns the exit code. It takes no arguments: a help switch
+// prints the usage text (exit 0), any other argument is refused (exit 16).
 int Run(const std::vector<std::string>& args);
 
 }  // namespace zr::zrb

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "common/program_exit.h"
+#include "common/usage.h"
 #include "platform/dos_file.h"
 #include "platform/file_ops.h"
 #include "platform/dos_path.h"
@@ -29,7 +30,7 @@ constexpr std::uint8_t kEndAttr = Attr(PcColour::White);
 
 // Every end of ZRK: with a text an error (light red, high beep), without
 // one the normal end. Normal video is restored before the stop; the exit
-// code is 0 either way.
+// code is 16 after an error, 0 after the normal end.
 [[noreturn]] void ErrorExit(std::string_view text) {
   Screen& s = TheScreen();
   if (!text.empty()) {
@@ -40,7 +41,7 @@ constexpr std::uint8_t kEndAttr = Attr(PcColour::White);
     tools::ToolWriteLn(kEndedNormal);
   }
   s.SetTextAttr(kNormalAttr);
-  EndProgram(0);
+  EndProgram(text.empty() ? kExitOk : kExitError);
 }
 
 void Convert() {
@@ -90,7 +91,8 @@ void Convert() {
 
 }  // namespace
 
-int Run(const std::vector<std::string>& /*args*/) {
+int Run(const std::vector<std::string>& args) {
+  if (auto code = AnswerUsage(UsageProgram::kZrk, args, false)) return *code;
   return RunProgramFrame([] {
     StartScreen();
     AddCleanup([] { StopScreen(); });

@@ -18,7 +18,12 @@ inline constexpr std::string_view kWriteError = "Unable to write ZRM_PATH.DAT";
 inline constexpr std::string_view kConvertedPrefix = "Converted : ";
 inline constexpr std::string_view kEndedNormal = "ZRK ended normal !";
 
-// Runs ZRK (no arguments); the exit code is always 0.
+// Exit codes: 0 after the normal end, 16 after an error.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitError = 16;
+
+// Runs ZRK; returns the exit code. It takes no arguments: a help switch
+// prints the usage text (exit 0), any other argument is refused (exit 16).
 int Run(const std::vector<std::string>& args);
 
 }  // namespace zr::zrk

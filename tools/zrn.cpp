@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/program_exit.h"
+#include "common/usage.h"
 #include "common/runtime.h"
 #include "platform/blanks.h"
 #include "platform/cp437.h"
@@ -45,7 +46,8 @@ constexpr std::uint8_t kWorkingAttr = Attr(PcColour::LightGray);  // "Working on
 constexpr std::uint8_t kAlteredAttr = Attr(PcColour::LightCyan);  // "Altered"
 
 // Every end of ZRN: with a text an error (light red, high beep), without
-// one the normal end; the exit code is 0 either way.
+// one the normal end; the exit code is 16 after an error, 0 after the
+// normal end.
 [[noreturn]] void ErrorExit(std::string_view text) {
   if (!text.empty()) {
     tools::ShowToolError(text);
@@ -53,7 +55,7 @@ constexpr std::uint8_t kAlteredAttr = Attr(PcColour::LightCyan);  // "Altered"
     tools::ToolWriteLn();
     tools::ToolWriteLn(kEndedNormal);
   }
-  EndProgram(0);
+  EndProgram(text.empty() ? kExitOk : kExitError);
 }
 
 tools::MenuAnswers AskAnswers() {
@@ -159,7 +161,8 @@ void HandleMenus(const tools::MenuAnswers& answers, std::size_t max_menus) {
 
 int Run(const std::vector<std::string>& args) { return Run(args, kMaxMenus); }
 
-int Run(const std::vector<std::string>& /*args*/, std::size_t max_menus) {
+int Run(const std::vector<std::string>& args, std::size_t max_menus) {
+  if (auto code = AnswerUsage(UsageProgram::kZrn, args, false)) return *code;
   return RunProgramFrame([max_menus] {
     StartScreen();
     AddCleanup([] { StopScreen(); });

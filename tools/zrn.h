@@ -26,7 +26,12 @@ inline constexpr std::string_view kTooManyMenus = "More than 4500 menus availabl
 // The most menu files one run handles.
 inline constexpr std::size_t kMaxMenus = 4500;
 
-// Runs ZRN (no arguments); the exit code is always 0.
+// Exit codes: 0 after the normal end, 16 after an error.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitError = 16;
+
+// Runs ZRN; returns the exit code. It takes no arguments: a help switch
+// prints the usage text (exit 0), any other argument is refused (exit 16).
 int Run(const std::vector<std::string>& args);
 // The same with another limit on the menu files of one run, so that tests
 // reach the limit without thousands of files.

@@ -202,14 +202,14 @@ TEST(ZrkProgram, KeepsTheOldAreaFileAndPrintsItsLinesWithoutATerminal) {
   d.write("DB/ZRM_PATH.DAT", "read-only records");
   fs::permissions(d.path() / "DB/ZRM_PATH.DAT", fs::perms::owner_read | fs::perms::group_read);
   r = test::RunProgram(Own(ZRK_EXE, d), o);
-  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.exit_code, 16);
   EXPECT_THAT(r.err, HasSubstr("Unable to write ZRM_PATH.DAT"));
   EXPECT_EQ(d.read("DB/ZRM_PATH.DAT"), "read-only records");
   EXPECT_EQ(d.read("DB/ZRM_PATH.BAK"), "the live area records");
   EXPECT_FALSE(d.exists("DB/ZRM_PATH.$$$"));
 }
 
-TEST(ZrkProgram, ErrorsAndEndOfInputEndWithCodeZero) {
+TEST(ZrkProgram, ErrorsAndEndOfInputEndWithCode16) {
   {
     SCOPED_TRACE("no old file: an existing new file survives");
     TempBoard d;
@@ -217,7 +217,7 @@ TEST(ZrkProgram, ErrorsAndEndOfInputEndWithCodeZero) {
     RunOptions o = InDir(d);
     o.stdin_bytes = "C:\\\r";
     const RunResult r = test::RunProgram(Own(ZRK_EXE, d), o);
-    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.exit_code, 16);
     EXPECT_THAT(r.err, HasSubstr("ZRM_PATH.OLD not found")) << r.err;
     EXPECT_EQ(d.read("ZRM_PATH.DAT"), "keep me");
   }
@@ -227,7 +227,7 @@ TEST(ZrkProgram, ErrorsAndEndOfInputEndWithCodeZero) {
     RunOptions o = InDir(d);
     o.stdin_bytes = "\r";
     const RunResult r = test::RunProgram(Own(ZRK_EXE, d), o);
-    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.exit_code, 16);
     EXPECT_FALSE(r.timed_out);
     EXPECT_THAT(r.err, HasSubstr("End of input")) << r.err;
   }
@@ -391,7 +391,7 @@ TEST(ZrnProgram, EndOfInputDuringTheQuestionsChangesNothing) {
   RunOptions o = InDir(d);
   o.stdin_bytes = "C:\\ZR\ry\r";
   const RunResult r = test::RunProgram(Own(ZRN_EXE, d), o);
-  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.exit_code, 16);
   EXPECT_FALSE(r.timed_out);
   EXPECT_THAT(r.err, HasSubstr("End of input")) << r.err;
   EXPECT_EQ(d.read("MAIN.MNU"), MainMenu());

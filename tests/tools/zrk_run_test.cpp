@@ -148,7 +148,7 @@ TEST(ZrkRun, Errors) {
     t.Type("C:\\\r");
     if (c.inject_open) InjectOpenErrno(c.inject_open);
     if (c.inject_write) InjectWriteErrno(c.inject_write);
-    EXPECT_EQ(zrk::Run({}), 0);
+    EXPECT_EQ(zrk::Run({}), zrk::kExitError);
     InjectOpenErrno(0);
     InjectWriteErrno(0);
     EXPECT_EQ(t.Row(10), "");
@@ -164,7 +164,7 @@ TEST(ZrkRun, EndOfInputEndsTheQuestion) {
   TempBoard w{TempBoard::Mapping::kDriveAndCwd};
   FakeTerminal t;
   t.Type("\r");  // one empty answer, then the input ends
-  EXPECT_EQ(zrk::Run({}), 0);
+  EXPECT_EQ(zrk::Run({}), zrk::kExitError);
   EXPECT_EQ(t.Row(8), "End of input");  // right below the question
   EXPECT_EQ(t.At(8, 1).attr, 12);
   EXPECT_FALSE(w.exists("ZRM_PATH.DAT"));

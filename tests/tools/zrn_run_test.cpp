@@ -228,7 +228,7 @@ TEST(ZrnRun, MoreMenusThanTheLimitEndTheRun) {
   TempBoard::Refresh();
   FakeTerminal t;
   t.Type("C:\\ZR\ry\rn\rn\rn\r");
-  EXPECT_EQ(zrn::Run({}, 3), 0);
+  EXPECT_EQ(zrn::Run({}, 3), zrn::kExitError);
   EXPECT_EQ(t.Row(20), "Working on A.MNU        ..... Nothing to do");
   EXPECT_EQ(t.Row(21), "Working on B.MNU        ..... Nothing to do");
   EXPECT_EQ(t.Row(22), "Working on C.MNU        ..... Nothing to do");
@@ -240,7 +240,7 @@ TEST(ZrnRun, MoreMenusThanTheLimitEndTheRun) {
   EXPECT_FALSE(w.exists("D.$$$"));
 }
 
-TEST(ZrnRun, ErrorsEndWithMessageAndExitCodeZero) {
+TEST(ZrnRun, ErrorsEndWithMessageAndExitCode16) {
   {
     SCOPED_TRACE("menu that cannot be opened");
     TempBoard w{TempBoard::Mapping::kDriveAndCwd};
@@ -250,7 +250,7 @@ TEST(ZrnRun, ErrorsEndWithMessageAndExitCodeZero) {
     FakeTerminal t;
     t.Type("C:\\ZR\ry\rn\rn\rn\r");
     InjectOpenErrno(EACCES, 1);
-    EXPECT_EQ(zrn::Run({}), 0);
+    EXPECT_EQ(zrn::Run({}), zrn::kExitError);
     InjectOpenErrno(0);
     // The error line follows the unfinished "Working on" line directly.
     EXPECT_EQ(t.Row(20), "Working on A.MNU        .....");
@@ -267,7 +267,7 @@ TEST(ZrnRun, ErrorsEndWithMessageAndExitCodeZero) {
     FakeTerminal t;
     t.Type("C:\\ZR\ry\rn\rn\rn\r");
     InjectWriteErrno(EROFS, 1);
-    EXPECT_EQ(zrn::Run({}), 0);
+    EXPECT_EQ(zrn::Run({}), zrn::kExitError);
     InjectWriteErrno(0);
     EXPECT_EQ(t.Row(21), "Unable to open new A.MNU");
     EXPECT_EQ(w.read("A.MNU"), MenuFile({{31, "C:\\A\\"}}));
@@ -277,7 +277,7 @@ TEST(ZrnRun, ErrorsEndWithMessageAndExitCodeZero) {
     TempBoard w{TempBoard::Mapping::kDriveAndCwd};
     FakeTerminal t;
     t.Type("C:\\ZR\ry\r");
-    EXPECT_EQ(zrn::Run({}), 0);
+    EXPECT_EQ(zrn::Run({}), zrn::kExitError);
     EXPECT_THAT(t.Dump(), HasSubstr("End of input"));
   }
 }
