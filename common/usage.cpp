@@ -8,6 +8,10 @@
 namespace zr {
 namespace {
 
+// The parts every text shares: the help switch and the drive mapping.
+#define ZR_HELP_ONLY "Switches:\n  -h, --help, -?, /?  this text\n\n"
+#define ZR_DRIVE_ENV "Environment:\n  ZR_DRIVE_<L>    host directory of DOS drive L: (ZR_DRIVE_C=/srv/bbs)\n"
+
 constexpr std::string_view kZrl =
     "zrl - the file finder door: lists and searches a board's file areas\n"
     "\n"
@@ -26,8 +30,7 @@ constexpr std::string_view kZrl =
     "  /CFG            write ZRL.CFG (the installed settings) and end\n"
     "  -h, --help, -?, /?  this text\n"
     "\n"
-    "Environment:\n"
-    "  ZR_DRIVE_<L>    host directory of DOS drive L: (ZR_DRIVE_C=/srv/bbs)\n"
+    ZR_DRIVE_ENV
     "  ZR_PORT<n>      the caller's link for port n: stdio (default), fd:<k>,\n"
     "                  tcp:<host>:<port> or a device path\n"
     "  ZR_CALLER       link options: telnet (negotiate character mode and echo),\n"
@@ -54,8 +57,7 @@ constexpr std::string_view kZrt =
     "  /CFG            write ZRT.CFG (the installed settings) and end\n"
     "  -h, --help, -?, /?  this text\n"
     "\n"
-    "Environment:\n"
-    "  ZR_DRIVE_<L>    host directory of DOS drive L: (ZR_DRIVE_C=/srv/bbs)\n"
+    ZR_DRIVE_ENV
     "  TZ              the board's time zone (the logs are in local time)\n"
     "\n"
     "One run at a time: a run holds a lock on ZRT.LCK in the system directory;\n"
@@ -82,11 +84,7 @@ constexpr std::string_view kZrs =
     "a yes. The patched file is named on the screen and on standard error.\n"
     "Choice 4 runs from a script with its keys on standard input.\n"
     "\n"
-    "Switches:\n"
-    "  -h, --help, -?, /?  this text\n"
-    "\n"
-    "Environment:\n"
-    "  ZR_DRIVE_<L>    host directory of DOS drive L: (ZR_DRIVE_C=/srv/bbs)\n"
+    ZR_HELP_ONLY ZR_DRIVE_ENV
     "  PATH            where the program to patch is looked for last\n"
     "\n"
     "Exit codes: 0 normal end, 16 after an error (the message is also written\n"
@@ -105,11 +103,7 @@ constexpr std::string_view kZrn =
     "the current directory, the old one kept as NAME.BAK. Takes no other\n"
     "argument.\n"
     "\n"
-    "Switches:\n"
-    "  -h, --help, -?, /?  this text\n"
-    "\n"
-    "Environment:\n"
-    "  ZR_DRIVE_<L>    host directory of DOS drive L: (ZR_DRIVE_C=/srv/bbs)\n"
+    ZR_HELP_ONLY ZR_DRIVE_ENV
     "\n"
     "Exit codes: 0 normal end, 16 after an error or a refused argument.\n"
     "\n"
@@ -126,11 +120,7 @@ constexpr std::string_view kZrk =
     "stay the same; the previous ZRM_PATH.DAT is kept as ZRM_PATH.BAK. Takes\n"
     "no other argument.\n"
     "\n"
-    "Switches:\n"
-    "  -h, --help, -?, /?  this text\n"
-    "\n"
-    "Environment:\n"
-    "  ZR_DRIVE_<L>    host directory of DOS drive L: (ZR_DRIVE_C=/srv/bbs)\n"
+    ZR_HELP_ONLY ZR_DRIVE_ENV
     "\n"
     "Exit codes: 0 normal end, 16 after an error or a refused argument.\n"
     "\n"
@@ -146,9 +136,7 @@ constexpr std::string_view kZrb =
     "current directory, the header record left alone. Takes no other\n"
     "argument.\n"
     "\n"
-    "Switches:\n"
-    "  -h, --help, -?, /?  this text\n"
-    "\n"
+    ZR_HELP_ONLY
     "Exit codes: 0 normal end, 16 after an error (\"ZRM_BASE.DAT not found\")\n"
     "or a refused argument.\n"
     "\n"
