@@ -1,6 +1,9 @@
 // The area scan and listing.
 #include "finder/area_scan.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -51,9 +54,13 @@ void AreaDirectory::Use(const std::string& files_path) {
   Forget();
 }
 
+AreaDirectory::~AreaDirectory() { Forget(); }
+
 void AreaDirectory::Forget() {
   loaded_ = false;
   resolved_ = false;
+  if (dir_fd_ >= 0) ::close(dir_fd_);
+  dir_fd_ = -1;
   by_name_.clear();
 }
 
@@ -71,11 +78,12 @@ std::optional<DirEntry> AreaDirectory::Find(std::string_view name) {
     ResolvedPath r = ResolveDosPath(path_);
     host_dir_ = r.ok() ? r.host : std::string();
     if (!host_dir_.empty() && host_dir_.back() != '/') host_dir_ += '/';
+    if (!host_dir_.empty()) dir_fd_ = ::open(host_dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     resolved_ = true;
   }
   const bool ascii = std::all_of(upper.begin(), upper.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-  if (ascii && !host_dir_.empty()) {
-    if (std::optional<DirEntry> e = StatDirEntry(host_dir_, upper, kAttrAnyFile)) return e;
+  if (ascii && dir_fd_ >= 0) {
+    if (std::optional<DirEntry> e = StatDirEntryAt(dir_fd_, upper, upper, kAttrAnyFile)) return e;
   }
   if (!loaded_) {
     // The names only: a file costs a stat when an entry looks it up, not

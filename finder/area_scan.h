@@ -34,6 +34,11 @@ bool MayListArea(const DoorState& st, std::uint16_t max_sec_level, std::uint16_t
 // only the files looked up are stat'ed.
 class AreaDirectory {
  public:
+  AreaDirectory() = default;
+  ~AreaDirectory();
+  AreaDirectory(const AreaDirectory&) = delete;
+  AreaDirectory& operator=(const AreaDirectory&) = delete;
+
   // Forgets the listing when the directory changes.
   void Use(const std::string& files_path);
   // Forgets the listing: the next lookup reads the directory again.
@@ -51,6 +56,7 @@ class AreaDirectory {
   bool loaded_ = false;
   bool resolved_ = false;
   std::string host_dir_;
+  int dir_fd_ = -1;  // the directory, open while it is in use
   // Upper-cased CP437 name -> the host spellings of it in the directory.
   std::unordered_map<std::string, std::vector<std::string>> by_name_;
 };

@@ -1,6 +1,7 @@
 // DOS FindFirst/FindNext over host directories.
 #include "platform/dir_search.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <dirent.h>
 #include <unistd.h>
@@ -56,12 +57,17 @@ bool DosWildcardMatch(std::string_view pattern, std::string_view name) {
 }
 
 std::optional<DirEntry> StatDirEntry(const std::string& host_dir, const std::string& host_name, std::uint8_t attr) {
-  if (host_name.empty() || (host_name[0] == '.' && !(attr & kAttrHidden))) return std::nullopt;
   std::string path = host_dir;
   if (!path.empty() && path.back() != '/') path += '/';
   path += host_name;
+  return StatDirEntryAt(AT_FDCWD, path, host_name, attr);
+}
+
+std::optional<DirEntry> StatDirEntryAt(int dir_fd, const std::string& path, const std::string& host_name,
+                                       std::uint8_t attr) {
+  if (host_name.empty() || (host_name[0] == '.' && !(attr & kAttrHidden))) return std::nullopt;
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return std::nullopt;  // also dangling links
+  if (::fstatat(dir_fd, path.c_str(), &st, 0) != 0) return std::nullopt;  // also dangling links
   const bool is_dir = S_ISDIR(st.st_mode);
   if (!is_dir && !S_ISREG(st.st_mode)) return std::nullopt;
   if (is_dir && !(attr & kAttrDirectory)) return std::nullopt;

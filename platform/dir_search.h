@@ -64,6 +64,11 @@ class DirSearch {
 // nullopt when the search would not list it: missing, a dangling link,
 // neither a file nor a directory, hidden or a directory not asked for.
 std::optional<DirEntry> StatDirEntry(const std::string& host_dir, const std::string& host_name, std::uint8_t attr);
+// The same for path relative to an open directory (or AT_FDCWD), whose
+// last component is host_name: many lookups in one directory then cost no
+// walk of its whole path each.
+std::optional<DirEntry> StatDirEntryAt(int dir_fd, const std::string& path, const std::string& host_name,
+                                       std::uint8_t attr);
 
 // The host names in a DOS directory, without "." and "..", unsorted and
 // without a stat each; host_dir is the directory's host path ending in '/'.
