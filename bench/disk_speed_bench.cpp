@@ -52,6 +52,8 @@ constexpr int kZipMembers = 20'000;
 // One entry in this many carries the keyword of the keyword search.
 constexpr int kKeywordEvery = 91;
 constexpr const char* kKeyword = "special";
+// How long the caller looks at a question before it answers.
+constexpr int kThinkMs = 20;
 
 double Now() {
   using namespace std::chrono;
@@ -300,6 +302,7 @@ Outcome RunDoor(const Build& b, const fs::path& root, std::vector<std::string> a
   std::size_t step = 0;
   std::string window;
   std::size_t lines = 0;
+  double thinking = 0;
   char buf[65536];
   while (true) {
     ssize_t n = ::read(sv[1], buf, sizeof buf);
@@ -314,12 +317,18 @@ Outcome RunDoor(const Build& b, const fs::path& root, std::vector<std::string> a
         break;
       }
       window.erase(0, at + steps[step].wait_for.size());
+      // The caller reads the question before answering, as people do; the
+      // time is not the door's and is taken off its run.
+      const double think_from = Now();
+      ::usleep(kThinkMs * 1000);
+      thinking += Now() - think_from;
       if (::write(sv[1], steps[step].keys.data(), steps[step].keys.size()) < 0) break;
       ++step;
     }
   }
   ::close(sv[1]);
   Outcome out = Reap(pid, start);
+  out.seconds -= thinking;
   out.lines = lines;
   if (step < steps.size()) std::fprintf(stderr, "  (%s: the caller stopped at step %zu)\n", b.name.c_str(), step);
   return out;
