@@ -1,0 +1,334 @@
+// The programs under failing and cut file calls: a preloaded library
+// (tests/support/fault_inject.cpp) fails the Nth write, flush, close, open
+// for writing, rename, link or unlink of a run with EIO or ENOSPC, or kills
+// the program just before or after it. Each program runs once on a small
+// board to count its calls, then once per call and fault on a fresh board;
+// after each run every board file is byte for byte what it was or what the
+// clean run made of it, a run that did not do all it should have said so,
+// and for zrt the next clean run leaves every counter where a history
+// without the fault left it.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/install_record.h"
+#include "common/patch_file.h"
+#include "tests/support/byte_builder.h"
+#include "tests/support/run_program.h"
+#include "tests/support/temp_board.h"
+
+namespace zr {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ByteBuilder;
+using test::RunOptions;
+using test::RunResult;
+using test::TempBoard;
+
+// What a board's files hold: relative path -> bytes. The programs' own
+// copies (bin/) are left out.
+using Snapshot = std::map<std::string, std::string>;
+
+Snapshot Take(const fs::path& root) {
+  Snapshot s;
+  for (const auto& e : fs::recursive_directory_iterator(root)) {
+    if (!e.is_regular_file()) continue;
+    const std::string rel = fs::relative(e.path(), root).generic_string();
+    if (rel.rfind("bin/", 0) == 0) continue;
+    s[rel] = test::ReadHostFile(e.path());
+  }
+  return s;
+}
+
+const char* const kModes[] = {"eio", "enospc", "kill-before", "kill-after"};
+
+// One program on one small board.
+struct Case {
+  std::string name;
+  // Lays out a fresh board and returns how to run the program on it.
+  std::function<std::pair<std::string, RunOptions>(TempBoard&)> make;
+  // A failure the program reports ends it with a non-zero code (zrk and
+  // zrn end 0 whatever happens and say why on standard error).
+  bool failure_exit_code = true;
+  // Files whose state after a rerun tells whether the run counted right:
+  // listings, and save points that must be where the fault-free run left them.
+  std::vector<std::string> counters;
+  std::vector<std::string> save_points;
+};
+
+RunOptions Headless(const TempBoard& d) {
+  RunOptions o = d.Options();
+  o.env.push_back({"TZ", "UTC"});
+  o.env.push_back({"TERM", "dumb"});
+  o.timeout_ms = 20000;
+  return o;
+}
+
+std::string Installed(const char* exe, const TempBoard& d) { return test::OwnCopy(exe, d.path() / "bin"); }
+
+// zrt: two areas, a log of downloads, the record patched into its copy.
+std::vector<std::uint8_t> AreaRecord(std::string_view bbs_path) {
+  ByteBuilder b;
+  b.le32(0).pstr(bbs_path, 67).pstr(bbs_path, 67).u8(1);
+  b.fill(1500 - b.size());
+  return b.bytes();
+}
+
+std::pair<std::string, RunOptions> ZrtBoard(TempBoard& d) {
+  InstallRecord rec = FactoryRecord(RecordOwner::kZrt);
+  rec.SetSystemDir("C:\\BBS\\");
+  rec.SetDatabaseDir("C:\\ZR\\");
+  rec.SetAreaFile("C:\\BBS\\FLSEARCH.CTL");
+  rec.SetNoAreaChangeTest(true);
+  rec.SetErrorCycles(1);
+  ByteBuilder dat;
+  dat.append(AreaRecord("")).append(AreaRecord("C:\\FILES\\UTIL\\")).append(AreaRecord("C:\\FILES\\GAMES\\"));
+  d.write("zr/ZRM_PATH.DAT", dat.bytes());
+  d.write("files/util/FILES.BBS", "-- Utilities --\r\nPKZ.EXE  [09] The archiver\r\nARJ.EXE  Another\r\n");
+  d.write("files/games/FILES.BBS", "DOOM.ZIP [01] Shooter\r\nARJ.EXE  [00] Copy\r\n");
+  d.write("bbs/SYSTEM.LOG",
+          "01-Feb-91 10:05  Download-Z C:\\FILES\\UTIL\\PKZ.EXE\r\n"
+          "01-Feb-91 10:06  Download-Z C:\\FILES\\GAMES\\DOOM.ZIP\r\n"
+          "01-Feb-91 10:07  Download-Z ARJ.EXE\r\n");
+  const std::string exe = Installed(ZRT_EXE, d);
+  PatchFile pf;
+  const std::int32_t pos = LocateRecord(exe, pf, MarkerFor(RecordOwner::kZrt));
+  EXPECT_GT(pos, 0);
+  rec.SetMarkerFor(RecordOwner::kZrt);
+  WritePatch(pf, pos, rec.bytes());
+  ClosePatchFile(pf);
+  RunOptions o = Headless(d);
+  o.stdin_null = true;
+  return {exe, o};
+}
+
+// zrn: two menus changed with the answers piped.
+void AddMenuEntry(ByteBuilder& b, std::uint8_t type, const std::string& data) {
+  b.u8(type).pstr("Display", 75).fill(7, 0x2A).pstr(data, 80).u8(0x0D).u8(0x0E);
+}
+
+std::pair<std::string, RunOptions> ZrnBoard(TempBoard& d) {
+  ByteBuilder main;
+  AddMenuEntry(main, 1, "MAIN");
+  AddMenuEntry(main, 31, "C:\\FILES\\UPLOAD\\");
+  AddMenuEntry(main, 37, "");
+  AddMenuEntry(main, 35, "x");
+  AddMenuEntry(main, 36, "y");
+  d.write("MAIN.MNU", main.bytes());
+  d.write("MAIN.BAK", "an older backup");
+  ByteBuilder other;
+  AddMenuEntry(other, 1, "GOODBYE");
+  AddMenuEntry(other, 50, "C:\\X\\");
+  d.write("OTHER.MNU", other.bytes());
+  RunOptions o = Headless(d);
+  o.stdin_bytes = "c:\\zrseries\ry\ry\ry\rs\rn\r";
+  return {Installed(ZRN_EXE, d), o};
+}
+
+// zrk: an old area file converted beside the live one.
+std::pair<std::string, RunOptions> ZrkBoard(TempBoard& d) {
+  ByteBuilder old;
+  for (const char* path : {"", "C:\\FILES\\UPLOAD\\", "C:\\FILES\\GAMES\\"}) {
+    const std::size_t start = old.size();
+    old.le32(0).pstr(path, 67).pstr(path, 67).u8(1).pstr(std::string("Area ") + path, 80).le16(10);
+    old.fill(1000 - (old.size() - start));
+  }
+  d.write("DB/ZRM_PATH.OLD", old.bytes());
+  d.write("DB/ZRM_PATH.DAT", "the live area records");
+  d.write("DB/ZRM_PATH.BAK", "an older backup");
+  RunOptions o = Headless(d);
+  o.stdin_bytes = "c:\\db\r";
+  return {Installed(ZRK_EXE, d), o};
+}
+
+// zrb: the file database with second references to clear.
+std::pair<std::string, RunOptions> ZrbBoard(TempBoard& d) {
+  ByteBuilder b;
+  for (auto [area, second] : {std::pair{0, 4}, {3, 0}, {5, 9}, {7, 7}}) {
+    b.le32(0).fill(26, 0xA1).u8(static_cast<std::uint8_t>(area)).fill(36, 0xA2);
+    b.u8(static_cast<std::uint8_t>(second)).fill(10, 0xA3);
+  }
+  d.write("ZRM_BASE.DAT", b.bytes());
+  RunOptions o = Headless(d);
+  o.stdin_null = true;
+  return {Installed(ZRB_EXE, d), o};
+}
+
+// zrs: zrl installed with the keys on a pipe, on the factory directories.
+std::pair<std::string, RunOptions> ZrsBoard(TempBoard& d) {
+  for (const char* dir : {"QUICKBBS", "ZRSERIES", "TEMPPATH", "FILES/GAMES"}) fs::create_directories(d.path() / dir);
+  d.write("QUICKBBS/CONFIG.BBS", "config");
+  d.write("QUICKBBS/FLSEARCH.CTL", "C:\\FILES\\GAMES 10 Games\r\n");
+  d.write("FILES/GAMES/FILES.BBS", "DOOM.ZIP     Shooter\r\n");
+  const std::string zrs = Installed(ZRS_EXE, d);
+  Installed(ZRL_EXE, d);
+  RunOptions o = Headless(d);
+  o.env.push_back({"PATH", (d.path() / "nowhere").string()});
+  o.stdin_bytes = "\b3\r\r\x19" "C:\\QUICKBBS\r" + std::string(120, '\r');
+  return {zrs, o};
+}
+
+// bin/zrl is the board file zrs changes: kept in the snapshots by name.
+Snapshot TakeWith(const fs::path& root, const std::vector<std::string>& extra) {
+  Snapshot s = Take(root);
+  for (const auto& rel : extra) {
+    if (fs::exists(root / rel)) s[rel] = test::ReadHostFile(root / rel);
+  }
+  return s;
+}
+
+struct Outcome {
+  std::string call;
+  std::string mode;
+  std::string what;  // "new", "old", "mixed", "killed: ..." and the exit code
+};
+
+// The download counters of a listing, file line by file line (a line with
+// no counter counts 0).
+std::vector<long> Counters(const std::string& listing) {
+  std::vector<long> out;
+  std::istringstream in(listing);
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == ' ' || line[0] == '-' || line[0] == '\r') continue;
+    const std::size_t open = line.find('[');
+    const std::size_t close = line.find(']', open == std::string::npos ? 0 : open);
+    long n = 0;
+    if (open != std::string::npos && close != std::string::npos) n = std::atol(line.substr(open + 1, close - open - 1).c_str());
+    out.push_back(n);
+  }
+  return out;
+}
+
+class FaultMatrix : public ::testing::TestWithParam<const char*> {};
+
+Case CaseNamed(std::string_view name) {
+  if (name == "zrt") return {"zrt", ZrtBoard, true, {"files/util/FILES.BBS", "files/games/FILES.BBS"}, {"bbs/ZRT.SPT"}};
+  if (name == "zrn") return {"zrn", ZrnBoard, false, {}, {}};
+  if (name == "zrk") return {"zrk", ZrkBoard, false, {}, {}};
+  if (name == "zrb") return {"zrb", ZrbBoard, true, {}, {}};
+  return {"zrs", ZrsBoard, true, {}, {}};
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+TEST_P(FaultMatrix, EveryFileOldOrNewAndEveryFailureReported) {
+#if ZR_FAULTS_UNDER_SANITIZER
+  GTEST_SKIP() << "the fault library is not preloaded into sanitized programs (run in the release pass)";
+#endif
+  const Case c = CaseNamed(GetParam());
+  const std::vector<std::string> extra = c.name == "zrs" ? std::vector<std::string>{"bin/zrl"} : std::vector<std::string>{};
+
+  // The clean run: its calls, the board before and after.
+  TempBoard clean;
+  auto [exe, options] = c.make(clean);
+  const Snapshot before = TakeWith(clean.path(), extra);
+  const fs::path log = clean.path().parent_path() / (clean.path().filename().string() + ".calls");
+  RunOptions counting = options;
+  counting.env.push_back({"LD_PRELOAD", FAULT_LIB});
+  counting.env.push_back({"ZR_FAULT_LOG", log.string()});
+  const RunResult first = test::RunProgram(exe, counting);
+  ASSERT_EQ(first.exit_code, 0) << first.out << first.err;
+  const Snapshot after = TakeWith(clean.path(), extra);
+  const std::vector<std::string> calls = Lines(test::ReadHostFile(log));
+  fs::remove(log);
+  ASSERT_FALSE(calls.empty()) << "no file call was counted: the library was not preloaded";
+  ASSERT_NE(before, after) << "the clean run changed nothing";
+
+  std::vector<Outcome> outcomes;
+  for (std::size_t n = 1; n <= calls.size(); ++n) {
+    for (const char* mode : kModes) {
+      SCOPED_TRACE(c.name + " call " + std::to_string(n) + " (" + calls[n - 1] + ") " + mode);
+      TempBoard d;
+      auto [run_exe, o] = c.make(d);
+      o.env.push_back({"LD_PRELOAD", FAULT_LIB});
+      o.env.push_back({"ZR_FAULT_AT", std::to_string(n)});
+      o.env.push_back({"ZR_FAULT_MODE", mode});
+      const RunResult r = test::RunProgram(run_exe, o);
+      ASSERT_FALSE(r.timed_out);
+      const Snapshot now = TakeWith(d.path(), extra);
+      bool all_new = true;
+      bool all_old = true;
+      for (const auto& [rel, old_bytes] : before) {
+        auto it = now.find(rel);
+        auto want = after.find(rel);
+        const bool is_old = it != now.end() && it->second == old_bytes;
+        const bool is_new = want == after.end() ? it == now.end() : it != now.end() && it->second == want->second;
+        EXPECT_TRUE(is_old || is_new) << rel << " is torn";
+        all_new = all_new && is_new;
+        all_old = all_old && is_old;
+      }
+      for (const auto& [rel, new_bytes] : after) {
+        if (before.count(rel)) continue;
+        auto it = now.find(rel);
+        const bool is_new = it != now.end() && it->second == new_bytes;
+        EXPECT_TRUE(it == now.end() || is_new) << rel << " is torn";
+        all_new = all_new && is_new;
+        all_old = all_old && it == now.end();
+      }
+      const bool killed = r.signal != 0;
+      std::string what = all_new ? "new" : all_old ? "old" : "mixed";
+      if (killed) {
+        what = "killed, " + what;
+      } else {
+        what += ", exit " + std::to_string(r.exit_code);
+        if (!all_new) {
+          // Not all done: the run says so, on standard error and the screen.
+          if (c.failure_exit_code) {
+            EXPECT_NE(r.exit_code, 0) << r.out << r.err;
+          }
+          EXPECT_FALSE(r.err.empty() && r.out.empty()) << "no message";
+        }
+      }
+      if (!c.counters.empty()) {
+        // The next clean run: the save points where the fault-free run left
+        // them, and no download counted twice. A listing the faulted run did
+        // not get to after its save points were written keeps its old
+        // counters (those downloads are not counted again): the run said so.
+        RunOptions again = o;
+        std::erase_if(again.env, [](const auto& e) { return e.first.rfind("ZR_FAULT", 0) == 0 || e.first == "LD_PRELOAD"; });
+        const RunResult rerun = test::RunProgram(run_exe, again);
+        EXPECT_EQ(rerun.exit_code, 0) << rerun.out << rerun.err;
+        for (const auto& rel : c.save_points) EXPECT_EQ(d.read(rel), after.at(rel)) << rel << " after the rerun";
+        int lost = 0;
+        for (const auto& rel : c.counters) {
+          const std::string got = d.read(rel);
+          if (got == after.at(rel)) continue;
+          ++lost;
+          EXPECT_EQ(Counters(got), Counters(before.at(rel)))
+              << rel << " after the rerun: neither the fault-free counters nor the old ones\n" << got;
+          EXPECT_TRUE(killed || r.exit_code != 0) << rel << " lost its downloads in a run that ended 0";
+        }
+        what += rerun.exit_code != 0 ? ", rerun failed" : lost == 0 ? ", rerun: all counted" :
+                ", rerun: " + std::to_string(lost) + " listing(s) not counted";
+      }
+      outcomes.push_back({calls[n - 1], mode, what});
+    }
+  }
+  // The matrix, for the record.
+  std::printf("%s: %zu calls x %zu faults\n", c.name.c_str(), calls.size(), std::size(kModes));
+  for (std::size_t i = 0; i < outcomes.size(); ++i) {
+    std::printf("| %s | %zu %s | %s | %s |\n", c.name.c_str(), i / std::size(kModes) + 1, outcomes[i].call.c_str(),
+                outcomes[i].mode.c_str(), outcomes[i].what.c_str());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, FaultMatrix, ::testing::Values("zrt", "zrn", "zrk", "zrb", "zrs"),
+                         [](const auto& info) { return std::string(info.param); });
+
+}  // namespace
+}  // namespace zr

@@ -1,0 +1,236 @@
+// A library preloaded into a program under test (LD_PRELOAD) that counts
+// the calls by which a program changes files, and fails or cuts one of
+// them:
+//
+//   write and pwrite, fsync and fdatasync, close (on regular files only),
+//   open, openat and creat for writing, rename, renameat, link, linkat,
+//   unlink and unlinkat.
+//
+// ZR_FAULT_LOG names a file that gets one line per counted call, its name,
+// as the call is made. ZR_FAULT_AT=N picks the Nth counted call (from 1)
+// and ZR_FAULT_MODE what happens to it: "eio" or "enospc" (the call fails
+// with that error and does nothing; a close still frees the descriptor),
+// "kill-before" or "kill-after" (SIGKILL just before or just after it).
+#include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace {
+
+enum class Mode { kNone, kEio, kEnospc, kKillBefore, kKillAfter };
+
+struct State {
+  bool ready = false;
+  int log_fd = -1;
+  long at = 0;
+  long count = 0;
+  Mode mode = Mode::kNone;
+};
+
+State& S();
+
+template <typename F>
+F Real(const char* name) {
+  return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+
+using WriteFn = ssize_t (*)(int, const void*, size_t);
+using OpenFn = int (*)(const char*, int, ...);
+using OpenatFn = int (*)(int, const char*, int, ...);
+
+void Init(State& s) {
+  if (s.ready) return;
+  s.ready = true;
+  if (const char* log = getenv("ZR_FAULT_LOG"); log && *log) {
+    static OpenFn real_open = Real<OpenFn>("open");
+    s.log_fd = real_open(log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  }
+  if (const char* at = getenv("ZR_FAULT_AT")) s.at = atol(at);
+  if (const char* mode = getenv("ZR_FAULT_MODE")) {
+    if (strcmp(mode, "eio") == 0) s.mode = Mode::kEio;
+    if (strcmp(mode, "enospc") == 0) s.mode = Mode::kEnospc;
+    if (strcmp(mode, "kill-before") == 0) s.mode = Mode::kKillBefore;
+    if (strcmp(mode, "kill-after") == 0) s.mode = Mode::kKillAfter;
+  }
+}
+
+State& S() {
+  static State s;
+  Init(s);
+  return s;
+}
+
+bool RegularFile(int fd) {
+  struct stat st;
+  return fd != S().log_fd && fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool ForWriting(int flags) { return (flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC | O_APPEND)) != 0; }
+
+// Counts a call; true when it is to fail (errno is then set). A kill
+// before it happens here.
+bool Counted(const char* name) {
+  State& s = S();
+  ++s.count;
+  if (s.log_fd >= 0) {
+    static WriteFn real_write = Real<WriteFn>("write");
+    char line[64];
+    const int n = snprintf(line, sizeof line, "%s\n", name);
+    if (n > 0) real_write(s.log_fd, line, static_cast<size_t>(n));
+  }
+  if (s.count != s.at) return false;
+  switch (s.mode) {
+    case Mode::kEio: errno = EIO; return true;
+    case Mode::kEnospc: errno = ENOSPC; return true;
+    case Mode::kKillBefore: raise(SIGKILL); return false;
+    default: return false;
+  }
+}
+
+// After a counted call that went through: the kill after it.
+template <typename T>
+T After(T result) {
+  State& s = S();
+  if (s.count == s.at && s.mode == Mode::kKillAfter) raise(SIGKILL);
+  return result;
+}
+
+mode_t ModeArg(int flags, va_list ap) {
+  return (flags & (O_CREAT | O_TMPFILE)) != 0 ? static_cast<mode_t>(va_arg(ap, int)) : 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+ssize_t write(int fd, const void* buf, size_t n) {
+  static WriteFn real = Real<WriteFn>("write");
+  if (!RegularFile(fd)) return real(fd, buf, n);
+  if (Counted("write")) return -1;
+  return After(real(fd, buf, n));
+}
+
+ssize_t pwrite(int fd, const void* buf, size_t n, off_t at) {
+  static auto real = Real<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite");
+  if (!RegularFile(fd)) return real(fd, buf, n, at);
+  if (Counted("pwrite")) return -1;
+  return After(real(fd, buf, n, at));
+}
+ssize_t pwrite64(int fd, const void* buf, size_t n, off_t at) { return pwrite(fd, buf, n, at); }
+
+int fsync(int fd) {
+  static auto real = Real<int (*)(int)>("fsync");
+  if (!RegularFile(fd)) return real(fd);
+  if (Counted("fsync")) return -1;
+  return After(real(fd));
+}
+
+int fdatasync(int fd) {
+  static auto real = Real<int (*)(int)>("fdatasync");
+  if (!RegularFile(fd)) return real(fd);
+  if (Counted("fdatasync")) return -1;
+  return After(real(fd));
+}
+
+int close(int fd) {
+  static auto real = Real<int (*)(int)>("close");
+  if (!RegularFile(fd)) return real(fd);
+  if (Counted("close")) {
+    const int e = errno;
+    real(fd);
+    errno = e;
+    return -1;
+  }
+  return After(real(fd));
+}
+
+int open(const char* path, int flags, ...) {
+  static OpenFn real = Real<OpenFn>("open");
+  va_list ap;
+  va_start(ap, flags);
+  const mode_t mode = ModeArg(flags, ap);
+  va_end(ap);
+  if (!ForWriting(flags)) return real(path, flags, mode);
+  if (Counted("open")) return -1;
+  return After(real(path, flags, mode));
+}
+int open64(const char* path, int flags, ...) {
+  va_list ap;
+  va_start(ap, flags);
+  const mode_t mode = ModeArg(flags, ap);
+  va_end(ap);
+  return open(path, flags, mode);
+}
+
+int openat(int dir, const char* path, int flags, ...) {
+  static OpenatFn real = Real<OpenatFn>("openat");
+  va_list ap;
+  va_start(ap, flags);
+  const mode_t mode = ModeArg(flags, ap);
+  va_end(ap);
+  if (!ForWriting(flags)) return real(dir, path, flags, mode);
+  if (Counted("open")) return -1;
+  return After(real(dir, path, flags, mode));
+}
+int openat64(int dir, const char* path, int flags, ...) {
+  va_list ap;
+  va_start(ap, flags);
+  const mode_t mode = ModeArg(flags, ap);
+  va_end(ap);
+  return openat(dir, path, flags, mode);
+}
+
+int creat(const char* path, mode_t mode) { return open(path, O_WRONLY | O_CREAT | O_TRUNC, mode); }
+int creat64(const char* path, mode_t mode) { return creat(path, mode); }
+
+int rename(const char* from, const char* to) {
+  static auto real = Real<int (*)(const char*, const char*)>("rename");
+  if (Counted("rename")) return -1;
+  return After(real(from, to));
+}
+
+int renameat(int fd1, const char* from, int fd2, const char* to) {
+  static auto real = Real<int (*)(int, const char*, int, const char*)>("renameat");
+  if (Counted("rename")) return -1;
+  return After(real(fd1, from, fd2, to));
+}
+
+int renameat2(int fd1, const char* from, int fd2, const char* to, unsigned flags) {
+  static auto real = Real<int (*)(int, const char*, int, const char*, unsigned)>("renameat2");
+  if (Counted("rename")) return -1;
+  return After(real(fd1, from, fd2, to, flags));
+}
+
+int link(const char* from, const char* to) {
+  static auto real = Real<int (*)(const char*, const char*)>("link");
+  if (Counted("link")) return -1;
+  return After(real(from, to));
+}
+
+int linkat(int fd1, const char* from, int fd2, const char* to, int flags) {
+  static auto real = Real<int (*)(int, const char*, int, const char*, int)>("linkat");
+  if (Counted("link")) return -1;
+  return After(real(fd1, from, fd2, to, flags));
+}
+
+int unlink(const char* path) {
+  static auto real = Real<int (*)(const char*)>("unlink");
+  if (Counted("unlink")) return -1;
+  return After(real(path));
+}
+
+int unlinkat(int dir, const char* path, int flags) {
+  static auto real = Real<int (*)(int, const char*, int)>("unlinkat");
+  if (Counted("unlink")) return -1;
+  return After(real(dir, path, flags));
+}
+
+}  // extern "C"
