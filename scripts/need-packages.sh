@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs, on a Debian or Ubuntu machine, what the build lacks. The caller
 # names what it needs: "build" (compiler, CMake, ncursesw) or "test" (build
-# plus GoogleTest, GoogleMock, tmux and the telnet client). Nothing is installed when all is
+# plus GoogleTest, GoogleMock, tmux, the telnet client, groff for the man
+# pages and dpkg-dev for the Debian package). Nothing is installed when all is
 # there; without root or sudo it only says what is missing.
 set -euo pipefail
 what=${1:-build}
@@ -13,6 +14,9 @@ command -v g++ >/dev/null || need+=(g++)
 if [ "$what" = test ]; then
   command -v tmux >/dev/null || need+=(tmux)
   command -v telnet >/dev/null || need+=(telnet)
+  command -v groff >/dev/null || need+=(groff-base)
+  command -v dpkg-shlibdeps >/dev/null || need+=(dpkg-dev)
+  command -v file >/dev/null || need+=(file)
   [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
   [ -f /usr/include/gmock/gmock.h ] || need+=(libgmock-dev)
 fi
