@@ -17,6 +17,11 @@ build="$root/build/run"
 "$root/scripts/need-packages.sh" build
 log="$build/run-door.log"
 mkdir -p "$build"
+if [ -f "$build/CMakeCache.txt" ]; then
+  echo "run-door.sh: building zrl in $build (log in $log) ..."
+else
+  echo "run-door.sh: configuring and building zrl in $build, about half a minute the first time (log in $log) ..."
+fi
 if ! { [ -f "$build/CMakeCache.txt" ] ||
        cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DZR_BUILD_TESTS=OFF; } >"$log" 2>&1 ||
    ! cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" --target zrl zrl-sample >>"$log" 2>&1; then
@@ -27,6 +32,7 @@ fi
 
 board=$(mktemp -d "${TMPDIR:-/tmp}/zr-sample.XXXXXX")
 trap 'rm -rf "$board"' EXIT
+echo "run-door.sh: copying the sample board to $board (drive C:) and installing zrl there ..."
 cp -R "$root/sample/." "$board/"
 while read -r path day time; do
   case "$path" in ''|'#'*) continue ;; esac
