@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "common/install_record.h"
-#include "common/patch_file.h"
 #include "tests/support/door_board.h"
 #include "tests/support/fake_caller.h"
 #include "tests/support/run_program.h"
@@ -41,14 +40,7 @@ std::string InstalledZrt(test::DoorBoard& board) {
   rec.SetAreaFile("C:\\BBS\\FLSEARCH.CTL");
   rec.SetNoAreaChangeTest(true);
   rec.SetErrorCycles(1);
-  const std::string exe = test::OwnCopy(ZRT_EXE, board.dir().path() / "zrtbin");
-  PatchFile pf;
-  const std::int32_t pos = LocateRecord(exe, pf, MarkerFor(RecordOwner::kZrt));
-  EXPECT_GT(pos, 0);
-  rec.SetMarkerFor(RecordOwner::kZrt);
-  WritePatch(pf, pos, rec.bytes());
-  ClosePatchFile(pf);
-  return exe;
+  return test::PatchedCopy(ZRT_EXE, board.dir().path() / "zrtbin", rec, RecordOwner::kZrt);
 }
 
 std::string FileName(int i) { return "F" + std::to_string(1000 + i) + ".ZIP"; }

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "common/install_record.h"
-#include "common/patch_file.h"
+#include "tests/support/door_board.h"
 #include "tests/support/byte_builder.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_board.h"
@@ -100,13 +100,7 @@ std::pair<std::string, RunOptions> ZrtBoard(TempBoard& d) {
           "01-Feb-91 10:05  Download-Z C:\\FILES\\UTIL\\PKZ.EXE\r\n"
           "01-Feb-91 10:06  Download-Z C:\\FILES\\GAMES\\DOOM.ZIP\r\n"
           "01-Feb-91 10:07  Download-Z ARJ.EXE\r\n");
-  const std::string exe = Installed(ZRT_EXE, d);
-  PatchFile pf;
-  const std::int32_t pos = LocateRecord(exe, pf, MarkerFor(RecordOwner::kZrt));
-  EXPECT_GT(pos, 0);
-  rec.SetMarkerFor(RecordOwner::kZrt);
-  WritePatch(pf, pos, rec.bytes());
-  ClosePatchFile(pf);
+  const std::string exe = test::PatchedCopy(ZRT_EXE, d.path() / "bin", rec, RecordOwner::kZrt);
   RunOptions o = Headless(d);
   o.stdin_null = true;
   return {exe, o};

@@ -99,10 +99,16 @@ std::string DoorBoard::InstalledZrl(const std::string& zrl) {
 }
 
 std::string DoorBoard::PatchedZrl(const std::string& zrl, const InstallRecord& rec) const {
-  std::string exe = OwnCopy(zrl, dir_.path());
+  return PatchedCopy(zrl, dir_.path(), rec, RecordOwner::kZrl, false);
+}
+
+std::string PatchedCopy(const std::string& program, const std::filesystem::path& dir, InstallRecord rec,
+                        RecordOwner owner, bool set_marker) {
+  std::string exe = OwnCopy(program, dir);
   PatchFile pf;
-  std::int32_t pos = LocateRecord(exe, pf, MarkerFor(RecordOwner::kZrl));
+  std::int32_t pos = LocateRecord(exe, pf, MarkerFor(owner));
   EXPECT_GT(pos, 0);
+  if (set_marker) rec.SetMarkerFor(owner);
   WritePatch(pf, pos, rec.bytes());
   ClosePatchFile(pf);
   EXPECT_EQ(PatchStatus(), 0);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,5 +55,10 @@ class DoorBoard {
   InstallRecord rec_;
   std::vector<AreaPathRecord> areas_;
 };
+
+// A copy of a built program in dir with rec patched in (its marker set to
+// the owner's first when set_marker); the copy's path.
+std::string PatchedCopy(const std::string& program, const std::filesystem::path& dir, InstallRecord rec,
+                        RecordOwner owner, bool set_marker = true);
 
 }  // namespace zr::test
