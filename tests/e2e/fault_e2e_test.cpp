@@ -57,8 +57,8 @@ struct Case {
   std::string name;
   // Lays out a fresh board and returns how to run the program on it.
   std::function<std::pair<std::string, RunOptions>(TempBoard&)> make;
-  // A failure the program reports ends it with a non-zero code (zrk and
-  // zrn end 0 whatever happens and say why on standard error).
+  // A failure the program reports ends it with a non-zero code (zrn passes
+  // over a menu it cannot write with a message, and ends 0).
   bool failure_exit_code = true;
   // Files whose state after a rerun tells whether the run counted right:
   // listings, and save points that must be where the fault-free run left them.
@@ -208,7 +208,7 @@ class FaultMatrix : public ::testing::TestWithParam<const char*> {};
 Case CaseNamed(std::string_view name) {
   if (name == "zrt") return {"zrt", ZrtBoard, true, {"files/util/FILES.BBS", "files/games/FILES.BBS"}, {"bbs/ZRT.SPT"}};
   if (name == "zrn") return {"zrn", ZrnBoard, false, {}, {}};
-  if (name == "zrk") return {"zrk", ZrkBoard, false, {}, {}};
+  if (name == "zrk") return {"zrk", ZrkBoard, true, {}, {}};
   if (name == "zrb") return {"zrb", ZrbBoard, true, {}, {}};
   return {"zrs", ZrsBoard, true, {}, {}};
 }
