@@ -1,6 +1,8 @@
 // Choices 1 to 3 of the installer, and the screen frame they run in.
 #include "installer/install_flow.h"
 
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "common/install_record.h"
@@ -23,6 +25,17 @@ constexpr std::uint8_t kPromptAttr = Attr(PcColour::LightGray);
 constexpr std::uint8_t kHighAttr = Attr(PcColour::White);
 constexpr std::uint8_t kWarnNewAttr = Attr(PcColour::LightMagenta);
 constexpr int kColumn = 3;
+constexpr std::size_t kPathChars = 68;
+
+// A host path on as many rows as it needs after its label.
+void WritePath(QuestionScreen& screen, QuestionRow& row, std::string_view label, const std::string& path) {
+  int r = row.Next(2);
+  screen.Write(r, kColumn, kPromptAttr, std::string(label));
+  for (std::size_t at = 0; at < path.size() || at == 0; at += kPathChars) {
+    if (at > 0) r = row.Next(1);
+    screen.Write(r, kColumn + static_cast<int>(label.size()), kHighAttr, path.substr(at, kPathChars));
+  }
+}
 
 // The program file is found as a host path; it is opened as that path, not
 // through the drive mapping.
@@ -35,6 +48,12 @@ bool OpenHostPatchFile(const std::string& host_path, PatchFile& pf) {
 }
 
 }  // namespace
+
+bool InCurrentDir(const std::string& host_path) {
+  std::error_code ec;
+  const std::filesystem::path dir = std::filesystem::absolute(host_path, ec).parent_path();
+  return !ec && std::filesystem::equivalent(dir, std::filesystem::current_path(ec), ec) && !ec;
+}
 
 RecordOwner OwnerOf(Program p) {
   return p == Program::Zrm ? RecordOwner::kZrm : p == Program::Zrt ? RecordOwner::kZrt : RecordOwner::kZrl;
@@ -116,6 +135,18 @@ void InstallProgram(Program p, QuestionScreen& screen, QuestionRow& row) {
   const auto full = FindProgramFile(name);
   if (!full) ErrorExit(name + std::string(kNotOnPath));
 
+  // A copy beside zrs or on the PATH may be the system's or another
+  // board's: it is named in full and patched only after a yes.
+  if (!InCurrentDir(*full)) {
+    WritePath(screen, row, "Found : ", *full);
+    const int ask_row = row.Next(1);
+    std::string answer;
+    while (answer != "Y" && answer != "N") {
+      answer = screen.EditText(ask_row, kColumn, kOutsidePrompt, "N", 1, true).value_or("");
+    }
+    if (answer == "N") ErrorExit(name + std::string(kNotPatched));
+  }
+
   // The executable stays open until the record is written back; every stop
   // before that leaves it as it was.
   PatchFile pf;
@@ -137,6 +168,8 @@ void InstallProgram(Program p, QuestionScreen& screen, QuestionRow& row) {
   if (PatchStatus() != 0) ErrorExit(std::string(kWriteError) + *full);
   ClosePatchFile(pf);
   if (PatchStatus() != 0) ErrorExit(std::string(kCloseError) + *full);
+  WritePath(screen, row, kPatchedLabel, *full);
+  NoteOnStandardError("ZRS: patched " + *full);
   ErrorExit("");
 }
 

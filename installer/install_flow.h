@@ -49,5 +49,11 @@ inline constexpr std::string_view kCloseError = "I/O error while closing ";
 inline constexpr std::string_view kOldRelease = " is not release > 1.54 !";
 inline constexpr std::string_view kCfgOpenError = "Unable to open CFG-file";
 inline constexpr std::string_view kCfgReadError = "Unable to read CFG-file";
+inline constexpr std::string_view kOutsidePrompt = "Patch this copy outside the current directory  [Y/N] : ";
+inline constexpr std::string_view kNotPatched = " not patched";
+inline constexpr std::string_view kPatchedLabel = "Patched : ";
+
+// True when the host file lies in the current directory.
+bool InCurrentDir(const std::string& host_path);
 
 }  // namespace zr::installer

@@ -26,6 +26,8 @@ constexpr int kVisibleWidth = 25;
 int Run(const std::vector<std::string>& args) {
   if (auto code = AnswerUsage(UsageProgram::kZrs, args, true)) return *code;
   return RunProgramFrame([] {
+    // Hooks run latest first: the noted lines follow the restored screen.
+    AddCleanup([] { WriteStandardErrorNotes(); });
     StartScreen();
     AddCleanup([] { StopScreen(); });
     SetEndOfInputHandler([] { ErrorExit("End of input"); });

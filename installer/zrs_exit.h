@@ -16,4 +16,10 @@ const std::string& StartDir();
 
 [[noreturn]] void ErrorExit(std::string_view text);
 
+// A line for standard error, written when the program ends, after the
+// screen is given back (while the screen is up the terminal would lose it).
+void NoteOnStandardError(std::string line);
+// Writes the noted lines; run as the last step of the program's end.
+void WriteStandardErrorNotes();
+
 }  // namespace zr::installer

@@ -28,7 +28,9 @@
 #include "common/patch_file.h"
 #include "tests/support/byte_builder.h"
 #include "tests/support/run_program.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_board.h"
+#include "tests/support/tmux_pane.h"
 
 namespace zr {
 namespace {
@@ -136,14 +138,21 @@ class PtyRun {
 };
 
 constexpr std::string_view kCtrlY = "\x19";  // empties the line editor's field
+// Yes to patching a copy found outside the current directory (bin/ here):
+// the default "N" erased, then "Y".
+constexpr std::string_view kYes = "\bY\r";
 
 // The keys that install one program on a QuickBBS board whose directories
 // are the factory defaults: the choice, the BBS type 1, the system
 // directory typed over "_NOT_INSTALLED", then Enter for every default.
+// The copies lie in bin/, outside the current directory: each patch is
+// confirmed first.
 std::string InstallKeys(char choice) {
   std::string k = "\b";
   k += choice;
-  k += "\r\r";
+  k += "\r";
+  k += kYes;
+  k += "\r";
   k += std::string(kCtrlY) + "C:\\QUICKBBS\r";
   k += std::string(120, '\r');
   return k;
@@ -261,6 +270,8 @@ TEST(ZrsEndToEnd, InstallsZrlAndZrtImportsTheAreasAndBothProgramsWork) {
     if (!zrs.started()) GTEST_SKIP() << "no pseudo-terminals on this host";
     ASSERT_TRUE(zrs.WaitFor("Install 1=ZRM, 2=ZRT, 3=ZRL, 4=Areas")) << zrs.output();
     zrs.Send("\b3\r");
+    ASSERT_TRUE(zrs.WaitFor("Patch this copy")) << zrs.output();
+    zrs.Send(kYes);
     ASSERT_TRUE(zrs.WaitFor("Type of BBS the installed program is used on")) << zrs.output();
     zrs.Send("\r");
     ASSERT_TRUE(zrs.WaitFor("QuickBBS system directory (CONFIG.BBS)")) << zrs.output();
@@ -336,6 +347,8 @@ TEST(ZrsEndToEnd, ACounterPictureWithBareDigitsIsRefusedAndAskedAgain) {
   if (!zrs.started()) GTEST_SKIP() << "no pseudo-terminals on this host";
   ASSERT_TRUE(zrs.WaitFor("Install 1=ZRM, 2=ZRT, 3=ZRL, 4=Areas")) << zrs.output();
   zrs.Send("\b2\r");
+  ASSERT_TRUE(zrs.WaitFor("Patch this copy")) << zrs.output();
+  zrs.Send(kYes);
   ASSERT_TRUE(zrs.WaitFor("Type of BBS the installed program is used on")) << zrs.output();
   zrs.Send("\r");
   ASSERT_TRUE(zrs.WaitFor("QuickBBS system directory (CONFIG.BBS)")) << zrs.output();
@@ -452,7 +465,7 @@ TEST(ZrsEndToEnd, TheSampleBoardIsInstalledWithTheInstaller) {
 
   RunOptions o = dir.Options();
   o.env.insert(o.env.end(), {{"TZ", "UTC"}, {"TERM", "dumb"}, {"PATH", (dir.path() / "nowhere").string()}});
-  o.stdin_bytes = "3\r" + std::string(120, '\r');  // Enter takes ZRL.CFG, then its values
+  o.stdin_bytes = "3\r" + std::string(kYes) + std::string(120, '\r');  // Enter takes ZRL.CFG, then its values
   RunResult r = test::RunProgram((dir.path() / "bin/zrs").string(), o);
   ASSERT_EQ(r.exit_code, 0) << r.err;
   o.stdin_bytes = "4\r\x1b";
@@ -477,7 +490,7 @@ TEST(ZrsEndToEnd, TheSampleBoardIsInstalledWithTheInstaller) {
 }
 
 TEST(ZrsEndToEnd, RemoteAccessTakesFilesRaAndAsksTheLogOfEachLine) {
-  const std::string keys = "2\r" "2\r" + std::string(kCtrlY) + "C:\\QUICKBBS\r" "\r\r" "2\r" +
+  const std::string keys = "2\r" + std::string(kYes) + "2\r" + std::string(kCtrlY) + "C:\\QUICKBBS\r" "\r\r" "2\r" +
                            std::string(kCtrlY) + "C:\\QUICKBBS\\RA01.LOG\r" + std::string(kCtrlY) +
                            "C:\\QUICKBBS\\RA02.LOG\r" + std::string(120, '\r');
   {
@@ -510,6 +523,7 @@ TEST(ZrsEndToEnd, AProgramOnThePathIsPatchedWhereItLies) {
   fs::rename(b.path("bin/zrt"), b.path("tools/zrt"));
   const RunResult r = b.Zrs(InstallKeys('2'), {{"PATH", b.path("nowhere").string() + ":" + b.path("tools").string()}});
   ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_THAT(r.err, HasSubstr("ZRS: patched " + b.path("tools/zrt").string() + "\n"));
   EXPECT_EQ(b.RecordOf("tools/zrt", RecordOwner::kZrt).SystemDir(), "C:\\QUICKBBS\\");
   EXPECT_FALSE(fs::exists(b.path("zrt")));
   EXPECT_FALSE(fs::exists(b.path("bin/zrt")));
@@ -523,7 +537,7 @@ TEST(ZrsEndToEnd, ACopyFileGivesTheStartValuesButNeverTheMarker) {
   old.SetMissingText("GONE AWAY");
   b.dir().write("zrl.cfg", std::vector<std::uint8_t>(old.bytes().begin(), old.bytes().end()));
   // Choice 3, Enter takes the copy, then every default (its system directory).
-  const RunResult r = b.Zrs("\b3\r" + std::string(120, '\r'));
+  const RunResult r = b.Zrs("\b3\r" + std::string(kYes) + std::string(120, '\r'));
   ASSERT_EQ(r.exit_code, 0) << r.err;
   const InstallRecord zrl = b.RecordOf("bin/zrl", RecordOwner::kZrl);
   EXPECT_EQ(zrl.SystemDir(), "C:\\QUICKBBS\\");
@@ -541,11 +555,12 @@ TEST(ZrsEndToEnd, FailuresEndWithTheirMessageAndLeaveTheExecutable) {
   // A marker 100 bytes before the end: the record cannot be read whole.
   const std::string cut = std::string(5000, 'x') + "\x08ZRLPATCH" + std::string(91, 'y');
   const std::vector<Case> cases = {
-      {"no marker", "\b3\r", std::string(10000, 'x'), false, "/bin/zrl is not release > 1.54 !"},
-      {"record cut short", "\b3\r", cut, false, "I/O error while reading "},
+      {"no marker", "\b3\r\bY\r", std::string(10000, 'x'), false, "/bin/zrl is not release > 1.54 !"},
+      {"record cut short", "\b3\r\bY\r", cut, false, "I/O error while reading "},
       {"not found", "\b3\r", "", true, "ZRL.EXE not found on DOS path"},
-      {"escape at the BBS type", "\b3\r\x1b", "", false, "Installation terminated"},
-      {"input ends", "\b3\r\r", "", false, "End of input"},
+      {"patch outside refused", "\b3\r\r", "", false, "ZRL.EXE not patched"},
+      {"escape at the BBS type", "\b3\r\bY\r\x1b", "", false, "Installation terminated"},
+      {"input ends", "\b3\r\bY\r\r", "", false, "End of input"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -566,7 +581,7 @@ TEST(ZrsEndToEnd, FailuresEndWithTheirMessageAndLeaveTheExecutable) {
 }
 
 // A program that is running (a caller in the door) cannot be opened for
-// writing: the installation ends before anything is asked.
+// writing: the installation ends before any of its questions.
 TEST(ZrsEndToEnd, AProgramInUseIsNotOpened) {
   if (!fs::exists("/bin/sleep")) GTEST_SKIP() << "no /bin/sleep to run";
   Board b;
@@ -582,11 +597,54 @@ TEST(ZrsEndToEnd, AProgramInUseIsNotOpened) {
     if (fs::read_symlink(running, ec) == b.path("bin/zrl")) break;
     usleep(5000);
   }
-  const RunResult r = b.Zrs("3\r");
+  const RunResult r = b.Zrs("3\r" + std::string(kYes));
   kill(busy, SIGKILL);
   test::WaitProgram(busy);
   EXPECT_EQ(r.exit_code, 16);
   EXPECT_THAT(r.err, HasSubstr("I/O error while opening " + b.path("bin/zrl").string())) << r.err;
+}
+
+// In a real terminal, with zrl only on the PATH: zrs names the copy it
+// found in full and asks; a no leaves it as it was and the reason stays on
+// the terminal after the screen is given back; a yes patches it and names
+// the patched file on the screen and, after the screen, on standard error.
+TEST(ZrsEndToEnd, ACopyOnThePathIsNamedAndPatchedOnlyAfterAYes) {
+  REQUIRE_TMUX(tmux);
+  Board b;
+  fs::create_directories(b.path("tools"));
+  fs::rename(b.path("bin/zrl"), b.path("tools/zrl"));
+  const std::string zrl = b.path("tools/zrl").string();
+  const std::string before = b.dir().read("tools/zrl");
+  test::ScopedEnv path("PATH", b.path("tools").string() + ":/usr/bin:/bin");
+  {
+    test::Pane pane(tmux, b.dir(), b.path("bin/zrs").string());
+    ASSERT_TRUE(pane.WaitFor("Install 1=ZRM, 2=ZRT, 3=ZRL, 4=Areas")) << pane.Screen();
+    pane.Type("\b3\r");
+    ASSERT_TRUE(pane.WaitFor("Patch this copy outside the current directory")) << pane.Screen();
+    EXPECT_THAT(pane.Screen(), HasSubstr("Found : " + zrl.substr(0, 68))) << pane.Screen();
+    pane.Type("\r");  // the default: no
+    EXPECT_EQ(pane.WaitForExit(20000), 16) << pane.Screen();  // after the message sweeps
+    EXPECT_THAT(pane.Screen(), HasSubstr("ZRS ERROR --> ZRL.EXE not patched")) << pane.Screen();
+    EXPECT_EQ(b.dir().read("tools/zrl"), before);
+  }
+  // The first pane's notes of its program's end.
+  for (const char* note : {"exit.code", "program.pid", "stty.txt"}) fs::remove(b.path(note));
+  {
+    test::Pane pane(tmux, b.dir(), b.path("bin/zrs").string());
+    ASSERT_TRUE(pane.WaitFor("Install 1=ZRM, 2=ZRT, 3=ZRL, 4=Areas")) << pane.Screen();
+    pane.Type("\b3\r");
+    ASSERT_TRUE(pane.WaitFor("Patch this copy outside the current directory")) << pane.Screen();
+    pane.Type(std::string(kYes));
+    ASSERT_TRUE(pane.WaitFor("Type of BBS the installed program is used on")) << pane.Screen();
+    pane.Type("\r");
+    ASSERT_TRUE(pane.WaitFor("QuickBBS system directory (CONFIG.BBS)")) << pane.Screen();
+    pane.Type(std::string(kCtrlY) + "C:\\QUICKBBS\r");
+    ASSERT_TRUE(pane.WaitFor("Directory where ZRM databases must go")) << pane.Screen();
+    pane.Type(std::string(80, '\r'));
+    EXPECT_EQ(pane.WaitForExit(10000), 0) << pane.Screen();
+    EXPECT_THAT(pane.Screen(), HasSubstr("ZRS: patched " + zrl)) << pane.Screen();
+  }
+  EXPECT_EQ(b.RecordOf("tools/zrl", RecordOwner::kZrl).SystemDir(), "C:\\QUICKBBS\\");
 }
 
 }  // namespace
