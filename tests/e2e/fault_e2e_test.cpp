@@ -168,7 +168,9 @@ std::pair<std::string, RunOptions> ZrsBoard(TempBoard& d) {
   Installed(ZRL_EXE, d);
   RunOptions o = Headless(d);
   o.env.push_back({"PATH", (d.path() / "nowhere").string()});
-  o.stdin_bytes = "\b3\r\r\x19" "C:\\QUICKBBS\r" + std::string(120, '\r');
+  // The choice, yes to patching bin/zrl (outside the current directory),
+  // the BBS type, the system directory, then every default.
+  o.stdin_bytes = "\b3\r" "\bY\r" "\r\x19" "C:\\QUICKBBS\r" + std::string(120, '\r');
   return {zrs, o};
 }
 
