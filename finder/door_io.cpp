@@ -85,8 +85,8 @@ void Door::SendText(std::string_view text) {
   // out (a caller answering a prompt the moment it shows) is left for the
   // prompt that follows.
   if (!exiting_) CheckKeys();  // the closing banner takes no more keys
-  // The link gathers what is sent (a few kilobytes at most); Idle puts it
-  // on its way before every wait.
+  // The link and the local screen gather what is sent (a few kilobytes at
+  // most); Idle puts it on its way before every wait.
   if (!st.LocalMode && port_opened_) {
     link_->SendBlock(text);
   }
@@ -150,6 +150,7 @@ int Door::TakeKey(bool sysop_key) {
 void Door::Idle() {
   // Every wait for a key or a pause starts with what was sent on its way.
   if (!st.LocalMode && port_opened_) link_->Flush();
+  local_->Flush();
   if (!IsSystemClock()) {
     TheClock().SleepMs(kIdleMs);
     return;
@@ -289,6 +290,7 @@ void Door::DoorExit(std::string_view message) {
   }
   if (st.FilesBbsOpen && close_files_bbs) close_files_bbs();
   local_->Write(ColourCode(Attr(PcColour::LightGray), st.AnsiEnabled));
+  local_->Flush();
   RestoreAllLinks();
   RestoreLocalConsole();
   EndProgram(code);

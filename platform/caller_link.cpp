@@ -123,12 +123,6 @@ bool IsOwnStdout(int fd) {
   return fd >= 0 && fstat(fd, &a) == 0 && fstat(1, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// Milliseconds on the host's monotonic scale, for the write stall guard only
-// (a stalled peer is real time, not the door's prompt clock).
-std::int64_t HostMs() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
 // A peer that takes nothing for this long is treated as gone.
 constexpr std::int64_t kWriteStallMs = 60'000;
 // Output is gathered up to this many bytes before it is written.
@@ -137,6 +131,11 @@ constexpr std::size_t kGatherBytes = 4096;
 constexpr std::int64_t kStatusReuseMs = 4;
 
 }  // namespace
+
+std::int64_t HostMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
 
 void TelnetFilter::Feed(std::string_view in, std::deque<std::uint8_t>& out) {
   for (char ch : in) {

@@ -211,4 +211,9 @@ bool HangupSignalled();
 // For tests: forgets a signalled hang-up.
 void ClearHangupSignal();
 
+// Milliseconds on the host's monotonic scale, for guards against stalled
+// peers and for how long output is gathered (real time, not the door's
+// prompt clock).
+std::int64_t HostMs();
+
 }  // namespace zr

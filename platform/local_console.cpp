@@ -28,6 +28,11 @@ struct SavedKeyboard {
 };
 SavedKeyboard g_keyboard;
 
+// The local screen's output is gathered up to this many bytes, and for at
+// most this long while the door goes on sending.
+constexpr std::size_t kScreenGatherBytes = 4096;
+constexpr std::int64_t kScreenGatherMs = 4;
+
 bool PassesAsControl(unsigned char c) {
   return c == 7 || c == 8 || c == 9 || c == 10 || c == 12 || c == 13 || c == 27;
 }
@@ -122,6 +127,7 @@ void RestoreLocalConsole() {
 }
 
 LocalConsole::~LocalConsole() {
+  Flush();
   Restore();
   if (copy_fd_ >= 0) close(copy_fd_);
 }
@@ -164,7 +170,22 @@ void LocalConsole::Restore() {
 }
 
 void LocalConsole::Write(std::string_view text) {
-  if (detached_) return;
+  if (detached_ || text.empty()) return;
+  // Gathered, as the caller's link is: one write per few kilobytes, not per
+  // line. Whole pieces only, so an escape sequence is never cut in two.
+  if (pending_.empty()) pending_ms_ = HostMs();
+  pending_.append(text);
+  if (pending_.size() >= kScreenGatherBytes) Flush();
+}
+
+void LocalConsole::Flush() {
+  if (pending_.empty()) return;
+  std::string text;
+  text.swap(pending_);
+  if (!detached_) Show(text);
+}
+
+void LocalConsole::Show(std::string_view text) {
   std::string homed;
   if (tty_screen_ && text.find("\x1b[2J") != std::string_view::npos) {
     // The board's terminals home the cursor on ESC [2J; a host terminal
@@ -182,6 +203,7 @@ void LocalConsole::Write(std::string_view text) {
 }
 
 void LocalConsole::SetRemoteCopy(bool on) {
+  Flush();  // what was written before goes out as it was due then
   remote_copy_ = on;
   if (copy_fd_ >= 0) {
     close(copy_fd_);
@@ -203,6 +225,7 @@ void LocalConsole::WriteMessage(std::string_view text) {
     WriteError(text);
   } else {
     Write(text);
+    Flush();
   }
 }
 
@@ -216,6 +239,7 @@ void LocalConsole::WriteLog(std::string_view line) {
 }
 
 void LocalConsole::WriteError(std::string_view text) {
+  Flush();  // in order with the screen, when standard error is the screen too
   // Standard error is the sysop's too: it never holds up a remote caller.
   if (remote_copy_) {
     WriteAtOnce(2, false, text);
@@ -252,6 +276,12 @@ void LocalConsole::Fill() {
 
 bool LocalConsole::KeyWaiting() {
   if (detached_) return false;
+  // The door looks for keys after every line: text gathered for a while
+  // is shown, so a slow search shows its lines as they are found.
+  if (!pending_.empty()) {
+    const std::int64_t now = HostMs();
+    if (now - pending_ms_ >= kScreenGatherMs || now < pending_ms_) Flush();
+  }
   if (!decoder_.HasKey()) Fill();
   return decoder_.HasKey();
 }
@@ -264,6 +294,7 @@ std::optional<Key> LocalConsole::ReadKey() {
 int LocalConsole::KeyboardFd() const { return (detached_ || keyboard_ended_) ? -1 : 0; }
 
 void LocalConsole::WaitKey(int ms) {
+  Flush();
   int fd = KeyboardFd();
   if (fd < 0 || decoder_.HasKey()) {
     if (fd < 0) poll(nullptr, 0, ms);
@@ -274,6 +305,7 @@ void LocalConsole::WaitKey(int ms) {
 }
 
 void LocalConsole::Detach() {
+  Flush();
   Restore();
   detached_ = true;
 }

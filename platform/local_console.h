@@ -20,8 +20,11 @@ namespace zr {
 class LocalSide {
  public:
   virtual ~LocalSide() = default;
-  // Shows door output (CP437 with ANSI sequences) and flushes it.
+  // Shows door output (CP437 with ANSI sequences). It may be gathered for
+  // a few milliseconds and a few kilobytes; Flush shows all of it.
   virtual void Write(std::string_view text) = 0;
+  // Shows what Write gathered (before every wait and at the end).
+  virtual void Flush() {}
   // Shows the door's closing message: on the screen, or on standard error
   // once there is no local side.
   virtual void WriteMessage(std::string_view text) = 0;
@@ -60,6 +63,7 @@ class LocalConsole : public LocalSide {
   // blocking), and a terminal's hang-up is watched for.
   void Open();
   void Write(std::string_view text) override;
+  void Flush() override;
   void WriteMessage(std::string_view text) override;
   void WriteLog(std::string_view line) override;
   bool KeyWaiting() override;
@@ -76,6 +80,7 @@ class LocalConsole : public LocalSide {
  private:
   void Fill();
   void WriteError(std::string_view text);
+  void Show(std::string_view text);
 
   bool opened_ = false;
   bool detached_ = false;
@@ -87,6 +92,8 @@ class LocalConsole : public LocalSide {
   bool hung_up_ = false;
   int copy_fd_ = -1;  // the screen, non-blocking, while it is a remote copy
   int idle_polls_ = 0;
+  std::string pending_;       // written, not yet shown
+  std::int64_t pending_ms_ = 0;  // when the oldest pending text was written
   KeyDecoder decoder_{KeyDecoder::Source::kPipe};
 };
 

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <deque>
 #include <string>
 #include <thread>
@@ -291,6 +292,114 @@ TEST(HostLinkSocket, EveryLineReachesTheCallerBeforeTheDoorWaitsForAKey) {
   link.Deinit();
   close(sv[0]);
   close(sv[1]);
+}
+
+// Standard input and output of this process on pipes for as long as it
+// lives: the test is the local user at the door's own screen and keyboard.
+class LocalScreenOnPipes {
+ public:
+  LocalScreenOnPipes() {
+    std::fflush(stdout);
+    saved_in_ = dup(0);
+    saved_out_ = dup(1);
+    ok_ = saved_in_ >= 0 && saved_out_ >= 0 && pipe(screen_) == 0 && pipe(keyboard_) == 0 &&
+          dup2(screen_[1], 1) == 1 && dup2(keyboard_[0], 0) == 0;
+  }
+  ~LocalScreenOnPipes() {
+    std::fflush(stdout);
+    if (saved_in_ >= 0) dup2(saved_in_, 0);
+    if (saved_out_ >= 0) dup2(saved_out_, 1);
+    for (int fd : {saved_in_, saved_out_, screen_[0], screen_[1], keyboard_[0], keyboard_[1]}) {
+      if (fd >= 0) close(fd);
+    }
+  }
+  bool ok() const { return ok_; }
+  int screen() const { return screen_[0]; }
+  int keyboard() const { return keyboard_[1]; }
+
+ private:
+  bool ok_ = false;
+  int saved_in_ = -1;
+  int saved_out_ = -1;
+  int screen_[2] = {-1, -1};
+  int keyboard_[2] = {-1, -1};
+};
+
+// What the screen pipe holds now, without waiting.
+std::string ReadWaiting(int fd) {
+  std::string got;
+  while (true) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN)) return got;
+    char buf[4096];
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n <= 0) return got;
+    got.append(buf, static_cast<std::size_t>(n));
+  }
+}
+
+// The local screen gathers what is written and shows all of it, in order,
+// at a flush; a piece that fills the gathering goes out at once.
+TEST(LocalConsoleScreen, WritesAreGatheredAndAFlushShowsThemInOrder) {
+  LocalScreenOnPipes pipes;
+  if (!pipes.ok()) GTEST_SKIP() << "no pipes for standard input and output";
+  std::string expected;
+  {
+    LocalConsole local;
+    local.Open();
+    for (int i = 0; i < 40; ++i) {
+      const std::string line = "line " + std::to_string(i) + " \xc9\xcd\n\r";
+      local.Write(line);
+      expected += line;
+    }
+    EXPECT_EQ(ReadWaiting(pipes.screen()), "");  // gathered: nothing shown yet
+    local.Flush();
+    EXPECT_EQ(ReadWaiting(pipes.screen()), expected);
+    // More than the gathering holds goes out without a flush, whole.
+    const std::string big(10000, 'x');
+    local.Write(big);
+    EXPECT_EQ(ReadWaiting(pipes.screen()), big);
+    // What is left when the console goes is shown, not lost.
+    local.Write("last");
+  }
+  EXPECT_EQ(ReadWaiting(pipes.screen()), "last");
+}
+
+// In local mode the local user is the caller: every line is on the screen
+// before the door waits for the key that answers it.
+TEST(LocalConsoleScreen, EveryLineIsShownBeforeTheDoorWaitsForALocalKey) {
+  LocalScreenOnPipes pipes;
+  if (!pipes.ok()) GTEST_SKIP() << "no pipes for standard input and output";
+  const finder::DoorConfig cfg = finder::DoorConfigFrom(FactoryRecord(RecordOwner::kZrl));
+  test::FakeLink link;
+  LocalConsole local;
+  local.Open();
+  finder::Door door(cfg, &link, &local);
+  door.st.LocalMode = true;
+  std::string expected;
+  for (int i = 0; i < 40; ++i) {
+    const std::string line = "line " + std::to_string(i) + "\n\r";
+    door.SendText(line);
+    expected += line;
+  }
+  // The user answers only once the last line is on the screen; else it
+  // gives up after a while and answers N.
+  std::string got;
+  std::thread user([&] {
+    for (int turn = 0; turn < 500 && got.find(expected) == std::string::npos; ++turn) {
+      pollfd p{pipes.screen(), POLLIN, 0};
+      if (poll(&p, 1, 10) <= 0) continue;
+      got += ReadWaiting(pipes.screen());
+    }
+    const char key = got.find(expected) != std::string::npos ? 'Y' : 'N';
+    (void)!write(pipes.keyboard(), &key, 1);
+  });
+  char answer = 0;
+  const int code = RunProgramFrame([&] { answer = door.AskKey("YN", 'N', false); });
+  user.join();
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(answer, 'Y');
+  EXPECT_EQ(got, expected);
 }
 
 // A block goes out as its characters one by one would: 0FFh as a blank,
