@@ -23,8 +23,35 @@ class HostSource final : public ByteSource {
 
   std::int64_t Size() const override { return size_; }
 
+  // The walkers read an archive as many small pieces close together (a
+  // header, then its name, then the next header): a small read is answered
+  // from a window read ahead at once, a large one goes to the file itself.
   std::optional<std::size_t> ReadAt(std::int64_t pos, std::span<std::uint8_t> out) override {
     if (pos < 0) return std::nullopt;
+    if (out.empty()) return 0;
+    if (out.size() > kWindowBytes / 4) return ReadFile(pos, out);
+    const bool inside = pos >= window_pos_ && pos - window_pos_ < static_cast<std::int64_t>(window_.size()) &&
+                        static_cast<std::size_t>(pos - window_pos_) + out.size() <= window_.size();
+    if (!inside) {
+      window_.resize(kWindowBytes);
+      std::optional<std::size_t> got = ReadFile(pos, window_);
+      if (!got) {
+        window_.clear();
+        return std::nullopt;
+      }
+      window_.resize(*got);
+      window_pos_ = pos;
+    }
+    const std::size_t at = static_cast<std::size_t>(pos - window_pos_);
+    const std::size_t n = at < window_.size() ? std::min(out.size(), window_.size() - at) : 0;
+    if (n > 0) std::memcpy(out.data(), window_.data() + at, n);
+    return n;
+  }
+
+ private:
+  static constexpr std::size_t kWindowBytes = 16 * 1024;
+
+  std::optional<std::size_t> ReadFile(std::int64_t pos, std::span<std::uint8_t> out) {
     std::size_t done = 0;
     while (done < out.size()) {
       ssize_t n = ::pread(fd_, out.data() + done, out.size() - done, static_cast<off_t>(pos) + static_cast<off_t>(done));
@@ -39,9 +66,10 @@ class HostSource final : public ByteSource {
     return done;
   }
 
- private:
   int fd_;
   std::int64_t size_;
+  std::vector<std::uint8_t> window_;  // the file's bytes from window_pos_ on
+  std::int64_t window_pos_ = 0;
 };
 
 class MemSource final : public ByteSource {

@@ -185,5 +185,36 @@ TEST(ReadCounts, DataDescriptorsLoadTheCentralDirectoryOnce) {
   }
 }
 
+
+// A host file answers every read as the bytes themselves do, whether the
+// read falls inside what was read ahead, crosses its end, reaches past the
+// end of the file or is larger than the read-ahead.
+TEST(HostSourceReads, EveryReadGivesTheFilesOwnBytes) {
+  Bytes bytes(50'000);
+  std::mt19937 gen(17);
+  for (auto& b : bytes) b = static_cast<std::uint8_t>(gen());
+  zr::test::TempDir dir;
+  const std::string path = dir.write("DATA.BIN", bytes).string();
+  std::unique_ptr<ByteSource> src = OpenHostSource(path);
+  ASSERT_NE(src, nullptr);
+  EXPECT_EQ(src->Size(), 50'000);
+  const std::pair<std::int64_t, std::size_t> reads[] = {
+      {0, 4},      {4, 26},     {30, 21},    {51, 4},      {16'380, 10}, {16'390, 3},  {10, 30'000},
+      {40, 2},     {49'990, 4}, {49'994, 20}, {50'000, 4}, {60'000, 4},  {49'000, 2'000},
+      {20'000, 1}, {0, 0},      {3, 4'096},  {4'099, 5},  {1, 50'000},
+  };
+  for (const auto& [pos, len] : reads) {
+    SCOPED_TRACE(std::to_string(pos) + " +" + std::to_string(len));
+    std::vector<std::uint8_t> got(len, 0xEE);
+    std::optional<std::size_t> n = src->ReadAt(pos, got);
+    ASSERT_TRUE(n.has_value());
+    const std::size_t want = pos >= 50'000 ? 0 : std::min<std::size_t>(len, 50'000 - static_cast<std::size_t>(pos));
+    ASSERT_EQ(*n, want);
+    EXPECT_TRUE(std::equal(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(want), bytes.begin() + pos));
+  }
+  std::vector<std::uint8_t> one(1);
+  EXPECT_FALSE(src->ReadAt(-1, one).has_value());
+}
+
 }  // namespace
 }  // namespace zr::archive::test
