@@ -610,6 +610,8 @@ TEST(ZrsEndToEnd, AProgramInUseIsNotOpened) {
 // the patched file on the screen and, after the screen, on standard error.
 TEST(ZrsEndToEnd, ACopyOnThePathIsNamedAndPatchedOnlyAfterAYes) {
   REQUIRE_TMUX(tmux);
+  // Generous waits: the pane's program shares the machine with the suite.
+  constexpr int kSlowWait = 30000;
   Board b;
   fs::create_directories(b.path("tools"));
   fs::rename(b.path("bin/zrl"), b.path("tools/zrl"));
@@ -618,12 +620,12 @@ TEST(ZrsEndToEnd, ACopyOnThePathIsNamedAndPatchedOnlyAfterAYes) {
   test::ScopedEnv path("PATH", b.path("tools").string() + ":/usr/bin:/bin");
   {
     test::Pane pane(tmux, b.dir(), b.path("bin/zrs").string());
-    ASSERT_TRUE(pane.WaitFor("Install 1=ZRM, 2=ZRT, 3=ZRL, 4=Areas")) << pane.Screen();
+    ASSERT_TRUE(pane.WaitFor("Install 1=ZRM, 2=ZRT, 3=ZRL, 4=Areas", kSlowWait)) << pane.Screen();
     pane.Type("\b3\r");
-    ASSERT_TRUE(pane.WaitFor("Patch this copy outside the current directory")) << pane.Screen();
+    ASSERT_TRUE(pane.WaitFor("Patch this copy outside the current directory", kSlowWait)) << pane.Screen();
     EXPECT_THAT(pane.Screen(), HasSubstr("Found : " + zrl.substr(0, 68))) << pane.Screen();
     pane.Type("\r");  // the default: no
-    EXPECT_EQ(pane.WaitForExit(20000), 16) << pane.Screen();  // after the message sweeps
+    EXPECT_EQ(pane.WaitForExit(kSlowWait), 16) << pane.Screen();  // after the message sweeps
     EXPECT_THAT(pane.Screen(), HasSubstr("ZRS ERROR --> ZRL.EXE not patched")) << pane.Screen();
     EXPECT_EQ(b.dir().read("tools/zrl"), before);
   }
@@ -631,17 +633,17 @@ TEST(ZrsEndToEnd, ACopyOnThePathIsNamedAndPatchedOnlyAfterAYes) {
   for (const char* note : {"exit.code", "program.pid", "stty.txt"}) fs::remove(b.path(note));
   {
     test::Pane pane(tmux, b.dir(), b.path("bin/zrs").string());
-    ASSERT_TRUE(pane.WaitFor("Install 1=ZRM, 2=ZRT, 3=ZRL, 4=Areas")) << pane.Screen();
+    ASSERT_TRUE(pane.WaitFor("Install 1=ZRM, 2=ZRT, 3=ZRL, 4=Areas", kSlowWait)) << pane.Screen();
     pane.Type("\b3\r");
-    ASSERT_TRUE(pane.WaitFor("Patch this copy outside the current directory")) << pane.Screen();
+    ASSERT_TRUE(pane.WaitFor("Patch this copy outside the current directory", kSlowWait)) << pane.Screen();
     pane.Type(std::string(kYes));
-    ASSERT_TRUE(pane.WaitFor("Type of BBS the installed program is used on")) << pane.Screen();
+    ASSERT_TRUE(pane.WaitFor("Type of BBS the installed program is used on", kSlowWait)) << pane.Screen();
     pane.Type("\r");
-    ASSERT_TRUE(pane.WaitFor("QuickBBS system directory (CONFIG.BBS)")) << pane.Screen();
+    ASSERT_TRUE(pane.WaitFor("QuickBBS system directory (CONFIG.BBS)", kSlowWait)) << pane.Screen();
     pane.Type(std::string(kCtrlY) + "C:\\QUICKBBS\r");
-    ASSERT_TRUE(pane.WaitFor("Directory where ZRM databases must go")) << pane.Screen();
+    ASSERT_TRUE(pane.WaitFor("Directory where ZRM databases must go", kSlowWait)) << pane.Screen();
     pane.Type(std::string(80, '\r'));
-    EXPECT_EQ(pane.WaitForExit(10000), 0) << pane.Screen();
+    EXPECT_EQ(pane.WaitForExit(kSlowWait), 0) << pane.Screen();
     EXPECT_THAT(pane.Screen(), HasSubstr("ZRS: patched " + zrl)) << pane.Screen();
   }
   EXPECT_EQ(b.RecordOf("tools/zrl", RecordOwner::kZrl).SystemDir(), "C:\\QUICKBBS\\");
