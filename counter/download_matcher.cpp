@@ -1,15 +1,51 @@
 // The hashed matching of download entries against full paths.
 #include "counter/download_matcher.h"
 
+#include <algorithm>
+#include <functional>
+
 #include "counter/log_line.h"
 
 namespace zr::counter {
 
-DownloadMatcher::DownloadMatcher(const std::vector<std::string>& entries) {
-  for (const std::string& e : entries) {
-    CountMap& map = FileNameStart(e) == 0 ? by_name_ : by_path_;
-    ++map[e];
+std::size_t DownloadMatcher::CountTable::Find(std::string_view key, std::size_t hash) const {
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    const Slot& s = slots_[i];
+    if (s.index == kEmpty || (s.hash == hash && keys_[s.index] == key)) return i;
   }
+}
+
+void DownloadMatcher::CountTable::Grow() {
+  // At most half full, so every probe ends at an empty slot soon.
+  std::vector<Slot> old(std::max<std::size_t>(16, slots_.size() * 2));
+  old.swap(slots_);
+  for (const Slot& s : old) {
+    if (s.index != kEmpty) slots_[Find(keys_[s.index], s.hash)] = s;
+  }
+}
+
+void DownloadMatcher::CountTable::Add(std::string_view key) {
+  if ((keys_.size() + 1) * 2 > slots_.size()) Grow();
+  const std::size_t hash = std::hash<std::string_view>{}(key);
+  Slot& s = slots_[Find(key, hash)];
+  if (s.index != kEmpty) {
+    ++counts_[s.index];
+    return;
+  }
+  s = {hash, static_cast<std::uint32_t>(keys_.size())};
+  keys_.emplace_back(key);
+  counts_.push_back(1);
+}
+
+std::uint32_t DownloadMatcher::CountTable::Count(std::string_view key) const {
+  if (keys_.empty()) return 0;
+  const Slot& s = slots_[Find(key, std::hash<std::string_view>{}(key))];
+  return s.index == kEmpty ? 0 : counts_[s.index];
+}
+
+DownloadMatcher::DownloadMatcher(const std::vector<std::string>& entries) {
+  for (const std::string& e : entries) (FileNameStart(e) == 0 ? by_name_ : by_path_).Add(e);
 }
 
 std::uint32_t DownloadMatcher::Matches(std::string_view full_path) const {
@@ -17,11 +53,9 @@ std::uint32_t DownloadMatcher::Matches(std::string_view full_path) const {
   // A bare entry can equal the full path only when the path is itself a
   // bare name, and then the path is its own file-name part: one lookup in
   // by_name_ covers both rules without counting an entry twice.
-  if (FileNameStart(full_path) != 0) {
-    if (auto it = by_path_.find(full_path); it != by_path_.end()) n += it->second;
-  }
-  std::string_view name = full_path.substr(FileNameStart(full_path));
-  if (auto it = by_name_.find(name); it != by_name_.end()) n += it->second;
+  const std::size_t name_at = FileNameStart(full_path);
+  if (name_at != 0) n += by_path_.Count(full_path);
+  n += by_name_.Count(full_path.substr(name_at));
   return n;
 }
 

@@ -3,13 +3,15 @@
 // (case included), and a bare file name (no directory part) also matches
 // when it equals the file-name part of the full path. The counts are those
 // of comparing the path with every entry, found through two hash tables so
-// that an update costs in proportion to its lines plus its entries.
+// that an update costs in proportion to its lines plus its entries. The
+// tables are flat (open addressing, a power-of-two size, the hash kept
+// beside each slot): a look-up of a name that is not there, the common case,
+// costs one hash and one or two slot reads.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace zr::counter {
@@ -22,13 +24,26 @@ class DownloadMatcher {
   std::uint32_t Matches(std::string_view full_path) const;
 
  private:
-  struct Hash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  // Distinct entries and how often each occurs, found by hash.
+  class CountTable {
+   public:
+    void Add(std::string_view key);
+    std::uint32_t Count(std::string_view key) const;
+
+   private:
+    struct Slot {
+      std::size_t hash = 0;
+      std::uint32_t index = kEmpty;  // into keys_ and counts_
+    };
+    static constexpr std::uint32_t kEmpty = ~std::uint32_t{0};
+    std::size_t Find(std::string_view key, std::size_t hash) const;  // a slot: its key's or empty
+    void Grow();
+    std::vector<Slot> slots_;
+    std::vector<std::string> keys_;
+    std::vector<std::uint32_t> counts_;
   };
-  using CountMap = std::unordered_map<std::string, std::uint32_t, Hash, std::equal_to<>>;
-  CountMap by_path_;  // entries with a directory part
-  CountMap by_name_;  // bare file names
+  CountTable by_path_;  // entries with a directory part
+  CountTable by_name_;  // bare file names
 };
 
 // The reference rule, one comparison per entry; the matcher gives the same.

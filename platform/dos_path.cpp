@@ -7,13 +7,14 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <map>
-#include <set>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/cp437.h"
@@ -49,7 +50,52 @@ void SplitHost(const std::string& path, std::string& dir, std::string& name) {
 
 // The lookup key of a name: CP437, upper-cased the suite's way.
 std::string KeyOfCp437(std::string_view cp437) { return Cp437Upper(cp437); }
-std::string KeyOfHost(std::string_view utf8) { return Cp437Upper(Utf8ToCp437(utf8)); }
+std::string KeyOfHost(std::string_view utf8) {
+  // Printable ASCII is the same in UTF-8 and CP437: no conversion needed.
+  for (char c : utf8) {
+    if (c < 0x20 || c > 0x7E) return Cp437Upper(Utf8ToCp437(utf8));
+  }
+  return Cp437Upper(utf8);
+}
+
+// The host names that share one lookup key, in byte order. Nearly every key
+// has one name, held without an allocation of its own beyond the string;
+// the others (names differing only in case) go to a sorted overflow.
+class Spellings {
+ public:
+  bool empty() const { return first_.empty(); }
+  const std::string& first() const { return first_; }
+  bool contains(const std::string& name) const {
+    return !first_.empty() && (name == first_ || std::binary_search(more_.begin(), more_.end(), name));
+  }
+  void insert(const std::string& name) {
+    if (first_.empty()) {
+      first_ = name;
+    } else if (name < first_) {
+      more_.insert(more_.begin(), std::exchange(first_, name));
+    } else if (name != first_) {
+      auto at = std::lower_bound(more_.begin(), more_.end(), name);
+      if (at == more_.end() || *at != name) more_.insert(at, name);
+    }
+  }
+  void erase(const std::string& name) {
+    if (name == first_) {
+      if (more_.empty()) {
+        first_.clear();
+      } else {
+        first_ = std::move(more_.front());
+        more_.erase(more_.begin());
+      }
+      return;
+    }
+    auto at = std::lower_bound(more_.begin(), more_.end(), name);
+    if (at != more_.end() && *at == name) more_.erase(at);
+  }
+
+ private:
+  std::string first_;              // the first in byte order, empty when none
+  std::vector<std::string> more_;  // the rest, sorted
+};
 
 struct DirStamp {
   dev_t dev = 0;
@@ -103,7 +149,7 @@ struct Listing {
   std::int64_t read_ns = 0;  // when the listing was read
   std::uint64_t used = 0;    // the cache's use count when it was last used
   // Upper-cased CP437 key -> the host names with that key, in byte order.
-  std::unordered_map<std::string, std::set<std::string>> by_key;
+  std::unordered_map<std::string, Spellings> by_key;
 };
 
 // The listings of the directories in use: a run that goes through many
@@ -205,8 +251,8 @@ std::string MatchComponent(const std::string& dir, const std::string& cp437) {
     }
   }
   if (hit == l->by_key.end() || hit->second.empty()) return utf8;
-  if (hit->second.count(utf8) != 0) return utf8;  // the exact spelling wins
-  return *hit->second.begin();
+  if (hit->second.contains(utf8)) return utf8;  // the exact spelling wins
+  return hit->second.first();
 }
 
 // Host directory of a drive root as given by the environment.
