@@ -134,6 +134,40 @@ TEST_F(DosPathTest, ExactSpellingWinsElseTheFirstInByteOrder) {
   EXPECT_EQ(DirectoryReadCount(), 1u);
 }
 
+// The cached spellings of one name follow what the program itself makes and
+// erases: the first in byte order is chosen whichever goes, without a fresh
+// read of the directory.
+TEST_F(DosPathTest, SpellingsFollowTheProgramsOwnChangesInASettledListing) {
+  Make("readme");
+  Make("ReadMe");
+  struct timespec ts[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 3600, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, Root().c_str(), ts, 0), 0);
+  ForgetDirectoryCache();
+  ResetDirectoryReadCount();
+  EXPECT_EQ(Resolve("C:\\README"), Root() + "/ReadMe");
+  ::close(::creat(Host("README").c_str(), 0644));
+  NoteHostNameCreated(Host("README"));
+  ::close(::creat(Host("rEADME").c_str(), 0644));
+  NoteHostNameCreated(Host("rEADME"));
+  struct Step {
+    const char* erase;  // DOS name erased before the look-ups, or nullptr
+    const char* first;  // the spelling a name in another case resolves to
+  };
+  const Step steps[] = {
+      {nullptr, "README"}, {"C:\\README", "ReadMe"}, {"C:\\ReadMe", "rEADME"}, {"C:\\rEADME", "readme"}};
+  for (const Step& st : steps) {
+    if (st.erase != nullptr) {
+      IoStatus();
+      ASSERT_TRUE(EraseFile(st.erase)) << st.erase;
+    }
+    EXPECT_EQ(Resolve("C:\\REadme"), Root() + "/" + st.first) << (st.erase ? st.erase : "none erased");
+    EXPECT_EQ(Resolve("C:\\readme"), Root() + "/readme");  // the exact spelling wins
+  }
+  ASSERT_TRUE(EraseFile("C:\\readme"));
+  EXPECT_EQ(Resolve("C:\\REadme"), Root() + "/REadme");  // none left: the given spelling
+  EXPECT_EQ(DirectoryReadCount(), 1u);
+}
+
 TEST_F(DosPathTest, Cp437NamesMeetUtf8HostNames) {
   Make("caf\xC3\xA9.txt");  // café.txt on the host
   // The suite's upper-casing maps é (82h) to É (90h).
