@@ -29,6 +29,14 @@ add_custom_target(zr_man_pages ALL DEPENDS ${zr_man_gz})
 set(zr_doc_dir "${CMAKE_INSTALL_DATAROOTDIR}/doc/zrseries")
 install(FILES README.md docs/boards.md LICENSE DESTINATION "${zr_doc_dir}")
 install(FILES LICENSE DESTINATION "${zr_doc_dir}" RENAME copyright)
+
+# The package's changelog, compressed where Debian expects it.
+set(zr_changelog_gz "${PROJECT_BINARY_DIR}/changelog.gz")
+add_custom_command(OUTPUT "${zr_changelog_gz}"
+  COMMAND gzip -9nc "${PROJECT_SOURCE_DIR}/docs/changelog" > "${zr_changelog_gz}"
+  DEPENDS "${PROJECT_SOURCE_DIR}/docs/changelog" VERBATIM)
+add_custom_target(zr_changelog ALL DEPENDS "${zr_changelog_gz}")
+install(FILES "${zr_changelog_gz}" DESTINATION "${zr_doc_dir}")
 install(DIRECTORY contrib/ DESTINATION "${zr_doc_dir}/contrib"
   FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 install(DIRECTORY sample/ DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/zrseries/sample"
@@ -39,7 +47,7 @@ install(DIRECTORY sample/ DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/zrseries/sam
 set(CPACK_GENERATOR "DEB")
 set(CPACK_PACKAGE_NAME "zrseries")
 set(CPACK_PACKAGE_VENDOR "The ZR-series developers")
-set(CPACK_PACKAGE_CONTACT "The ZR-series developers <zrseries@localhost>")
+set(CPACK_PACKAGE_CONTACT "The ZR-series developers <zrseries@users.noreply.example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "file-area tools for QuickBBS / Remote Access style boards")
 set(CPACK_PACKAGE_DESCRIPTION "A file finder door, a download counter, an installer and three small
 tools that look after the file areas of a QuickBBS / Remote Access style
