@@ -6,6 +6,7 @@
 #include "common/file_base.h"
 #include "common/install_record.h"
 #include "tests/common/board_fixture.h"
+#include "tests/support/base_record.h"
 
 namespace zr {
 namespace {
@@ -218,12 +219,7 @@ TEST_F(AreaPathFileTest, SequentialReaderRefusesMissingShortAndCutFiles) {
 // ZRM_BASE.DAT records built field by field.
 std::vector<std::uint8_t> BaseRecord(std::int32_t status, std::uint8_t area, std::uint8_t second) {
   ByteBuilder b;
-  b.le32(static_cast<std::uint32_t>(status))  // EntryStatus
-      .fill(26, 0x41)                           // ZRM's
-      .u8(area)                                 // AreaNumber
-      .fill(36, 0x42)                           // ZRM's
-      .u8(second)                               // SecondAreaNumber
-      .fill(10, 0x43);                          // ZRM's
+  test::AppendBaseRecord(b, status, area, second);
   return b.bytes();
 }
 

@@ -22,6 +22,7 @@
 
 #include "common/install_record.h"
 #include "tests/support/door_board.h"
+#include "tests/support/base_record.h"
 #include "tests/support/byte_builder.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_board.h"
@@ -149,8 +150,8 @@ std::pair<std::string, RunOptions> ZrkBoard(TempBoard& d) {
 std::pair<std::string, RunOptions> ZrbBoard(TempBoard& d) {
   ByteBuilder b;
   for (auto [area, second] : {std::pair{0, 4}, {3, 0}, {5, 9}, {7, 7}}) {
-    b.le32(0).fill(26, 0xA1).u8(static_cast<std::uint8_t>(area)).fill(36, 0xA2);
-    b.u8(static_cast<std::uint8_t>(second)).fill(10, 0xA3);
+    test::AppendBaseRecord(b, 0, static_cast<std::uint8_t>(area), static_cast<std::uint8_t>(second),
+                           {0xA1, 0xA2, 0xA3});
   }
   d.write("ZRM_BASE.DAT", b.bytes());
   RunOptions o = Headless(d);

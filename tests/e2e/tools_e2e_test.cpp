@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/base_record.h"
 #include "tests/support/byte_builder.h"
 #include "tests/support/fake_terminal.h"
 #include "tests/support/run_program.h"
@@ -43,12 +44,7 @@ using test::Pane;
 // One 78-byte record of ZRM_BASE.DAT with a distinct filler, so that every
 // byte is recognisable; only byte 67 is meant to change.
 void AddBaseRecord(ByteBuilder& b, std::uint8_t fill, std::uint8_t area, std::uint8_t second) {
-  b.le32(0);         // 0  EntryStatus
-  b.fill(26, fill);  // 4  ZRM's
-  b.u8(area);        // 30 AreaNumber
-  b.fill(36, fill);  // 31 ZRM's
-  b.u8(second);      // 67 SecondAreaNumber
-  b.fill(10, fill);  // 68 ZRM's
+  test::AppendBaseRecord(b, 0, area, second, {fill, fill, fill});
 }
 
 // One old 1000-byte area path record: slot, path and security, the rest 0

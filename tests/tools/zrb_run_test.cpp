@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/io_status.h"
+#include "tests/support/base_record.h"
 #include "tests/support/byte_builder.h"
 #include "tests/support/temp_board.h"
 
@@ -20,12 +21,7 @@ using test::TempBoard;
 // One 78-byte record: a distinct filler per record so that every byte is
 // recognisable, with the two area numbers set.
 void AddRecord(ByteBuilder& b, std::uint8_t fill, std::uint8_t area, std::uint8_t second) {
-  b.le32(0);              // 0  EntryStatus
-  b.fill(26, fill);       // 4  ZRM's
-  b.u8(area);             // 30 AreaNumber
-  b.fill(36, fill);       // 31 ZRM's
-  b.u8(second);           // 67 SecondAreaNumber
-  b.fill(10, fill);       // 68 ZRM's
+  test::AppendBaseRecord(b, 0, area, second, {fill, fill, fill});
 }
 
 struct Outcome {
