@@ -260,6 +260,30 @@ std::time_t Mtime(const fs::path& p) {
 // 2 January 2020, 10:20:30 UTC.
 constexpr std::time_t kOldStamp = 1577960430;
 
+
+// The installer's first questions for a board in bin/: the program chosen
+// (keys of the menu), the copy outside the current directory patched, the
+// BBS type left, and C:\QUICKBBS\ as the system directory.
+::testing::AssertionResult InstallUpToTheSystemDirectory(PtyRun& zrs, std::string_view choice) {
+  struct Step {
+    const char* question;
+    std::string keys;
+  };
+  const Step steps[] = {
+      {"Install 1=ZRM, 2=ZRT, 3=ZRL, 4=Areas", std::string(choice)},
+      {"Patch this copy", std::string(kYes)},
+      {"Type of BBS the installed program is used on", "\r"},
+      {"QuickBBS system directory (CONFIG.BBS)", std::string(kCtrlY) + "C:\\QUICKBBS\r"},
+  };
+  for (const Step& step : steps) {
+    if (!zrs.WaitFor(step.question)) {
+      return ::testing::AssertionFailure() << "no \"" << step.question << "\" in:\n" << zrs.output();
+    }
+    zrs.Send(step.keys);
+  }
+  return ::testing::AssertionSuccess();
+}
+
 TEST(ZrsEndToEnd, InstallsZrlAndZrtImportsTheAreasAndBothProgramsWork) {
   Board b;
   SetMtime(b.path("bin/zrl"), kOldStamp);
@@ -268,14 +292,7 @@ TEST(ZrsEndToEnd, InstallsZrlAndZrtImportsTheAreasAndBothProgramsWork) {
   {
     PtyRun zrs(b.path("bin/zrs").string(), {}, b.Environment("xterm"), b.path("").string());
     if (!zrs.started()) GTEST_SKIP() << "no pseudo-terminals on this host";
-    ASSERT_TRUE(zrs.WaitFor("Install 1=ZRM, 2=ZRT, 3=ZRL, 4=Areas")) << zrs.output();
-    zrs.Send("\b3\r");
-    ASSERT_TRUE(zrs.WaitFor("Patch this copy")) << zrs.output();
-    zrs.Send(kYes);
-    ASSERT_TRUE(zrs.WaitFor("Type of BBS the installed program is used on")) << zrs.output();
-    zrs.Send("\r");
-    ASSERT_TRUE(zrs.WaitFor("QuickBBS system directory (CONFIG.BBS)")) << zrs.output();
-    zrs.Send(std::string(kCtrlY) + "C:\\QUICKBBS\r");
+    ASSERT_TRUE(InstallUpToTheSystemDirectory(zrs, "\b3\r"));
     ASSERT_TRUE(zrs.WaitFor("Directory where ZRM databases must go")) << zrs.output();
     zrs.Send(std::string(80, '\r'));
     EXPECT_EQ(zrs.Wait(), 0) << zrs.output();
@@ -345,14 +362,7 @@ TEST(ZrsEndToEnd, ACounterPictureWithBareDigitsIsRefusedAndAskedAgain) {
   Board b;
   PtyRun zrs(b.path("bin/zrs").string(), {}, b.Environment("xterm"), b.path("").string());
   if (!zrs.started()) GTEST_SKIP() << "no pseudo-terminals on this host";
-  ASSERT_TRUE(zrs.WaitFor("Install 1=ZRM, 2=ZRT, 3=ZRL, 4=Areas")) << zrs.output();
-  zrs.Send("\b2\r");
-  ASSERT_TRUE(zrs.WaitFor("Patch this copy")) << zrs.output();
-  zrs.Send(kYes);
-  ASSERT_TRUE(zrs.WaitFor("Type of BBS the installed program is used on")) << zrs.output();
-  zrs.Send("\r");
-  ASSERT_TRUE(zrs.WaitFor("QuickBBS system directory (CONFIG.BBS)")) << zrs.output();
-  zrs.Send(std::string(kCtrlY) + "C:\\QUICKBBS\r");
+  ASSERT_TRUE(InstallUpToTheSystemDirectory(zrs, "\b2\r"));
   // The questions before the picture keep their defaults.
   for (int i = 0; i < 60 && zrs.output().find("Format of filescounter") == std::string::npos; ++i) {
     zrs.Settle();
