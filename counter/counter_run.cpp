@@ -16,6 +16,7 @@
 #include "counter/download_matcher.h"
 #include "counter/download_table.h"
 #include "counter/log_reader.h"
+#include "counter/run_journal.h"
 #include "platform/cp437.h"
 #include "platform/dos_file.h"
 #include "platform/file_ops.h"
@@ -70,6 +71,21 @@ bool WriteCopyFile(const InstallRecord& record) {
   return WriteStateFile("ZRT.CFG", record.bytes().first(kInstallRecordSize)) == ReplaceResult::kReplaced;
 }
 
+// True when every save point file already holds its new value: the run
+// that wrote the journal got past the areas.
+bool SavePointsWritten(const std::vector<PendingSavePoint>& points) {
+  return std::all_of(points.begin(), points.end(),
+                     [](const PendingSavePoint& p) { return ReadSavePoint(p.path) == p.value; });
+}
+
+// The journal goes once the save points are written; one left behind is
+// found finished by the next run and erased then.
+void EraseJournal(const std::string& name, WorkArea& work) {
+  IoStatus();
+  if (!EraseFile(name) && (IoStatus() & 0xFF) != kIoFileNotFound) work.Message(kJournalNotErased, kWarningAttr);
+  IoStatus();
+}
+
 // Ends the run after the installation check or the switch.
 [[noreturn]] void EarlyEnd(int code, bool beep_first) {
   if (beep_first) LowBeep();
@@ -122,25 +138,63 @@ int Body(const std::vector<std::string>& args, const InstallRecord& record, RunS
   CheckAreaList(AreaListSettingsFrom(record), exits);
 
   ScreenWorkArea work(TheScreen());
-  DownloadTable table;
   LogSettings logs;
   logs.bbs_type = record.BbsType();
   logs.system_dir = record.SystemDir();
   logs.line_count = record.LineCount();
   for (int n = 1; n <= kMaxLines; ++n) logs.log_files[n - 1] = record.LogFile(n);
-  if (auto error = ReadLogs(logs, table, work)) ErrorExit(*error);
-  state.stop = table.reason();
-  state.incomplete = work.incomplete();
-
   UpdateSettings update;
   update.files_bbs = FilesBbsSettingsFrom(record);
   update.database_dir = record.DatabaseDir();
   update.remove_cdrom_missing = record.RemoveCdromMissing();
   update.no_files_bak = record.NoFilesBak();
-  DownloadMatcher matcher(table.entries());
-  if (auto error = UpdateAllAreas(update, matcher, work)) ErrorExit(*error);
+
+  // A journal left by a run that was cut short or failed part-way: this
+  // run finishes that one, with its downloads, instead of reading the logs.
+  const std::string journal_name = record.SystemDir() + std::string(kJournalName);
+  Journal journal;
+  bool resume = false;
+  switch (ReadJournal(journal_name, journal)) {
+    case JournalFound::kNone: break;
+    case JournalFound::kUnreadable: ErrorExit(kJournalUnreadable);
+    case JournalFound::kFound:
+      if (journal.fingerprint != BoardFingerprint(logs, update.database_dir)) ErrorExit(kJournalUnreadable);
+      resume = !SavePointsWritten(journal.save_points);
+      if (!resume) EraseJournal(journal_name, work);  // its run had ended but for the erase
+      break;
+  }
+
+  DownloadTable table;
+  if (resume) {
+    work.Message(kJournalResumed, kNoticeAttr);
+    state.stop = journal.stop;
+  } else {
+    journal = Journal{};
+    journal.fingerprint = BoardFingerprint(logs, update.database_dir);
+    journal.save_points = ReadLogs(logs, table, work);
+    journal.downloads = table.entries();
+    journal.stop = table.reason();
+    state.stop = table.reason();
+  }
   state.incomplete = work.incomplete();
 
+  // Without downloads a cut run loses nothing: no journal is kept.
+  RunJournal run_journal;
+  const bool journalled = !journal.downloads.empty();
+  if (journalled && !run_journal.Start(journal_name, journal)) ErrorExit(kSavePointWriteError);
+
+  DownloadMatcher matcher(journal.downloads);
+  if (auto error = UpdateAllAreas(update, matcher, work, journalled ? &run_journal : nullptr)) ErrorExit(*error);
+  state.incomplete = work.incomplete();
+  run_journal.Close();
+  if (run_journal.retry() && !resume) {
+    // The areas that failed get this run's downloads in the next run.
+    work.Message(kJournalKept, kWarningAttr);
+    ErrorExit("");
+  }
+
+  if (auto error = WriteSavePoints(journal.save_points)) ErrorExit(*error);
+  if (journalled || resume) EraseJournal(journal_name, work);
   ErrorExit("");
 }
 

@@ -4,6 +4,7 @@
 #include "common/area_records.h"
 #include "counter/listing_lines.h"
 #include "counter/listing_rewrite.h"
+#include "counter/log_reader.h"
 #include "platform/blanks.h"
 #include "platform/dos_path.h"
 #include "platform/file_ops.h"
@@ -18,6 +19,19 @@ constexpr std::string_view kUpdateTitle = "Updating FILES.BBS                  A
 // Disk full (or over quota): the failure no other area escapes.
 bool DiskFull(std::uint16_t status) { return (status & 0xFF) == kIoDiskWrite; }
 
+// A device failure (an I/O error, a drive not ready) or a full disk, unlike
+// a refusal (access denied, write protection), may not be met again by a
+// later run.
+bool MayPass(std::uint16_t status) {
+  const std::uint8_t device = static_cast<std::uint8_t>(status >> 8);
+  return device == kDevGeneralFailure || device == kDevNotReady || DiskFull(status);
+}
+
+// Passed over on a failure to write or place the new listing.
+AreaEnd WriteFailure(std::string_view dir, std::string_view why, std::uint16_t status) {
+  return MayPass(status) ? AreaEnd::WriteFailed(dir, why) : AreaEnd::PassedOver(dir, why);
+}
+
 // A new listing that will not be used goes, so that the next run does not
 // find it beside the old one.
 void DropNewListing(const std::string& zrt) {
@@ -28,7 +42,8 @@ void DropNewListing(const std::string& zrt) {
 
 }  // namespace
 
-AreaEnd UpdateArea(const AreaPathRecord& area, const UpdateSettings& s, const DownloadMatcher& matcher) {
+AreaEnd UpdateArea(const AreaPathRecord& area, const UpdateSettings& s, const DownloadMatcher& matcher,
+                   RunJournal* journal, std::uint32_t number) {
   const std::string dir = EndingInBackslash(area.BbsPath());
   const std::string bbs = dir + "FILES.BBS";
   const std::string zrt = dir + "FILES.ZRT";
@@ -36,6 +51,9 @@ AreaEnd UpdateArea(const AreaPathRecord& area, const UpdateSettings& s, const Do
   // An empty FilesPath: the files lie beside FILES.BBS.
   const std::string files_path = area.FilesPath().empty() ? dir : area.FilesPath();
   const bool drop_missing = !area.UpdateFilesBbs() && s.remove_cdrom_missing;
+
+  // Put in place by the run that was cut short: counted already.
+  if (journal != nullptr && journal->InPlace(number, area.BbsPath(), bbs)) return AreaEnd{};
 
   // Read whole: a long line must come back whole in the new listing.
   ListingReader in;
@@ -58,7 +76,7 @@ AreaEnd UpdateArea(const AreaPathRecord& area, const UpdateSettings& s, const Do
   out.Create(zrt);
   if (std::uint16_t status = IoStatus(); status != 0) {
     if (DiskFull(status)) return AreaEnd::Fatal(kFilesZrtWriteError);
-    return AreaEnd::PassedOver(dir, "unable to write FILES.ZRT");
+    return WriteFailure(dir, "unable to write FILES.ZRT", status);
   }
 
   AreaRewrite rewrite;
@@ -71,17 +89,26 @@ AreaEnd UpdateArea(const AreaPathRecord& area, const UpdateSettings& s, const Do
   PieceSource source = PiecesOf(in);
   // A write that fails, in the line itself or in the buffer it drains,
   // shows in the status of that line; the rest shows at the close.
+  // The journal records the new listing by its size and hash, taken from
+  // the bytes as they are written.
   std::uint16_t write_status = 0;
-  LineSink sink = [&out, &write_status](std::string_view line) {
+  ContentHash digest;
+  const bool hashing = journal != nullptr;
+  LineSink sink = [&out, &write_status, &digest, hashing](std::string_view line) {
     IoStatus();
     out.WriteLine(line);
     write_status = IoStatus();
+    if (hashing) {
+      digest.Add(line);
+      digest.Add(std::string_view("\r\n"));
+    }
     return write_status == 0;
   };
-  TextSink text_sink = [&out, &write_status](std::string_view text) {
+  TextSink text_sink = [&out, &write_status, &digest, hashing](std::string_view text) {
     IoStatus();
     out.Write(text);
     write_status = IoStatus();
+    if (hashing) digest.Add(text);
     return write_status == 0;
   };
   RewriteResult r = RewriteListing(source, sink, text_sink, rewrite);
@@ -101,8 +128,14 @@ AreaEnd UpdateArea(const AreaPathRecord& area, const UpdateSettings& s, const Do
   if (r != RewriteResult::Done) {
     out.Close();
     DropNewListing(zrt);
-    return AreaEnd::PassedOver(dir, r == RewriteResult::ReadError ? "unable to read FILES.BBS"
-                                                                  : "unable to write FILES.ZRT");
+    if (r == RewriteResult::ReadError) return AreaEnd::PassedOver(dir, "unable to read FILES.BBS");
+    return WriteFailure(dir, "unable to write FILES.ZRT", write_status);
+  }
+
+  if (journal != nullptr &&
+      !journal->Record(JournalArea{number, area.BbsPath(), ListingDigest{digest.size(), digest.Value()}})) {
+    DropNewListing(zrt);
+    return AreaEnd::Fatal(kSavePointWriteError);
   }
 
   // The old listing keeps its name until the new one takes it over. When
@@ -110,16 +143,16 @@ AreaEnd UpdateArea(const AreaPathRecord& area, const UpdateSettings& s, const Do
   // to the disk, a rename failed) the old listing stays as it was.
   IoStatus();
   const ReplaceResult placed = ReplaceFile(zrt, bbs, s.no_files_bak ? std::string_view{} : std::string_view{bak});
-  IoStatus();
+  const std::uint16_t place_status = IoStatus();
   if (placed != ReplaceResult::kReplaced) {
     DropNewListing(zrt);
-    return AreaEnd::PassedOver(dir, "FILES.ZRT could not be put in place");
+    return WriteFailure(dir, "FILES.ZRT could not be put in place", place_status);
   }
   return AreaEnd{};
 }
 
 std::optional<std::string> UpdateAllAreas(const UpdateSettings& s, const DownloadMatcher& matcher,
-                                          WorkArea& screen) {
+                                          WorkArea& screen, RunJournal* journal) {
   screen.Put(kUpdateRow, 3, kUpdateTitle, kFrameColour);
   screen.Put(kUpdateRow, kAreaCol, "N/A", kValueColour);
 
@@ -138,7 +171,7 @@ std::optional<std::string> UpdateAllAreas(const UpdateSettings& s, const Downloa
     }
     const std::string shown = FitWidth(area.BbsPath(), kAreaShown);
     screen.Put(kUpdateRow, kAreaCol, shown, kValueColour);
-    AreaEnd end = UpdateArea(area, s, matcher);
+    AreaEnd end = UpdateArea(area, s, matcher, journal, reader.AreaNumber());
     if (end.kind == AreaEnd::Kind::Fatal) {
       reader.Close();
       return end.message;
@@ -146,6 +179,7 @@ std::optional<std::string> UpdateAllAreas(const UpdateSettings& s, const Downloa
     if (end.kind == AreaEnd::Kind::PassedOver) {
       screen.Message(end.message, kErrorAttr);
       screen.MarkIncomplete();
+      if (end.retry && journal != nullptr) journal->MarkRetry();
     }
   }
   reader.Close();

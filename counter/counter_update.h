@@ -11,6 +11,7 @@
 
 #include "common/files_bbs.h"
 #include "counter/download_matcher.h"
+#include "counter/run_journal.h"
 #include "counter/work_area.h"
 
 namespace zr {
@@ -40,9 +41,17 @@ struct AreaEnd {
   };
   Kind kind = Kind::Done;
   std::string message;
+  // Passed over on a failure to write or place the new listing, which a
+  // later run may not meet again.
+  bool retry = false;
 
   static AreaEnd PassedOver(std::string_view area_dir, std::string_view why) {
     return AreaEnd{Kind::PassedOver, "Area " + std::string(area_dir) + " passed over: " + std::string(why)};
+  }
+  static AreaEnd WriteFailed(std::string_view area_dir, std::string_view why) {
+    AreaEnd end = PassedOver(area_dir, why);
+    end.retry = true;
+    return end;
   }
   static AreaEnd Fatal(std::string_view text) { return AreaEnd{Kind::Fatal, std::string(text)}; }
   bool operator==(const AreaEnd&) const = default;
@@ -53,11 +62,19 @@ struct AreaEnd {
 // listing not put in place, the files directory of a CD-ROM area missing)
 // keeps its old listing, without a FILES.ZRT beside it, and is passed over.
 // Only a full disk ends the run.
-AreaEnd UpdateArea(const AreaPathRecord& area, const UpdateSettings& s, const DownloadMatcher& matcher);
+//
+// With a journal (number is the area's record number in ZRM_PATH.DAT): an
+// area whose listing already is the new one the journal recorded is left
+// as it is, and the new listing of every other area is recorded in the
+// journal before it takes the old one's place. A record that cannot be
+// written ends the run (kSavePointWriteError), the old listing in place.
+AreaEnd UpdateArea(const AreaPathRecord& area, const UpdateSettings& s, const DownloadMatcher& matcher,
+                   RunJournal* journal = nullptr, std::uint32_t number = 0);
 
 // Every area in turn; an area passed over is named in a message and marks
-// the run incomplete. nullopt at the end, else the message that ends the run.
+// the run incomplete (and, for a failure to write, the journal for a retry).
+// nullopt at the end, else the message that ends the run.
 std::optional<std::string> UpdateAllAreas(const UpdateSettings& s, const DownloadMatcher& matcher,
-                                          WorkArea& screen);
+                                          WorkArea& screen, RunJournal* journal = nullptr);
 
 }  // namespace zr::counter

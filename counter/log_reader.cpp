@@ -2,6 +2,7 @@
 #include "counter/log_reader.h"
 
 #include <array>
+#include <utility>
 
 #include "platform/clock.h"
 #include "platform/dos_file.h"
@@ -15,6 +16,8 @@ namespace {
 constexpr std::string_view kSystemLogTitle = "Reading SYSTEM.LOG                  Recordnr :         Date : ";
 constexpr std::string_view kRaLogTitleHead = "Reading log file LINE=";
 constexpr std::string_view kRaLogTitleTail = "             Recordnr :         Date : ";
+
+}  // namespace
 
 std::uint32_t ReadSavePoint(const std::string& path) {
   DosFile f;
@@ -31,6 +34,8 @@ std::uint32_t ReadSavePoint(const std::string& path) {
   return DecodeSavePoint(std::span(bytes.data(), done));
 }
 
+namespace {
+
 // Written whole beside the old save point and renamed over it, so a crash
 // leaves the old value or the new one.
 bool WriteSavePoint(const std::string& path, std::uint32_t value) {
@@ -46,7 +51,8 @@ std::string LogName(LogKind kind, int line) {
   return kind == LogKind::SystemLog ? std::string("SYSTEM.LOG") : "log file LINE=" + std::to_string(line);
 }
 
-bool ReadOneLog(const LogSpec& item, DownloadTable& table, WorkArea& screen, std::uint8_t& date_colour) {
+std::optional<PendingSavePoint> ReadOneLog(const LogSpec& item, DownloadTable& table, WorkArea& screen,
+                                           std::uint8_t& date_colour) {
   std::string title = item.kind == LogKind::SystemLog
                           ? std::string(kSystemLogTitle)
                           : std::string(kRaLogTitleHead) + std::to_string(item.line) + std::string(kRaLogTitleTail);
@@ -57,7 +63,7 @@ bool ReadOneLog(const LogSpec& item, DownloadTable& table, WorkArea& screen, std
   TextReader log;
   IoStatus();
   log.Open(item.log_path);
-  if (IoStatus() != 0) return true;  // no log: its save point stays as it is
+  if (IoStatus() != 0) return std::nullopt;  // no log: its save point stays as it is
 
   std::uint32_t save_point = ReadSavePoint(item.save_path);
   LineSource source = LinesOf(log);
@@ -77,10 +83,17 @@ bool ReadOneLog(const LogSpec& item, DownloadTable& table, WorkArea& screen, std
     screen.Message("Unable to read " + name + " to its end", kErrorAttr);
     screen.MarkIncomplete();
   }
-  return WriteSavePoint(item.save_path, pass.save_point);
+  return PendingSavePoint{item.save_path, pass.save_point};
 }
 
-std::optional<std::string> ReadLogs(const LogSettings& s, DownloadTable& table, WorkArea& screen) {
+std::optional<std::string> WriteSavePoints(const std::vector<PendingSavePoint>& points) {
+  for (const PendingSavePoint& p : points) {
+    if (!WriteSavePoint(p.path, p.value)) return std::string(kSavePointWriteError);
+  }
+  return std::nullopt;
+}
+
+std::vector<PendingSavePoint> ReadLogs(const LogSettings& s, DownloadTable& table, WorkArea& screen) {
   std::uint8_t date_colour = kDateColour;
   std::vector<LogSpec> logs;
   if (s.bbs_type == 1) {
@@ -92,12 +105,13 @@ std::optional<std::string> ReadLogs(const LogSettings& s, DownloadTable& table, 
                              s.system_dir + SavePointName(LogKind::RemoteAccess, n), 5 + n});
     }
   }
+  std::vector<PendingSavePoint> points;
   for (const LogSpec& item : logs) {
     // Once downloads stop being taken, the later logs wait for the next run.
     if (table.stopped()) break;
-    if (!ReadOneLog(item, table, screen, date_colour)) return std::string(kSavePointWriteError);
+    if (auto p = ReadOneLog(item, table, screen, date_colour)) points.push_back(std::move(*p));
   }
-  return std::nullopt;
+  return points;
 }
 
 }  // namespace zr::counter

@@ -1,6 +1,7 @@
 // The log phase of the counter: reads each board log from its save point,
 // takes the download lines that are newer into the download table, and
-// records the new save point of every log it read.
+// gives the new save point of every log it read, written once the downloads
+// are counted.
 //
 // Save point files lie in the system directory: ZRT.SPT for SYSTEM.LOG,
 // ZRT.SP1 .. ZRT.SP8 for the Remote Access logs of lines 1 .. 8. Each holds
@@ -15,6 +16,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/files_bbs.h"
 #include "counter/download_table.h"
@@ -80,14 +82,29 @@ struct LogSpec {
   int row = kSystemLogRow;
 };
 
+// The save point a log moves to once its downloads are counted.
+struct PendingSavePoint {
+  std::string path;  // DOS path of the save point file
+  std::uint32_t value = 0;
+  bool operator==(const PendingSavePoint&) const = default;
+};
+
 // Reads one log from the disk: shows the progress line, opens the log
-// (a log that cannot be opened is left, its save point untouched), reads
-// its save point, takes its lines and writes the new save point, that of
-// the newest download taken, also when a read error stopped the reading
-// part-way (then the log is named in a message and the run marked
-// incomplete). Lines from the future are counted in a message. Returns
-// false only when the save point file could not be written.
-bool ReadOneLog(const LogSpec& item, DownloadTable& table, WorkArea& screen, std::uint8_t& date_colour);
+// (a log that cannot be opened is left: nullopt, its save point untouched),
+// reads its save point and takes its lines. The save point given back is
+// that of the newest download taken, also when a read error stopped the
+// reading part-way (then the log is named in a message and the run marked
+// incomplete). Lines from the future are counted in a message. The save
+// point file is not written here: it moves once the downloads are counted.
+std::optional<PendingSavePoint> ReadOneLog(const LogSpec& item, DownloadTable& table, WorkArea& screen,
+                                           std::uint8_t& date_colour);
+
+// The value of a save point file (0 when it is missing, short or unreadable).
+std::uint32_t ReadSavePoint(const std::string& path);
+
+// Writes each save point file whole (old or new, never torn). nullopt on
+// success, else the error message.
+std::optional<std::string> WriteSavePoints(const std::vector<PendingSavePoint>& points);
 
 // The logs of a board: SYSTEM.LOG in the system directory for QuickBBS,
 // LogFile[1..LineCount] for Remote Access, in that order.
@@ -99,8 +116,8 @@ struct LogSettings {
 };
 
 // Reads the logs in turn until downloads stop being taken; the logs after
-// that are not read in this run and keep their save points. nullopt on
-// success, else the error message.
-std::optional<std::string> ReadLogs(const LogSettings& s, DownloadTable& table, WorkArea& screen);
+// that are not read in this run and keep their save points. Gives the save
+// points of the logs read, in their order.
+std::vector<PendingSavePoint> ReadLogs(const LogSettings& s, DownloadTable& table, WorkArea& screen);
 
 }  // namespace zr::counter

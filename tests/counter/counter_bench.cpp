@@ -232,7 +232,7 @@ void BM_ReadLogFromDisk(benchmark::State& state) {
     ForgetDirectoryCache();
     DownloadTable table([] { return std::int64_t{1} << 30; });
     std::uint8_t colour = kDateColour;
-    if (!ReadOneLog(item, table, screen, colour)) state.SkipWithError("save point not written");
+    if (!ReadOneLog(item, table, screen, colour)) state.SkipWithError("log not read");
     taken = table.size();
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(count));

@@ -173,7 +173,7 @@ TEST_F(UpdateTest, WriteFailuresPassTheAreaOverUnlessTheDiskIsFull) {
       {EDQUOT, AreaEnd::Fatal(kFilesZrtWriteError)},
       {EROFS, AreaEnd::PassedOver("C:\\AREA\\", "unable to write FILES.ZRT")},
       {EACCES, AreaEnd::PassedOver("C:\\AREA\\", "unable to write FILES.ZRT")},
-      {EIO, AreaEnd::PassedOver("C:\\AREA\\", "unable to write FILES.ZRT")},
+      {EIO, AreaEnd::WriteFailed("C:\\AREA\\", "unable to write FILES.ZRT")},
   };
   for (const auto& c : cases) {
     DownloadMatcher m({});

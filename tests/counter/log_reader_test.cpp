@@ -242,7 +242,7 @@ class SavePointFiles : public ::testing::Test {
 TEST_F(SavePointFiles, ShortFileCountsAsZeroAndIsWrittenWhole) {
   dir_.write("bbs/ZRT.SPT", std::string("\xFF\xFF\xFF", 3));
   DownloadTable t = Table();
-  EXPECT_EQ(ReadLogs(settings_, t, screen_), std::nullopt);
+  EXPECT_EQ(WriteSavePoints(ReadLogs(settings_, t, screen_)), std::nullopt);
   EXPECT_EQ(t.size(), 2u);
   const std::string sp = dir_.read("bbs/ZRT.SPT");
   ASSERT_EQ(sp.size(), 4u);
@@ -277,7 +277,7 @@ TEST_F(SavePointFiles, DownloadsAfterAMidLogCtrlZAreCounted) {
     std::filesystem::remove(dir_.path() / "bbs" / "ZRT.SPT");
     ForgetDirectoryCache();
     DownloadTable t = Table();
-    EXPECT_EQ(ReadLogs(settings_, t, screen_), std::nullopt);
+    EXPECT_EQ(WriteSavePoints(ReadLogs(settings_, t, screen_)), std::nullopt);
     EXPECT_EQ(t.entries(), c.paths);
   }
 }
@@ -290,7 +290,7 @@ TEST_F(SavePointFiles, MissingLogLeavesItsSavePointAlone) {
   dir_.write("bbs/ZRT.SP1", "keep");
   dir_.write("bbs/RA02.LOG", "> 05-Jan 10:00:00 RA   Download Z C:\\FILES\\A.ZIP\r\n");
   DownloadTable t = Table();
-  EXPECT_EQ(ReadLogs(settings_, t, screen_), std::nullopt);
+  EXPECT_EQ(WriteSavePoints(ReadLogs(settings_, t, screen_)), std::nullopt);
   EXPECT_EQ(dir_.read("bbs/ZRT.SP1"), "keep");
   EXPECT_EQ(dir_.read("bbs/ZRT.SP2").size(), 4u);
   EXPECT_EQ(t.size(), 1u);
@@ -316,7 +316,7 @@ TEST_F(SavePointFiles, ReadErrorPartWayWritesTheSavePointOfWhatWasTaken) {
     test::FakeWorkArea screen;
     DownloadTable t = Table();
     InjectReadErrno(EIO, 1);
-    EXPECT_EQ(ReadLogs(settings_, t, screen), std::nullopt);
+    EXPECT_EQ(WriteSavePoints(ReadLogs(settings_, t, screen)), std::nullopt);
     InjectReadErrno(0);
     EXPECT_TRUE(screen.incomplete());
     EXPECT_EQ(screen.messages(), std::vector<std::string>{"Unable to read SYSTEM.LOG to its end"});
@@ -338,7 +338,7 @@ TEST_F(SavePointFiles, UnwritableSavePointEndsTheRun) {
   std::filesystem::create_directories(dir_.path() / "bbs" / "ZRT.SPT");
   ForgetDirectoryCache();
   DownloadTable t = Table();
-  EXPECT_EQ(ReadLogs(settings_, t, screen_), std::string(kSavePointWriteError));
+  EXPECT_EQ(WriteSavePoints(ReadLogs(settings_, t, screen_)), std::string(kSavePointWriteError));
 }
 
 }  // namespace

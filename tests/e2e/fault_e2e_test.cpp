@@ -65,6 +65,8 @@ struct Case {
   // listings, and save points that must be where the fault-free run left them.
   std::vector<std::string> counters;
   std::vector<std::string> save_points;
+  // Files the rerun leaves behind none of.
+  std::vector<std::string> gone;
 };
 
 RunOptions Headless(const TempBoard& d) {
@@ -190,30 +192,17 @@ struct Outcome {
   std::string what;  // "new", "old", "mixed", "killed: ..." and the exit code
 };
 
-// The download counters of a listing, file line by file line (a line with
-// no counter counts 0).
-std::vector<long> Counters(const std::string& listing) {
-  std::vector<long> out;
-  std::istringstream in(listing);
-  for (std::string line; std::getline(in, line);) {
-    if (line.empty() || line[0] == ' ' || line[0] == '-' || line[0] == '\r') continue;
-    const std::size_t open = line.find('[');
-    const std::size_t close = line.find(']', open == std::string::npos ? 0 : open);
-    long n = 0;
-    if (open != std::string::npos && close != std::string::npos) n = std::atol(line.substr(open + 1, close - open - 1).c_str());
-    out.push_back(n);
-  }
-  return out;
-}
-
 class FaultMatrix : public ::testing::TestWithParam<const char*> {};
 
 Case CaseNamed(std::string_view name) {
-  if (name == "zrt") return {"zrt", ZrtBoard, true, {"files/util/FILES.BBS", "files/games/FILES.BBS"}, {"bbs/ZRT.SPT"}};
-  if (name == "zrn") return {"zrn", ZrnBoard, false, {}, {}};
-  if (name == "zrk") return {"zrk", ZrkBoard, true, {}, {}};
-  if (name == "zrb") return {"zrb", ZrbBoard, true, {}, {}};
-  return {"zrs", ZrsBoard, true, {}, {}};
+  if (name == "zrt") {
+    return {"zrt", ZrtBoard, true, {"files/util/FILES.BBS", "files/games/FILES.BBS"}, {"bbs/ZRT.SPT"},
+            {"bbs/ZRT.JNL", "files/util/FILES.ZRT", "files/games/FILES.ZRT"}};
+  }
+  if (name == "zrn") return {"zrn", ZrnBoard, false, {}, {}, {}};
+  if (name == "zrk") return {"zrk", ZrkBoard, true, {}, {}, {}};
+  if (name == "zrb") return {"zrb", ZrbBoard, true, {}, {}, {}};
+  return {"zrs", ZrsBoard, true, {}, {}, {}};
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -292,26 +281,24 @@ TEST_P(FaultMatrix, EveryFileOldOrNewAndEveryFailureReported) {
         }
       }
       if (!c.counters.empty()) {
-        // The next clean run: the save points where the fault-free run left
-        // them, and no download counted twice. A listing the faulted run did
-        // not get to after its save points were written keeps its old
-        // counters (those downloads are not counted again): the run said so.
+        // The next clean run: the save points and every counter where the
+        // fault-free run left them, whatever the faulted run got through.
         RunOptions again = o;
         std::erase_if(again.env, [](const auto& e) { return e.first.rfind("ZR_FAULT", 0) == 0 || e.first == "LD_PRELOAD"; });
         const RunResult rerun = test::RunProgram(run_exe, again);
         EXPECT_EQ(rerun.exit_code, 0) << rerun.out << rerun.err;
         for (const auto& rel : c.save_points) EXPECT_EQ(d.read(rel), after.at(rel)) << rel << " after the rerun";
-        int lost = 0;
+        int wrong = 0;
         for (const auto& rel : c.counters) {
           const std::string got = d.read(rel);
           if (got == after.at(rel)) continue;
-          ++lost;
-          EXPECT_EQ(Counters(got), Counters(before.at(rel)))
-              << rel << " after the rerun: neither the fault-free counters nor the old ones\n" << got;
-          EXPECT_TRUE(killed || r.exit_code != 0) << rel << " lost its downloads in a run that ended 0";
+          ++wrong;
+          ADD_FAILURE() << rel << " after the rerun: not the fault-free counters\n" << got;
         }
-        what += rerun.exit_code != 0 ? ", rerun failed" : lost == 0 ? ", rerun: all counted" :
-                ", rerun: " + std::to_string(lost) + " listing(s) not counted";
+        for (const auto& rel : c.gone) EXPECT_FALSE(d.exists(rel)) << rel << " left after the rerun";
+        const bool resumed = rerun.err.find("interrupted run") != std::string::npos;
+        what += rerun.exit_code != 0 ? ", rerun failed" : wrong != 0 ? ", rerun: " + std::to_string(wrong) + " listing(s) wrong" :
+                resumed ? ", rerun finished it: all counted once" : ", rerun: all counted once";
       }
       outcomes.push_back({calls[n - 1], mode, what});
     }
