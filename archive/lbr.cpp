@@ -71,6 +71,7 @@ bool WalkLbr(WalkContext& ctx, ArchiveEntry& entry) {
   ByteReader r(raw);
   r.seek(kNameAt);
   std::string name = r.bytes(kNameLen);
+  r.seek(kExtAt);
   std::string ext = r.bytes(kExtLen);
   r.seek(kLengthAt);
   std::uint16_t length = r.le16();
@@ -78,8 +79,11 @@ bool WalkLbr(WalkContext& ctx, ArchiveEntry& entry) {
   std::uint16_t crc = r.le16();
   r.seek(kCreateDateAt);
   std::uint16_t create_date = r.le16();
+  r.seek(kChangeDateAt);
   std::uint16_t change_date = r.le16();
+  r.seek(kCreateTimeAt);
   std::uint16_t create_time = r.le16();
+  r.seek(kChangeTimeAt);
   std::uint16_t change_time = r.le16();
   r.seek(kPadAt);
   std::uint8_t pad = r.u8();

@@ -60,7 +60,9 @@ bool WalkMd(WalkContext& ctx, ArchiveEntry& entry) {
   std::uint16_t hs = r.le16();
   r.seek(kMethodAt);
   std::uint8_t method = r.u8();
+  r.seek(kUnpackedAt);
   std::uint32_t unpacked = r.le32();
+  r.seek(kPackedAt);
   std::uint32_t packed = r.le32();
   r.seek(kAttributeAt);
   std::uint8_t attribute = r.u8();
