@@ -12,7 +12,8 @@ namespace zr::finder {
 
 // The sequence that selects attribute a on an ANSI terminal (AnsiSgr:
 // ESC "[0", ";5" for blink, ";" background, ";" foreground, "m", bright
-// foregrounds as bold). Empty without ANSI.
-std::string ColourCode(std::uint8_t a, bool ansi);
+// foregrounds as bold). Empty without ANSI. Each attribute's sequence is
+// encoded once and kept for the whole run.
+const std::string& ColourCode(std::uint8_t a, bool ansi);
 
 }  // namespace zr::finder

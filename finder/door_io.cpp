@@ -52,7 +52,7 @@ std::uint8_t BaudCode(std::int16_t baud_rate) {
 Door::Door(const DoorConfig& config, FossilLink* link, LocalSide* local)
     : cfg(config), link_(link), local_(local) {}
 
-std::string Door::Code(ColourRole role) const { return ColourCode(cfg.colour(role), st.AnsiEnabled); }
+const std::string& Door::Code(ColourRole role) const { return ColourCode(cfg.colour(role), st.AnsiEnabled); }
 
 bool Door::Carrier() {
   // The local user is the caller: a hang-up of the terminal is a carrier loss.

@@ -54,7 +54,7 @@ class Door {
   const DoorConfig& cfg;
 
   // The colour code of a role (empty without ANSI).
-  std::string Code(ColourRole role) const;
+  const std::string& Code(ColourRole role) const;
 
   // Opens the caller's link once the drop files are read; "Fossil not
   // installed" when the link cannot be had.

@@ -12,6 +12,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -135,6 +136,12 @@ constexpr std::int64_t kStatusReuseMs = 4;
 std::int64_t HostMs() {
   using namespace std::chrono;
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+std::int64_t HostCoarseMs() {
+  timespec t{};
+  if (clock_gettime(CLOCK_MONOTONIC_COARSE, &t) != 0) return HostMs();
+  return static_cast<std::int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1'000'000;
 }
 
 void TelnetFilter::Feed(std::string_view in, std::deque<std::uint8_t>& out) {
@@ -505,12 +512,13 @@ bool HostLink::SerialCarrier() const {
 
 std::uint16_t HostLink::Status() {
   if (!IsOpen()) return 0;
-  const std::int64_t now = HostMs();
-  // The door asks after every line; within a few milliseconds of the last
-  // look at the descriptor the answer is taken from that look, so a long
-  // listing costs a few system calls per kilobyte, not per line. A key or
-  // a hang-up is still seen within kStatusReuseMs, and a signalled hang-up
-  // at once.
+  const std::int64_t now = HostCoarseMs();
+  // The door asks after every line, and ten times more for a key; within a
+  // few milliseconds of the last look at the descriptor the answer is taken
+  // from that look, so a long listing costs a few system calls per
+  // kilobyte, not per line. A key or a hang-up is still seen within
+  // kStatusReuseMs (or one tick of the coarse clock, when that is longer),
+  // and a signalled hang-up at once.
   if (!looked_ || now - looked_ms_ >= kStatusReuseMs || now < looked_ms_) {
     Pump();
     WritePending(false);
@@ -551,10 +559,11 @@ void HostLink::SendBlock(std::string_view text) {
     // The run up to the first byte that is not sent as it is goes in one
     // piece; that byte goes through SendChar.
     std::size_t plain = 0;
-    while (plain < text.size()) {
-      const auto c = static_cast<std::uint8_t>(text[plain]);
-      if (c == 0xFF || (options_.utf8 && c >= 0x80)) break;
-      ++plain;
+    if (options_.utf8) {
+      while (plain < text.size() && static_cast<std::uint8_t>(text[plain]) < 0x80) ++plain;
+    } else {
+      const void* ff = std::memchr(text.data(), 0xFF, text.size());
+      plain = ff != nullptr ? static_cast<std::size_t>(static_cast<const char*>(ff) - text.data()) : text.size();
     }
     const std::size_t room = output_.size() < kGatherBytes ? kGatherBytes - output_.size() : 0;
     const std::size_t take = std::min(plain, std::max<std::size_t>(room, 1));

@@ -215,5 +215,9 @@ void ClearHangupSignal();
 // peers and for how long output is gathered (real time, not the door's
 // prompt clock).
 std::int64_t HostMs();
+// The same clock at the resolution of the kernel's tick (a few
+// milliseconds), several times cheaper to read: for the checks made after
+// every line sent that only need to know whether a few milliseconds passed.
+std::int64_t HostCoarseMs();
 
 }  // namespace zr

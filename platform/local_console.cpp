@@ -173,7 +173,7 @@ void LocalConsole::Write(std::string_view text) {
   if (detached_ || text.empty()) return;
   // Gathered, as the caller's link is: one write per few kilobytes, not per
   // line. Whole pieces only, so an escape sequence is never cut in two.
-  if (pending_.empty()) pending_ms_ = HostMs();
+  if (pending_.empty()) pending_ms_ = HostCoarseMs();
   pending_.append(text);
   if (pending_.size() >= kScreenGatherBytes) Flush();
 }
@@ -279,7 +279,7 @@ bool LocalConsole::KeyWaiting() {
   // The door looks for keys after every line: text gathered for a while
   // is shown, so a slow search shows its lines as they are found.
   if (!pending_.empty()) {
-    const std::int64_t now = HostMs();
+    const std::int64_t now = HostCoarseMs();
     if (now - pending_ms_ >= kScreenGatherMs || now < pending_ms_) Flush();
   }
   if (!decoder_.HasKey()) Fill();
