@@ -19,13 +19,24 @@ bool ReadVariableField(WalkContext& ctx, std::int64_t n, std::string& out) {
   out.clear();
   if (n <= 0) return true;
   std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(n, kMaxEntryField));
-  std::array<std::uint8_t, kMaxEntryField> buf{};
-  if (!ctx.file.ReadExact(std::span(buf.data(), want))) return false;
-  out.assign(reinterpret_cast<const char*>(buf.data()), want);
+  out.resize(want);
+  if (!ctx.file.ReadExact(std::span(reinterpret_cast<std::uint8_t*>(out.data()), want))) {
+    out.clear();
+    return false;
+  }
   return ctx.file.Skip(n - static_cast<std::int64_t>(want));
 }
 
-std::string UpperCut(std::string_view s, std::size_t max) { return Cp437Upper(s.substr(0, std::min(s.size(), max))); }
+std::string UpperCut(std::string_view s, std::size_t max) {
+  std::string out;
+  AssignUpperCut(out, s, max);
+  return out;
+}
+
+void AssignUpperCut(std::string& out, std::string_view s, std::size_t max) {
+  out.assign(s.substr(0, std::min(s.size(), max)));
+  Cp437UpperInPlace(out);
+}
 
 std::string Cut(std::string_view s, std::size_t max) { return std::string(s.substr(0, std::min(s.size(), max))); }
 

@@ -39,6 +39,11 @@ struct WalkState {
   // ZIP: the local header just handed back (-1 after any other record), from
   // which the walk may resume at the central directory's next member.
   std::int64_t zip_last_local = -1;
+  // ZIP: where the central directory index was last found, as the next
+  // look-up usually wants the entry after it.
+  std::size_t zip_index_hint = 0;
+  // ZIP: the stored name of the record being read (its room reused).
+  std::string zip_stored_name;
 };
 
 struct WalkContext {
@@ -87,6 +92,8 @@ bool SeekCurrent(WalkContext& ctx);
 bool ReadVariableField(WalkContext& ctx, std::int64_t n, std::string& out);
 // Upper-cases (CP437) and cuts to max.
 std::string UpperCut(std::string_view s, std::size_t max);
+// The same into out, whose room is kept from entry to entry.
+void AssignUpperCut(std::string& out, std::string_view s, std::size_t max);
 // Cuts to max.
 std::string Cut(std::string_view s, std::size_t max);
 // Adds an entry's sizes to the totals.

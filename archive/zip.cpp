@@ -92,20 +92,26 @@ bool ReadStoredName(WalkContext& ctx, std::uint16_t n, std::string& stored) {
 // so that upper-casing and cutting work on characters, as for host names.
 // Then '/' becomes '\'; Name is the part after the last '\' or ':', Path
 // the part before it with a '\' at its end ("\" when there is none).
-void SetStoredName(ArchiveEntry& entry, std::string stored, std::uint16_t n, std::uint16_t flags) {
+void SetStoredName(ArchiveEntry& entry, std::string& stored, std::uint16_t n, std::uint16_t flags) {
   if (std::optional<std::string> unicode = UnicodePath(entry.Extra, stored, n == stored.size())) {
     stored = Utf8ToCp437(*unicode);
   } else if (flags & kFlagUtf8) {
     stored = Utf8ToCp437(stored);
   }
-  for (char& c : stored) {
+  std::size_t cut = std::string::npos;
+  for (std::size_t i = 0; i < stored.size(); ++i) {
+    char& c = stored[i];
     if (c == '/') c = '\\';
+    if (c == '\\' || c == ':') cut = i;
   }
-  auto cut = stored.find_last_of("\\:");
-  std::string dir = cut == std::string::npos ? std::string(1, '\\') : stored.substr(0, cut + 1);
-  std::string name = cut == std::string::npos ? stored : stored.substr(cut + 1);
-  entry.Name = UpperCut(name, kMaxEntryName);
-  entry.Path = UpperCut(dir, kMaxEntryPath);
+  const std::string_view whole(stored);
+  const std::string_view name = cut == std::string::npos ? whole : whole.substr(cut + 1);
+  AssignUpperCut(entry.Name, name, kMaxEntryName);
+  if (cut == std::string::npos) {
+    entry.Path.assign(1, '\\');
+  } else {
+    AssignUpperCut(entry.Path, whole.substr(0, cut + 1), kMaxEntryPath);
+  }
   // A name that ends in a separator is a directory entry, not a member.
   entry.IsDirectory = !stored.empty() && name.empty();
 }
@@ -191,10 +197,10 @@ bool LocalHeader(WalkContext& ctx, ArchiveEntry& entry) {
   if (!r.ok()) return false;
 
   ClearTexts(entry);
-  std::string stored;
+  std::string& stored = ctx.state.zip_stored_name;
   if (!ReadStoredName(ctx, n, stored)) return false;
   if (e > 0 && !ReadVariableField(ctx, e, entry.Extra)) return false;
-  SetStoredName(entry, std::move(stored), n, flags);
+  SetStoredName(entry, stored, n, flags);
 
   std::uint64_t packed = packed32, unpacked = unpacked32;
   bool zip64 = false;
@@ -213,7 +219,7 @@ bool LocalHeader(WalkContext& ctx, ArchiveEntry& entry) {
   const bool descriptor = (flags & kFlagDataDescriptor) != 0;
   const bool maybe_directory = !entry.IsDirectory && packed == 0 && unpacked == 0;
   if (descriptor || packed32 == kPlaceholder || unpacked32 == kPlaceholder || maybe_directory) {
-    if (const ZipCentralInfo* info = CentralIndex(ctx) ? ctx.state.zip_index->Find(entry.HeaderPos) : nullptr) {
+    if (const ZipCentralInfo* info = CentralIndex(ctx) ? ctx.state.zip_index->Find(entry.HeaderPos, ctx.state.zip_index_hint) : nullptr) {
       if (descriptor || packed32 == kPlaceholder || unpacked32 == kPlaceholder) {
         packed = info->packed;
         unpacked = info->unpacked;
@@ -278,11 +284,11 @@ bool CentralEntry(WalkContext& ctx, ArchiveEntry& entry) {
   entry.RecordLength = static_cast<std::int64_t>(kCenSize) + n + e + c;
   ctx.state.CurrentPos = entry.HeaderPos + entry.RecordLength;
   ClearTexts(entry);
-  std::string stored;
+  std::string& stored = ctx.state.zip_stored_name;
   if (!ReadStoredName(ctx, n, stored)) return false;
   if (e > 0 && !ReadVariableField(ctx, e, entry.Extra)) return false;
   if (c > 0 && !ReadVariableField(ctx, c, entry.Comment)) return false;
-  SetStoredName(entry, std::move(stored), n, flags);
+  SetStoredName(entry, stored, n, flags);
   entry.IsDirectory = entry.IsDirectory || ZipEntryIsDirectory({}, external);
   Zip64Sizes z = ApplyZip64Extra(entry.Extra, unpacked32, packed32);
   entry.UnpackedSize = z.unpacked;

@@ -189,8 +189,10 @@ std::shared_ptr<const ZipCentralIndex> ZipCentralIndex::Load(ArchiveFile& file) 
   }
   if (index->entries_.empty()) return nullptr;
   index->directory_start_ = dir_start;
-  std::stable_sort(index->entries_.begin(), index->entries_.end(),
-                   [](const ZipCentralInfo& a, const ZipCentralInfo& b) { return a.local_pos < b.local_pos; });
+  const auto by_local_pos = [](const ZipCentralInfo& a, const ZipCentralInfo& b) { return a.local_pos < b.local_pos; };
+  if (!std::is_sorted(index->entries_.begin(), index->entries_.end(), by_local_pos)) {
+    std::stable_sort(index->entries_.begin(), index->entries_.end(), by_local_pos);
+  }
   return index;
 }
 
@@ -198,6 +200,16 @@ const ZipCentralInfo* ZipCentralIndex::Find(std::int64_t pos) const {
   auto it = std::lower_bound(entries_.begin(), entries_.end(), pos,
                              [](const ZipCentralInfo& e, std::int64_t p) { return e.local_pos < p; });
   return it != entries_.end() && it->local_pos == pos ? &*it : nullptr;
+}
+
+const ZipCentralInfo* ZipCentralIndex::Find(std::int64_t pos, std::size_t& hint) const {
+  // The first of equal positions, as the search below finds it.
+  if (hint < entries_.size() && entries_[hint].local_pos == pos && (hint == 0 || entries_[hint - 1].local_pos < pos)) {
+    return &entries_[hint++];
+  }
+  const ZipCentralInfo* found = Find(pos);
+  if (found != nullptr) hint = static_cast<std::size_t>(found - entries_.data()) + 1;
+  return found;
 }
 
 const ZipCentralInfo* ZipCentralIndex::NextAfter(std::int64_t pos) const {

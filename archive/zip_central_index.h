@@ -48,6 +48,10 @@ class ZipCentralIndex {
 
   // The entry whose local header is at pos, or nullptr.
   const ZipCentralInfo* Find(std::int64_t pos) const;
+  // The same, trying the entry at hint first (a walk in file order finds
+  // each member right after the one before); hint then points past the
+  // entry found.
+  const ZipCentralInfo* Find(std::int64_t pos, std::size_t& hint) const;
   // The first entry whose local header lies after pos, or nullptr.
   const ZipCentralInfo* NextAfter(std::int64_t pos) const;
   // Where the central directory begins in the file.

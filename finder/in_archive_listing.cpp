@@ -8,8 +8,6 @@
 #include "finder/date_picture.h"
 #include "finder/listing_text.h"
 #include "finder/mask_match.h"
-#include "platform/blanks.h"
-#include "platform/line_editor.h"
 #include "platform/dos_time.h"
 
 namespace zr::finder {
@@ -24,22 +22,62 @@ constexpr std::size_t kSizeWidth = 7;
 
 bool InRange(std::uint8_t k, int lo, int hi) { return k >= lo && k <= hi; }
 
-std::string MemberDate(const Door& door, const ArchiveEntry& e) {
-  DosDateTime dt = UnpackDosDateTime(e.DateTime);
-  return FormatDatePicture(door.cfg.DateFormat, dt.day, dt.month, dt.year);
-}
+// The member lines of one archive. Everything but the member's name, size
+// and date is the same for every member, so it is put together once; the
+// date picture is filled once per date (the members of an archive mostly
+// share a few), and each line is written into a buffer that keeps its room.
+class MemberLines {
+ public:
+  MemberLines(const Door& door, const AreaPathRecord& area, bool listing) : door_(door) {
+    head_ = door.Code(ColourRole::InArcFiles);
+    if (listing) head_ += ' ';
+    after_name_ = listing ? " " : "  ";
+    after_name_ += door.Code(ColourRole::InArcFileSize);
+    after_size_ = " " + door.Code(ColourRole::InArcFileDate);
+    tail_ = door.Code(ColourRole::InArcComments) + "  " + door.st.ContinuationIndent;
+    if (listing) {
+      tail_ += door.cfg.InArcCommentText;
+    } else if (door.cfg.MaxSecLevel > 0 && area.AreaSecurity() > door.st.CallerLevel) {
+      tail_ += door.Code(ColourRole::Error) + door.cfg.LowSecText;
+    } else {
+      tail_ += door.Code(ColourRole::NormalComments) + std::string(kContainedIn) + door.Code(ColourRole::NormalFiles) +
+               HarmlessName(ShownFileName(door.st.CurrentFileName));
+    }
+    tail_ += kLfCr;
+  }
 
-// Name, size and date: the first three columns of both member lines.
-std::string MemberColumns(const Door& door, const ArchiveEntry& e, bool listing) {
-  std::string s = door.Code(ColourRole::InArcFiles);
-  if (listing) s += ' ';
-  s += PadRight(HarmlessName(ShownFileName(e.Name)), kMaxFileNameLength);
-  s += listing ? " " : "  ";
-  s += door.Code(ColourRole::InArcFileSize) + PadLeft(FitSize(e.UnpackedSize, kSizeWidth), kSizeWidth) + " ";
-  s += door.Code(ColourRole::InArcFileDate) + MemberDate(door, e);
-  s += door.Code(ColourRole::InArcComments) + "  " + door.st.ContinuationIndent;
-  return s;
-}
+  void Build(const ArchiveEntry& e, std::string& line) {
+    line.clear();
+    line += head_;
+    AppendNameColumn(line, e.Name, kMaxFileNameLength);
+    line += after_name_;
+    AppendSizeColumn(line, e.UnpackedSize, kSizeWidth);
+    line += after_size_;
+    line += Date(e.DateTime);
+    line += tail_;
+  }
+
+ private:
+  const std::string& Date(std::uint32_t date_time) {
+    const std::uint32_t date = date_time >> 16;
+    if (!date_known_ || date != date_) {
+      DosDateTime dt = UnpackDosDateTime(date_time);
+      date_text_ = FormatDatePicture(door_.cfg.DateFormat, dt.day, dt.month, dt.year);
+      date_ = date;
+      date_known_ = true;
+    }
+    return date_text_;
+  }
+
+  const Door& door_;
+  std::string head_;        // colour, and the blank before the name in the full listing
+  std::string after_name_;  // blanks and the size colour
+  std::string after_size_;  // a blank and the date colour
+  std::string tail_;        // from the comment colour to the line end
+  bool date_known_ = false;
+  std::uint32_t date_ = 0;
+  std::string date_text_;
+};
 
 // Closes the archive whichever way ShowArchiveMembers is left: the door's
 // exit runs the FILES.BBS closer, which now closes the archive first.
@@ -88,19 +126,6 @@ bool ListedMember(const ArchiveEntry& e) {
   }
 }
 
-std::string SearchMemberLine(const Door& door, const AreaPathRecord& area, const ArchiveEntry& e) {
-  std::string s = MemberColumns(door, e, false);
-  if (door.cfg.MaxSecLevel > 0 && area.AreaSecurity() > door.st.CallerLevel) {
-    return s + door.Code(ColourRole::Error) + door.cfg.LowSecText + std::string(kLfCr);
-  }
-  return s + door.Code(ColourRole::NormalComments) + std::string(kContainedIn) + door.Code(ColourRole::NormalFiles) +
-         HarmlessName(ShownFileName(door.st.CurrentFileName)) + std::string(kLfCr);
-}
-
-std::string ListingMemberLine(const Door& door, const ArchiveEntry& e) {
-  return MemberColumns(door, e, true) + door.cfg.InArcCommentText + std::string(kLfCr);
-}
-
 void ShowArchiveMembers(Door& door, const AreaPathRecord& area, archive::ArchiveReader& reader) {
   DoorState& st = door.st;
   if (!st.IncludeInArc) return;
@@ -113,17 +138,13 @@ void ShowArchiveMembers(Door& door, const AreaPathRecord& area, archive::Archive
   if (st.ArchiveFileName.empty()) return;
   if (!reader.OpenArchive(area.FilesPath() + st.ArchiveFileName)) return;
   OpenArchiveGuard guard(door, reader);
+  MemberLines lines(door, area, !st.SearchMode);
   ArchiveEntry e;
   while (reader.NextArchiveEntry(e)) {
     if (!ListedMember(e)) continue;
-    std::string line;
-    if (st.SearchMode) {
-      if (!MaskMatch(st.SearchText, e.Name)) continue;
-      line = SearchMemberLine(door, area, e);
-    } else {
-      line = ListingMemberLine(door, e);
-    }
-    if (!door.SendLine(std::move(line), true)) {
+    if (st.SearchMode && !MaskMatch(st.SearchText, e.Name)) continue;
+    lines.Build(e, st.LineBuffer);
+    if (!door.SendPagedLine(true)) {
       reader.CloseArchive();
       door.EndNormally();
     }

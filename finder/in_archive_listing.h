@@ -22,10 +22,6 @@ inline constexpr std::string_view kContainedIn = "CONTAINED IN --> ";
 // 100-151, 200-251). Directory entries and members without a name get none.
 bool ListedMember(const archive::ArchiveEntry& e);
 
-// The member line of search mode, and of the full archive listing.
-std::string SearchMemberLine(const Door& door, const AreaPathRecord& area, const archive::ArchiveEntry& e);
-std::string ListingMemberLine(const Door& door, const archive::ArchiveEntry& e);
-
 // ShowArchiveMembers for the entry in hand (DoorState's ArchiveFileName in
 // the area's FilesPath), with the door's own reader or a given one. The
 // archive is closed on every way out, the door's exits included.

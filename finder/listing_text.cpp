@@ -1,6 +1,9 @@
 // Caller-safe names and comments, and sizes that fit their column.
 #include "finder/listing_text.h"
 
+#include <algorithm>
+#include <charconv>
+
 namespace zr::finder {
 namespace {
 
@@ -24,11 +27,19 @@ std::size_t ColourSequenceLength(std::string_view s) {
 }  // namespace
 
 std::string HarmlessName(std::string_view name) {
-  std::string out(name);
-  for (char& c : out) {
-    if (IsControl(static_cast<unsigned char>(c))) c = kShownAs;
-  }
+  std::string out;
+  AppendNameColumn(out, name, name.size());
   return out;
+}
+
+void AppendNameColumn(std::string& out, std::string_view name, std::size_t width) {
+  const std::size_t n = std::min(name.size(), width);
+  const std::size_t at = out.size();
+  out.append(name.data(), n);
+  for (std::size_t i = at; i < out.size(); ++i) {
+    if (IsControl(static_cast<unsigned char>(out[i]))) out[i] = kShownAs;
+  }
+  out.append(width - n, ' ');
 }
 
 std::string HarmlessComment(std::string_view comment, bool colour) {
@@ -61,6 +72,21 @@ std::string FitSize(std::uint64_t size, std::size_t width) {
     if (text.size() <= width) return text;
   }
   return text;  // beyond what any file system holds in 7 places
+}
+
+void AppendSizeColumn(std::string& out, std::uint64_t size, std::size_t width) {
+  // Sizes that fit in bytes, the usual case, are written without a copy.
+  char digits[24];
+  const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, size);
+  const auto n = static_cast<std::size_t>(end - digits);
+  if (ec == std::errc() && n <= width) {
+    out.append(width - n, ' ');
+    out.append(digits, n);
+    return;
+  }
+  const std::string text = FitSize(size, width);
+  if (text.size() < width) out.append(width - text.size(), ' ');
+  out += text;
 }
 
 }  // namespace zr::finder

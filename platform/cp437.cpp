@@ -88,8 +88,12 @@ unsigned char Cp437Upper(unsigned char c) { return kUpper[c]; }
 
 std::string Cp437Upper(std::string_view s) {
   std::string out(s);
-  for (auto& ch : out) ch = static_cast<char>(kUpper[static_cast<unsigned char>(ch)]);
+  Cp437UpperInPlace(out);
   return out;
+}
+
+void Cp437UpperInPlace(std::string& s) {
+  for (auto& ch : s) ch = static_cast<char>(kUpper[static_cast<unsigned char>(ch)]);
 }
 
 bool Cp437ContainsUpper(std::string_view text, std::string_view upper) {
