@@ -225,6 +225,54 @@ TEST(ZipWalk, DataDescriptorSizesComeFromTheCentralDirectory) {
   EXPECT_EQ(w.entries[2].Record, EntryRecord::kZipCentral);
 }
 
+// The central directory's entries in reverse order (the end record's
+// offsets stay right: only the entries trade places).
+Bytes ReverseCentralDirectory(Bytes zip) {
+  const std::size_t end = zip.size() - 22;
+  auto le = [&](std::size_t at, int n) {
+    std::uint32_t v = 0;
+    for (int i = n - 1; i >= 0; --i) v = v << 8 | zip[at + static_cast<std::size_t>(i)];
+    return v;
+  };
+  const std::size_t start = le(end + 16, 4);
+  std::vector<Bytes> entries;
+  for (std::size_t at = start; at < end;) {
+    const std::size_t len = 46 + le(at + 28, 2) + le(at + 30, 2) + le(at + 32, 2);
+    entries.emplace_back(zip.begin() + static_cast<std::ptrdiff_t>(at), zip.begin() + static_cast<std::ptrdiff_t>(at + len));
+    at += len;
+  }
+  std::size_t at = start;
+  for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+    std::copy(it->begin(), it->end(), zip.begin() + static_cast<std::ptrdiff_t>(at));
+    at += it->size();
+  }
+  return zip;
+}
+
+// Streamed members take their sizes from their own central entry, whichever
+// order the central directory lists them in.
+TEST(ZipWalk, EachStreamedMemberFindsItsOwnCentralEntry) {
+  std::vector<ZipMember> m;
+  for (std::uint32_t i = 0; i < 6; ++i) {
+    m.push_back({.name = "part" + std::to_string(i) + ".bin", .flags = 0x0008, .crc = 0x1000 + i, .packed = 3 + i,
+                 .unpacked = 100 + i, .sizes_in_descriptor = true});
+  }
+  for (bool reversed : {false, true}) {
+    SCOPED_TRACE(reversed ? "central directory reversed" : "central directory in order");
+    const Bytes zip = reversed ? ReverseCentralDirectory(ZipArchive(m)) : ZipArchive(m);
+    Walk w = WalkBytes(zip, "T.ZIP");
+    ASSERT_EQ(w.entries.size(), 2 * m.size() + 1);
+    for (std::uint32_t i = 0; i < m.size(); ++i) {
+      EXPECT_EQ(w.entries[i].Name, "PART" + std::to_string(i) + ".BIN");
+      EXPECT_EQ(w.entries[i].PackedSize, 3 + i);
+      EXPECT_EQ(w.entries[i].UnpackedSize, 100 + i);
+      EXPECT_EQ(w.entries[i].Crc, 0x1000 + i);
+    }
+    const std::size_t last_central = reversed ? m.size() : 2 * m.size() - 1;
+    EXPECT_EQ(w.entries[last_central].Name, "PART5.BIN");
+  }
+}
+
 TEST(ZipWalk, EmptyStreamedMemberWithoutCentralDirectoryIsFollowed) {
   std::vector<ZipMember> m = {
       {.name = "streamed.txt", .flags = 0x0008, .packed = 0, .unpacked = 0, .sizes_in_descriptor = true},

@@ -78,6 +78,7 @@ struct ZipMember {
   std::uint64_t unpacked64 = 0; // not 0: the unpacked size the Zip64 extras give
   std::uint16_t made_by = 20;   // version made by (high byte: 3 for Unix)
   std::size_t junk_after = 0;   // stray bytes after the member's data
+  std::uint16_t date = kDate;   // DOS date, local header and central entry
 };
 
 inline std::string Zip64Extra(std::uint64_t unpacked, std::uint64_t packed) {
@@ -109,7 +110,7 @@ inline Bytes ZipArchive(const std::vector<ZipMember>& members, std::string_view 
         .le16(m.flags)            // general-purpose flags
         .le16(m.method)           // method
         .le16(kTime)              // DOS time
-        .le16(kDate)              // DOS date
+        .le16(m.date)             // DOS date
         .le32(lc)                 // CRC-32
         .le32(lp)                 // compressed size
         .le32(lu)                 // uncompressed size
@@ -136,7 +137,7 @@ inline Bytes ZipArchive(const std::vector<ZipMember>& members, std::string_view 
         .le16(m.flags)
         .le16(m.method)
         .le16(kTime)
-        .le16(kDate)
+        .le16(m.date)
         .le32(m.crc)
         .le32(cp)
         .le32(cu)

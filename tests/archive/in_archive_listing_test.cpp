@@ -160,6 +160,27 @@ TEST_F(MemberLines, DatePictureAndCommentText) {
   EXPECT_EQ(Shown(), " A.TXT              1 15/03/1994  (in archive)\n");
 }
 
+// Each member shows its own date and size, also when the dates change
+// back and forth and when a date is not a calendar date (blanks); sizes on
+// both sides of what fits the column in bytes.
+TEST_F(MemberLines, EveryMemberShowsItsOwnDateAndSize) {
+  constexpr std::uint16_t k1999 = (19 << 9) | (12 << 5) | 31;
+  constexpr std::uint16_t kFeb30 = (20 << 9) | (2 << 5) | 30;
+  bytes = ZipArchive({{.name = "a", .packed = 0, .unpacked = 9'999'999, .date = kDate},
+                      {.name = "b", .packed = 0, .unpacked = 10'000'000, .date = k1999},
+                      {.name = "c", .packed = 0, .unpacked = 0, .date = k1999},
+                      {.name = "d", .packed = 1, .unpacked = 1, .date = kFeb30},
+                      {.name = "e", .packed = 1, .unpacked = 123, .date = kDate}});
+  door.st.ContinuationIndent = "";
+  ShowArchiveMembers(door, area, reader);
+  EXPECT_EQ(Shown(),
+            " A            9999999 03-15-94  \xF7\xF7\n"
+            " B              9766K 12-31-99  \xF7\xF7\n"
+            " C                  0 12-31-99  \xF7\xF7\n"
+            " D                  1   -  -    \xF7\xF7\n"
+            " E                123 03-15-94  \xF7\xF7\n");
+}
+
 // Member names longer than 12 characters (a UTF-8 name that is 13 in CP437,
 // a name from a directory, a ZOO long name) are matched whole and shown cut
 // to 12, so the columns stay.

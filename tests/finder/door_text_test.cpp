@@ -9,6 +9,7 @@
 #include "finder/dialogue.h"
 #include "finder/listing_text.h"
 #include "finder/mask_match.h"
+#include "platform/blanks.h"
 #include "platform/dos_time.h"
 
 namespace zr::finder {
@@ -138,7 +139,14 @@ TEST(FitSize, Table) {
       {10240000000000000, "9536744G"},  // nothing fits: the shortest form
       {18446744073709551615u, "17179869184G"},
   };
-  for (const Case& c : cases) EXPECT_EQ(FitSize(c.size, 7), c.text) << c.size;
+  for (const Case& c : cases) {
+    EXPECT_EQ(FitSize(c.size, 7), c.text) << c.size;
+    // The size column: the same text right-aligned in 7 places, after what
+    // the line holds already (a text wider than 7 is not cut).
+    std::string column = "x";
+    AppendSizeColumn(column, c.size, 7);
+    EXPECT_EQ(column, "x" + PadLeft(c.text, 7)) << c.size;
+  }
 }
 
 TEST(HarmlessText, NamesAndComments) {
@@ -164,7 +172,14 @@ TEST(HarmlessText, NamesAndComments) {
   for (const Case& c : cases) {
     EXPECT_EQ(HarmlessName(c.text), c.name) << c.text;
     EXPECT_EQ(HarmlessComment(c.text, c.colour), c.comment) << c.text;
+    // The name column: the first 12 characters made harmless, filled to 12.
+    std::string column = "x";
+    AppendNameColumn(column, c.text, 12);
+    EXPECT_EQ(column, "x" + PadRight(HarmlessName(std::string_view(c.text).substr(0, 12)), 12)) << c.text;
   }
+  std::string column;
+  AppendNameColumn(column, std::string_view("A\0B", 3), 4);
+  EXPECT_EQ(column, "A_B ");
 }
 
 }  // namespace
