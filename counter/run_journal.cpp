@@ -53,7 +53,9 @@ class Out {
   std::vector<std::uint8_t>& b_;
 };
 
-std::uint64_t Check(std::span<const std::uint8_t> bytes, std::uint64_t seed) {
+}  // namespace
+
+std::uint64_t JournalCheck(std::span<const std::uint8_t> bytes, std::uint64_t seed) {
   ContentHash h;
   std::uint8_t s[8];
   for (int i = 0; i < 8; ++i) s[i] = static_cast<std::uint8_t>(seed >> (8 * i));
@@ -61,6 +63,8 @@ std::uint64_t Check(std::span<const std::uint8_t> bytes, std::uint64_t seed) {
   h.Add(bytes);
   return h.Value();
 }
+
+namespace {
 
 // One area record at the reader's place; nullopt when cut short or damaged.
 std::optional<JournalArea> ParseArea(ByteReader& r, std::span<const std::uint8_t> bytes, std::uint64_t head_check) {
@@ -74,7 +78,7 @@ std::optional<JournalArea> ParseArea(ByteReader& r, std::span<const std::uint8_t
   if (!r.ok()) return std::nullopt;
   const std::size_t end = r.pos();
   const std::uint64_t check = r.le64();
-  if (!r.ok() || check != Check(bytes.subspan(start, end - start), head_check)) return std::nullopt;
+  if (!r.ok() || check != JournalCheck(bytes.subspan(start, end - start), head_check)) return std::nullopt;
   return a;
 }
 
@@ -165,7 +169,7 @@ std::vector<std::uint8_t> EncodeJournalHead(const Journal& j) {
   const std::size_t downloads = std::min(j.downloads.size(), kMaxDownloads);
   o.le(downloads, 2);
   for (std::size_t i = 0; i < downloads; ++i) o.str(std::string_view(j.downloads[i]).substr(0, kMaxDownloadPath));
-  o.le(Check(b, 0), 8);
+  o.le(JournalCheck(b, 0), 8);
   return b;
 }
 
@@ -177,7 +181,7 @@ std::vector<std::uint8_t> EncodeJournalArea(const JournalArea& a, std::uint64_t 
   std::vector<std::uint8_t> b;
   Out o(b);
   o.u8(kAreaTag).le(a.number, 4).str(a.bbs_path).le(a.listing.size, 8).le(a.listing.hash, 8);
-  o.le(Check(b, head_check), 8);
+  o.le(JournalCheck(b, head_check), 8);
   return b;
 }
 
@@ -211,7 +215,7 @@ std::optional<Journal> ParseJournal(std::span<const std::uint8_t> bytes) {
   if (!r.ok()) return std::nullopt;
   const std::size_t head_end = r.pos();
   const std::uint64_t head_check = r.le64();
-  if (!r.ok() || head_check != Check(bytes.first(head_end), 0)) return std::nullopt;
+  if (!r.ok() || head_check != JournalCheck(bytes.first(head_end), 0)) return std::nullopt;
   while (r.remaining() != 0) {
     std::optional<JournalArea> a = ParseArea(r, bytes, head_check);
     if (!a) break;  // a record cut short by a crash: the records end here

@@ -95,6 +95,9 @@ std::uint64_t BoardFingerprint(const LogSettings& logs, std::string_view databas
 // The bytes of a journal's head, and of one area record after that head.
 std::vector<std::uint8_t> EncodeJournalHead(const Journal& j);
 std::vector<std::uint8_t> EncodeJournalArea(const JournalArea& a, std::uint64_t head_check);
+// The check of a head (seed 0) or of an area record (seeded with its
+// head's check) over the bytes before it.
+std::uint64_t JournalCheck(std::span<const std::uint8_t> bytes, std::uint64_t seed);
 // The check a head's bytes end with (what area records are seeded with).
 std::uint64_t HeadCheck(std::span<const std::uint8_t> head);
 

@@ -19,7 +19,7 @@ root=$PWD
 jobs=${ZR_JOBS:-4}
 seconds=${1:-}
 runs=${ZR_FUZZ_RUNS:-4000}
-targets=${ZR_FUZZ_TARGETS:-archive files_bbs listing_rewrite area_file drop_files log_lines keys telnet}
+targets=${ZR_FUZZ_TARGETS:-archive files_bbs listing_rewrite area_file drop_files log_lines journal keys telnet}
 
 cxx=${CXX:-}
 if [ -z "$cxx" ] || ! "$cxx" --version 2>/dev/null | grep -q clang; then
@@ -42,6 +42,7 @@ seeds() {
     area_file) echo "$t/board/files_ra fuzz/seeds/area_file" ;;
     drop_files) echo "$t/board/dorinfo fuzz/seeds/drop_files" ;;
     log_lines) echo "$t/board/logs fuzz/seeds/log_lines" ;;
+    journal) echo "fuzz/seeds/journal" ;;
     keys) echo "fuzz/seeds/keys" ;;
     telnet) echo "fuzz/seeds/telnet" ;;
   esac

@@ -52,6 +52,7 @@ Snapshot Take(const fs::path& root) {
 }
 
 const char* const kModes[] = {"eio", "enospc", "kill-before", "kill-after"};
+constexpr std::string_view kJournalResumedText = "Finishing the interrupted run from ZRT.JNL";
 
 // One program on one small board.
 struct Case {
@@ -296,7 +297,7 @@ TEST_P(FaultMatrix, EveryFileOldOrNewAndEveryFailureReported) {
           ADD_FAILURE() << rel << " after the rerun: not the fault-free counters\n" << got;
         }
         for (const auto& rel : c.gone) EXPECT_FALSE(d.exists(rel)) << rel << " left after the rerun";
-        const bool resumed = rerun.err.find("interrupted run") != std::string::npos;
+        const bool resumed = rerun.err.find(kJournalResumedText) != std::string::npos;
         what += rerun.exit_code != 0 ? ", rerun failed" : wrong != 0 ? ", rerun: " + std::to_string(wrong) + " listing(s) wrong" :
                 resumed ? ", rerun finished it: all counted once" : ", rerun: all counted once";
       }
@@ -308,6 +309,140 @@ TEST_P(FaultMatrix, EveryFileOldOrNewAndEveryFailureReported) {
   for (std::size_t i = 0; i < outcomes.size(); ++i) {
     std::printf("| %s | %zu %s | %s | %s |\n", c.name.c_str(), i / std::size(kModes) + 1, outcomes[i].call.c_str(),
                 outcomes[i].mode.c_str(), outcomes[i].what.c_str());
+  }
+}
+
+// The zrt journal end to end, on the matrix's board: the calls of a clean
+// run (counted by the fault library) pick the place of each fault.
+class ZrtJournal : public ::testing::Test {
+ protected:
+  void SetUp() override {
+#if ZR_FAULTS_UNDER_SANITIZER
+    GTEST_SKIP() << "the fault library is not preloaded into sanitized programs (run in the release pass)";
+#endif
+    TempBoard clean;
+    auto [exe, o] = ZrtBoard(clean);
+    const fs::path log = clean.path().parent_path() / (clean.path().filename().string() + ".calls");
+    o.env.push_back({"LD_PRELOAD", FAULT_LIB});
+    o.env.push_back({"ZR_FAULT_LOG", log.string()});
+    ASSERT_EQ(test::RunProgram(exe, o).exit_code, 0);
+    calls_ = Lines(test::ReadHostFile(log));
+    fs::remove(log);
+    for (const char* rel : {"files/util/FILES.BBS", "files/games/FILES.BBS", "bbs/ZRT.SPT"}) want_[rel] = clean.read(rel);
+  }
+
+  // The number (from 1) of the first call of a kind after call `after`.
+  std::size_t CallAfter(std::string_view kind, std::size_t after) const {
+    for (std::size_t n = after + 1; n <= calls_.size(); ++n) {
+      if (calls_[n - 1] == kind) return n;
+    }
+    ADD_FAILURE() << "no " << kind << " after call " << after;
+    return calls_.size();
+  }
+
+  // Lays out the board on the first run only.
+  RunResult Run(TempBoard& d, std::size_t fault_at = 0, const char* mode = "") {
+    if (!d.exists("bin/zrt")) laid_ = ZrtBoard(d);
+    auto [exe, o] = laid_;
+    if (fault_at != 0) {
+      o.env.push_back({"LD_PRELOAD", FAULT_LIB});
+      o.env.push_back({"ZR_FAULT_AT", std::to_string(fault_at)});
+      o.env.push_back({"ZR_FAULT_MODE", mode});
+    }
+    return test::RunProgram(exe, o);
+  }
+
+  void ExpectFaultFree(TempBoard& d) {
+    for (const auto& [rel, bytes] : want_) EXPECT_EQ(d.read(rel), bytes) << rel;
+    EXPECT_FALSE(d.exists("bbs/ZRT.JNL"));
+  }
+
+  std::vector<std::string> calls_;
+  std::map<std::string, std::string> want_;
+  std::pair<std::string, RunOptions> laid_;
+};
+
+// Killed just after the first area's new listing took its place: the
+// second listing and the save point are old, the journal is there; the
+// next run finishes the first run and counts nothing twice. A download
+// logged in between waits for the run after that.
+TEST_F(ZrtJournal, RunKilledMidUpdateIsFinishedByTheNextRun) {
+  TempBoard d;
+  // The last call of the first area: the rename before the second's open.
+  const std::size_t rename = CallAfter("open", CallAfter("link", 0)) - 1;
+  ASSERT_EQ(calls_.at(rename - 1), "rename");
+  const RunResult cut = Run(d, rename, "kill-after");
+  ASSERT_NE(cut.signal, 0);
+  EXPECT_EQ(d.read("files/util/FILES.BBS"), want_["files/util/FILES.BBS"]);
+  EXPECT_EQ(d.read("files/games/FILES.BBS"), "DOOM.ZIP [01] Shooter\r\nARJ.EXE  [00] Copy\r\n");
+  EXPECT_FALSE(d.exists("bbs/ZRT.SPT"));
+  EXPECT_TRUE(d.exists("bbs/ZRT.JNL"));
+
+  const std::string log = d.read("bbs/SYSTEM.LOG");
+  d.write("bbs/SYSTEM.LOG", log + "01-Feb-91 10:08  Download-Z C:\\FILES\\GAMES\\DOOM.ZIP\r\n");
+  const RunResult resumed = Run(d);
+  EXPECT_EQ(resumed.exit_code, 0) << resumed.err;
+  EXPECT_THAT(resumed.err, ::testing::HasSubstr(std::string(kJournalResumedText)));
+  ExpectFaultFree(d);
+
+  const RunResult next = Run(d);
+  EXPECT_EQ(next.exit_code, 0) << next.err;
+  EXPECT_THAT(next.err, ::testing::Not(::testing::HasSubstr(std::string(kJournalResumedText))));
+  EXPECT_THAT(d.read("files/games/FILES.BBS"), ::testing::HasSubstr("DOOM.ZIP     [03] Shooter"));
+  EXPECT_THAT(d.read("files/util/FILES.BBS"), ::testing::HasSubstr("PKZ.EXE      [10]"));
+}
+
+// A full disk while the second area's listing is written ends the run with
+// its message and code; the journal it leaves is finished by the next run.
+// An I/O error there passes the area over (8) and keeps the journal for it.
+TEST_F(ZrtJournal, JournalOfAFailedWriteIsFinishedByTheNextRun) {
+  const std::size_t second_listing_write = CallAfter("write", CallAfter("link", 0));
+  const struct {
+    const char* mode;
+    int code;
+    const char* message;
+  } cases[] = {
+      {"enospc", 16, "Unable to write FILES.ZRT"},
+      {"eio", 8, "passed over: unable to write FILES.ZRT"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    TempBoard d;
+    const RunResult failed = Run(d, second_listing_write, c.mode);
+    EXPECT_EQ(failed.exit_code, c.code) << failed.err;
+    EXPECT_THAT(failed.err, ::testing::HasSubstr(c.message));
+    EXPECT_EQ(d.read("files/util/FILES.BBS"), want_["files/util/FILES.BBS"]);
+    EXPECT_EQ(d.read("files/games/FILES.BBS"), "DOOM.ZIP [01] Shooter\r\nARJ.EXE  [00] Copy\r\n");
+    EXPECT_TRUE(d.exists("bbs/ZRT.JNL"));
+    const RunResult resumed = Run(d);
+    EXPECT_EQ(resumed.exit_code, 0) << resumed.err;
+    EXPECT_THAT(resumed.err, ::testing::HasSubstr(std::string(kJournalResumedText)));
+    ExpectFaultFree(d);
+  }
+}
+
+// A journal whose head is damaged stops the run before anything changes:
+// which listings it had done cannot be known.
+TEST_F(ZrtJournal, UnreadableJournalStopsTheRunAndChangesNothing) {
+  TempBoard d;
+  ASSERT_NE(Run(d, CallAfter("open", CallAfter("link", 0)) - 1, "kill-after").signal, 0);
+  std::string jnl = d.read("bbs/ZRT.JNL");
+  ASSERT_GT(jnl.size(), 30u);
+  for (const std::string& bad : {jnl.substr(0, 20), std::string("not a journal"), [&] {
+         std::string flipped = jnl;
+         flipped[25] = static_cast<char>(flipped[25] ^ 0x40);  // inside the head
+         return flipped;
+       }()}) {
+    d.write("bbs/ZRT.JNL", bad);
+    const std::string util = d.read("files/util/FILES.BBS");
+    const std::string games = d.read("files/games/FILES.BBS");
+    const RunResult r = Run(d);
+    EXPECT_EQ(r.exit_code, 16);
+    EXPECT_THAT(r.err, ::testing::HasSubstr("ZRT.JNL unreadable: check the counters, then erase it"));
+    EXPECT_EQ(d.read("files/util/FILES.BBS"), util);
+    EXPECT_EQ(d.read("files/games/FILES.BBS"), games);
+    EXPECT_FALSE(d.exists("bbs/ZRT.SPT"));
+    EXPECT_EQ(d.read("bbs/ZRT.JNL"), bad);
   }
 }
 

@@ -1,0 +1,323 @@
+// The run journal: its hash, its bytes read back whole, cut short or
+// damaged, its file, and the update phase working through it.
+#include "counter/run_journal.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/area_records.h"
+#include "counter/counter_update.h"
+#include "fake_work_area.h"
+#include "platform/dos_path.h"
+#include "platform/io_status.h"
+#include "tests/support/byte_builder.h"
+#include "tests/support/temp_board.h"
+
+namespace zr::counter {
+namespace {
+
+std::uint64_t HashOf(std::string_view text) {
+  ContentHash h;
+  h.Add(text);
+  return h.Value();
+}
+
+
+Journal Sample() {
+  Journal j;
+  j.fingerprint = 0x0123456789ABCDEFull;
+  j.stop = StopReason::TableFull;
+  j.save_points = {{"C:\\BBS\\ZRT.SP1", 0x164150A0u}, {"C:\\BBS\\ZRT.SP2", 7}};
+  j.downloads = {"C:\\FILES\\A.ZIP", "B.ZIP", std::string(79, 'x')};
+  return j;
+}
+
+const JournalArea kFirst{1, "C:\\FILES\\UTIL\\", {120, 0xAAAA5555AAAA5555ull}};
+const JournalArea kSecond{2, "C:\\FILES\\GAMES\\", {0, 0}};
+
+// Head and the two area records of the sample, as a run leaves them.
+std::vector<std::uint8_t> SampleBytes(std::size_t* head_size = nullptr) {
+  std::vector<std::uint8_t> b = EncodeJournalHead(Sample());
+  if (head_size != nullptr) *head_size = b.size();
+  const std::uint64_t head_check = HeadCheck(b);
+  for (const JournalArea& a : {kFirst, kSecond}) {
+    const std::vector<std::uint8_t> rec = EncodeJournalArea(a, head_check);
+    b.insert(b.end(), rec.begin(), rec.end());
+  }
+  return b;
+}
+
+TEST(ContentHash, SameBytesSameValueHoweverCut) {
+  const std::string text = "A.ZIP        [02] a\r\n+more\r\nB.ZIP [00] the second line, long enough for words\r\n";
+  const std::uint64_t whole = HashOf(text);
+  for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+    for (std::size_t cut2 = cut; cut2 <= text.size(); cut2 += 3) {
+      ContentHash h;
+      h.Add(std::string_view(text).substr(0, cut));
+      h.Add(std::string_view(text).substr(cut, cut2 - cut));
+      h.Add(std::string_view(text).substr(cut2));
+      ASSERT_EQ(h.Value(), whole) << cut << " " << cut2;
+      ASSERT_EQ(h.size(), text.size());
+    }
+  }
+  // Listings that differ in a counter digit, a byte, a length or trailing
+  // zero bytes all differ.
+  const std::vector<std::string> texts = {"",         std::string(1, '\0'), std::string(2, '\0'), std::string(8, '\0'),
+                                          std::string(9, '\0'), "A.ZIP [01] a\r\n", "A.ZIP [02] a\r\n",
+                                          "A.ZIP [01] a\r\n\r\n", "B.ZIP [01] a\r\n", "12345678", "123456789"};
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    for (std::size_t k = i + 1; k < texts.size(); ++k) EXPECT_NE(HashOf(texts[i]), HashOf(texts[k])) << i << " " << k;
+  }
+}
+
+TEST(JournalBytes, ReadBackAsWritten) {
+  std::size_t head = 0;
+  const std::vector<std::uint8_t> b = SampleBytes(&head);
+  std::optional<Journal> got = ParseJournal(b);
+  ASSERT_TRUE(got.has_value());
+  Journal want = Sample();
+  want.areas = {kFirst, kSecond};
+  EXPECT_EQ(*got, want);
+
+  Journal empty;
+  EXPECT_EQ(ParseJournal(EncodeJournalHead(empty)), empty);
+}
+
+// A journal cut anywhere: inside the head it is unreadable; after it, the
+// records that are whole are read and the cut one is not.
+TEST(JournalBytes, CutShortKeepsTheWholeRecords) {
+  std::size_t head = 0;
+  const std::vector<std::uint8_t> b = SampleBytes(&head);
+  const std::size_t first_end = head + EncodeJournalArea(kFirst, 0).size();
+  for (std::size_t n = 0; n <= b.size(); ++n) {
+    std::optional<Journal> got = ParseJournal(std::span(b).first(n));
+    if (n < head) {
+      EXPECT_FALSE(got.has_value()) << n;
+      continue;
+    }
+    ASSERT_TRUE(got.has_value()) << n;
+    const std::size_t whole = n == b.size() ? 2 : n >= first_end ? 1 : 0;
+    EXPECT_EQ(got->areas.size(), whole) << n;
+  }
+}
+
+// Any byte of the head changed makes the journal unreadable; a byte of a
+// record changed ends the records there; records of another journal's head
+// are not taken.
+TEST(JournalBytes, DamageIsFound) {
+  std::size_t head = 0;
+  const std::vector<std::uint8_t> b = SampleBytes(&head);
+  for (std::size_t i = 0; i < b.size(); ++i) {
+    std::vector<std::uint8_t> bad = b;
+    bad[i] ^= 0x10;
+    std::optional<Journal> got = ParseJournal(bad);
+    if (i < head) {
+      EXPECT_FALSE(got.has_value()) << i;
+    } else {
+      ASSERT_TRUE(got.has_value()) << i;
+      EXPECT_EQ(got->areas.size(), i < head + EncodeJournalArea(kFirst, 0).size() ? 0u : 1u) << i;
+    }
+  }
+  Journal other = Sample();
+  other.fingerprint ^= 1;
+  std::vector<std::uint8_t> spliced = EncodeJournalHead(other);
+  spliced.insert(spliced.end(), b.begin() + static_cast<std::ptrdiff_t>(head), b.end());
+  ASSERT_TRUE(ParseJournal(spliced).has_value());
+  EXPECT_TRUE(ParseJournal(spliced)->areas.empty());
+}
+
+// Heads with a valid check but a count or length over its limit, or a
+// wrong mark, version or stop reason.
+TEST(JournalBytes, HeadsOverTheirLimitsAreRefused) {
+  auto head = [](auto&& fill) {
+    zr::test::ByteBuilder b;
+    fill(b);
+    std::vector<std::uint8_t> bytes = b.bytes();
+    const std::uint64_t check = JournalCheck(bytes, 0);
+    for (int i = 0; i < 8; ++i) bytes.push_back(static_cast<std::uint8_t>(check >> (8 * i)));
+    return bytes;
+  };
+  auto start = [](zr::test::ByteBuilder& b, std::string_view mark, std::uint32_t version, std::uint8_t stop) {
+    b.str(mark).le32(version).le64(0x0123456789ABCDEFull).u8(stop);
+  };
+  const std::string mark("ZRT.JNL\x1A", 8);
+  const struct {
+    const char* label;
+    std::vector<std::uint8_t> bytes;
+    bool readable;
+  } cases[] = {
+      {"the smallest head", head([&](auto& b) { start(b, mark, 1, 0); b.u8(0).le16(0); }), true},
+      {"another mark", head([&](auto& b) { start(b, "ZRT.JNK\x1A", 1, 0); b.u8(0).le16(0); }), false},
+      {"another version", head([&](auto& b) { start(b, mark, 2, 0); b.u8(0).le16(0); }), false},
+      {"stop reason 3", head([&](auto& b) { start(b, mark, 1, 3); b.u8(0).le16(0); }), false},
+      {"nine save points", head([&](auto& b) {
+         start(b, mark, 1, 0);
+         b.u8(9);
+         for (int i = 0; i < 9; ++i) b.u8(1).u8('X').le32(0);
+         b.le16(0);
+       }), false},
+      {"2501 downloads", head([&](auto& b) {
+         start(b, mark, 1, 1);
+         b.u8(0).le16(2501);
+         for (int i = 0; i < 2501; ++i) b.u8(1).u8('A');
+       }), false},
+      {"2500 downloads", head([&](auto& b) {
+         start(b, mark, 1, 1);
+         b.u8(0).le16(2500);
+         for (int i = 0; i < 2500; ++i) b.u8(1).u8('A');
+       }), true},
+      {"a download of 80 characters", head([&](auto& b) {
+         start(b, mark, 1, 0);
+         b.u8(0).le16(1).u8(80).fill(80, 'A');
+       }), false},
+      {"a count past the end", head([&](auto& b) { start(b, mark, 1, 0); b.u8(0).le16(3).u8(1).u8('A'); }), false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ParseJournal(c.bytes).has_value(), c.readable) << c.label;
+}
+
+TEST(JournalBytes, FingerprintFollowsTheBoardSetup) {
+  LogSettings base;
+  base.bbs_type = 2;
+  base.system_dir = "C:\\RA\\";
+  base.line_count = 2;
+  base.log_files[0] = "C:\\RA\\LINE1.LOG";
+  base.log_files[1] = "C:\\RA\\LINE2.LOG";
+  const std::uint64_t fp = BoardFingerprint(base, "C:\\ZR\\");
+  EXPECT_EQ(BoardFingerprint(base, "C:\\ZR\\"), fp);
+  EXPECT_NE(BoardFingerprint(base, "C:\\ZR2\\"), fp);
+  for (int change = 0; change < 4; ++change) {
+    LogSettings s = base;
+    if (change == 0) s.bbs_type = 1;
+    if (change == 1) s.system_dir = "C:\\QBBS\\";
+    if (change == 2) s.line_count = 3;
+    if (change == 3) s.log_files[1] = "C:\\RA\\LINE9.LOG";
+    EXPECT_NE(BoardFingerprint(s, "C:\\ZR\\"), fp) << change;
+  }
+}
+
+class JournalFile : public ::testing::Test {
+ protected:
+  // A journal whose append of a record fails on an I/O error.
+  static void FailOneRecord(RunJournal& run) {
+    ASSERT_TRUE(run.Start("C:\\ZRT.JNL", Sample()));
+    InjectWriteErrno(EIO, 1);
+    EXPECT_FALSE(run.Record(kFirst));
+    InjectWriteErrno(0);
+    IoStatus();
+  }
+  zr::test::TempBoard dir_{zr::test::TempBoard::Mapping::kDrive};
+};
+
+TEST_F(JournalFile, MissingUnreadableAndFound) {
+  Journal j;
+  EXPECT_EQ(ReadJournal("C:\\ZRT.JNL", j), JournalFound::kNone);
+  dir_.write("ZRT.JNL", "");
+  EXPECT_EQ(ReadJournal("C:\\ZRT.JNL", j), JournalFound::kUnreadable);
+  std::filesystem::remove(dir_.path() / "ZRT.JNL");
+  std::filesystem::create_directories(dir_.path() / "ZRT.JNL");
+  ForgetDirectoryCache();
+  EXPECT_EQ(ReadJournal("C:\\ZRT.JNL", j), JournalFound::kUnreadable);
+  std::filesystem::remove(dir_.path() / "ZRT.JNL");
+  dir_.write("ZRT.JNL", SampleBytes());
+  ForgetDirectoryCache();
+  ASSERT_EQ(ReadJournal("C:\\ZRT.JNL", j), JournalFound::kFound);
+  EXPECT_EQ(j.areas.size(), 2u);
+  EXPECT_EQ(j.downloads, Sample().downloads);
+}
+
+// Started again over a journal whose last record was cut short: the cut
+// bytes go, so the records appended after them are read back.
+TEST_F(JournalFile, StartDropsACutRecordAndAppends) {
+  std::vector<std::uint8_t> b = SampleBytes();
+  b.resize(b.size() - 5);
+  dir_.write("ZRT.JNL", b);
+  Journal j;
+  ASSERT_EQ(ReadJournal("C:\\ZRT.JNL", j), JournalFound::kFound);
+  ASSERT_EQ(j.areas, std::vector<JournalArea>{kFirst});
+  {
+    RunJournal run;
+    ASSERT_TRUE(run.Start("C:\\ZRT.JNL", j));
+    EXPECT_TRUE(run.Record(kSecond));
+    EXPECT_TRUE(run.Close());
+  }
+  Journal back;
+  ASSERT_EQ(ReadJournal("C:\\ZRT.JNL", back), JournalFound::kFound);
+  EXPECT_EQ(back.areas, (std::vector<JournalArea>{kFirst, kSecond}));
+}
+
+TEST_F(JournalFile, RecordThatFailsStopsTheAppending) {
+  RunJournal run;
+  FailOneRecord(run);
+  EXPECT_FALSE(run.Record(kSecond));
+  run.Close();
+  Journal back;
+  ASSERT_EQ(ReadJournal("C:\\ZRT.JNL", back), JournalFound::kFound);
+  EXPECT_TRUE(back.areas.empty());
+}
+
+// The update phase with a journal: an area whose listing already is the
+// recorded new one is left alone (its downloads are in it); any other is
+// rewritten and recorded first; a record that cannot be written ends the
+// run with the old listing in place.
+TEST_F(JournalFile, UpdateGoesByTheJournal) {
+  const std::string old_listing = "A.ZIP [01] a\r\n";
+  const std::string new_listing = "A.ZIP        [02] a\r\n";
+  AreaPathRecord area;
+  area.SetBbsPath("C:\\AREA\\");
+  area.SetFilesPath("C:\\AREA\\");
+  area.SetUpdateFilesBbs(true);
+  UpdateSettings settings;
+  DownloadMatcher m({"C:\\AREA\\A.ZIP"});
+  const JournalArea done{4, "C:\\AREA\\", {new_listing.size(), HashOf(new_listing)}};
+
+  dir_.write("area/FILES.BBS", new_listing);
+  {
+    Journal j = Sample();
+    j.areas = {done};
+    RunJournal run;
+    ASSERT_TRUE(run.Start("C:\\ZRT.JNL", j));
+    EXPECT_EQ(UpdateArea(area, settings, m, &run, 4), AreaEnd{});
+    EXPECT_EQ(dir_.read("area/FILES.BBS"), new_listing);
+    EXPECT_FALSE(dir_.exists("area/FILES.BAK"));
+    // Another record number is another area: counted.
+    EXPECT_EQ(UpdateArea(area, settings, m, &run, 5), AreaEnd{});
+    EXPECT_EQ(dir_.read("area/FILES.BBS"), "A.ZIP        [03] a\r\n");
+  }
+
+  dir_.write("area/FILES.BBS", old_listing);
+  std::filesystem::remove(dir_.path() / "area" / "FILES.BAK");
+  {
+    RunJournal run;
+    ASSERT_TRUE(run.Start("C:\\ZRT.JNL", Sample()));
+    EXPECT_EQ(UpdateArea(area, settings, m, &run, 4), AreaEnd{});
+    EXPECT_EQ(dir_.read("area/FILES.BBS"), new_listing);
+    run.Close();
+    Journal back;
+    ASSERT_EQ(ReadJournal("C:\\ZRT.JNL", back), JournalFound::kFound);
+    EXPECT_EQ(back.areas, std::vector<JournalArea>{done});
+  }
+
+  dir_.write("area/FILES.BBS", old_listing);
+  {
+    RunJournal run;
+    FailOneRecord(run);
+    EXPECT_EQ(UpdateArea(area, settings, m, &run, 4), AreaEnd::Fatal(kSavePointWriteError));
+    EXPECT_EQ(dir_.read("area/FILES.BBS"), old_listing);
+    EXPECT_FALSE(dir_.exists("area/FILES.ZRT"));
+  }
+}
+
+TEST_F(JournalFile, DigestOfAFileIsTheHashOfItsBytes) {
+  std::string big;
+  while (big.size() < 200 * 1024) big += "F" + std::to_string(big.size()) + ".ZIP [01] some file\r\n";
+  dir_.write("FILES.BBS", big);
+  EXPECT_EQ(DigestOfFile("C:\\FILES.BBS"), (ListingDigest{big.size(), HashOf(big)}));
+  EXPECT_EQ(DigestOfFile("C:\\NONE.BBS"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace zr::counter
