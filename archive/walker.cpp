@@ -34,8 +34,7 @@ std::string UpperCut(std::string_view s, std::size_t max) {
 }
 
 void AssignUpperCut(std::string& out, std::string_view s, std::size_t max) {
-  out.assign(s.substr(0, std::min(s.size(), max)));
-  Cp437UpperInPlace(out);
+  AssignCp437Upper(out, s.substr(0, std::min(s.size(), max)));
 }
 
 std::string Cut(std::string_view s, std::size_t max) { return std::string(s.substr(0, std::min(s.size(), max))); }

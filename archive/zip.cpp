@@ -99,10 +99,10 @@ void SetStoredName(ArchiveEntry& entry, std::string& stored, std::uint16_t n, st
     stored = Utf8ToCp437(stored);
   }
   std::size_t cut = std::string::npos;
-  for (std::size_t i = 0; i < stored.size(); ++i) {
-    char& c = stored[i];
-    if (c == '/') c = '\\';
-    if (c == '\\' || c == ':') cut = i;
+  char* const chars = stored.data();
+  for (std::size_t i = 0, size = stored.size(); i < size; ++i) {
+    if (chars[i] == '/') chars[i] = '\\';
+    if (chars[i] == '\\' || chars[i] == ':') cut = i;
   }
   const std::string_view whole(stored);
   const std::string_view name = cut == std::string::npos ? whole : whole.substr(cut + 1);

@@ -87,13 +87,16 @@ void AppendUtf8(std::string& out, char32_t cp) {
 unsigned char Cp437Upper(unsigned char c) { return kUpper[c]; }
 
 std::string Cp437Upper(std::string_view s) {
-  std::string out(s);
-  Cp437UpperInPlace(out);
+  std::string out;
+  AssignCp437Upper(out, s);
   return out;
 }
 
-void Cp437UpperInPlace(std::string& s) {
-  for (auto& ch : s) ch = static_cast<char>(kUpper[static_cast<unsigned char>(ch)]);
+void AssignCp437Upper(std::string& out, std::string_view s) {
+  out.resize(s.size());
+  char* to = out.data();
+  const char* from = s.data();
+  for (std::size_t i = 0, n = s.size(); i < n; ++i) to[i] = static_cast<char>(kUpper[static_cast<unsigned char>(from[i])]);
 }
 
 bool Cp437ContainsUpper(std::string_view text, std::string_view upper) {

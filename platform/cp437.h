@@ -13,8 +13,8 @@ namespace zr {
 // software does (é -> É, â -> A, ÿ -> Y, ...).
 unsigned char Cp437Upper(unsigned char c);
 std::string Cp437Upper(std::string_view s);
-// The same in place, keeping the string's room.
-void Cp437UpperInPlace(std::string& s);
+// The same into out, whose room is kept (s must not be a part of out).
+void AssignCp437Upper(std::string& out, std::string_view s);
 // True when text, upper-cased, holds upper (a text upper-cased already),
 // without making the upper-cased copy.
 bool Cp437ContainsUpper(std::string_view text, std::string_view upper);
