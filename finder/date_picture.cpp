@@ -1,7 +1,7 @@
 // The listing's date picture.
 #include "finder/date_picture.h"
 
-#include <cctype>
+#include <charconv>
 #include <cstddef>
 
 namespace zr::finder {
@@ -16,17 +16,21 @@ bool IsValidDate(int day, int month, int year) {
   return day <= max;
 }
 
+// The picture's letters compared without the locale: m, d and y in either case.
+char LowerLetter(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
+
 // Writes value right-aligned into the run of letter (either case) that
 // begins at the letter's first occurrence (lower case looked for first).
 void FillRun(std::string& out, std::string_view picture, char letter, int value, bool valid) {
   std::size_t start = picture.find(letter);
-  if (start == std::string_view::npos) start = picture.find(static_cast<char>(std::toupper(letter)));
+  if (start == std::string_view::npos) start = picture.find(static_cast<char>(letter - ('a' - 'A')));
   if (start == std::string_view::npos) return;
   std::size_t end = start;
-  while (end < picture.size() && std::tolower(static_cast<unsigned char>(picture[end])) == letter) ++end;
-  std::string digits = std::to_string(value);
+  while (end < picture.size() && LowerLetter(picture[end]) == letter) ++end;
+  char digits[16];
+  const std::size_t count = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
   // Right to left over the run: the number's rightmost digits, then fill.
-  std::size_t k = digits.size();
+  std::size_t k = count;
   for (std::size_t p = end; p > start; --p) {
     std::size_t at = p - 1;
     if (!valid) {
@@ -34,7 +38,7 @@ void FillRun(std::string& out, std::string_view picture, char letter, int value,
     } else if (k > 0) {
       out[at] = digits[--k];
     } else {
-      out[at] = std::islower(static_cast<unsigned char>(picture[at])) ? '0' : ' ';
+      out[at] = (picture[at] >= 'a' && picture[at] <= 'z') ? '0' : ' ';
     }
   }
 }
@@ -50,7 +54,7 @@ std::string FormatDatePicture(std::string_view picture, int day, int month, int 
   if (!valid) {
     // Every letter position of the picture stays blank.
     for (std::size_t i = 0; i < out.size(); ++i) {
-      char c = static_cast<char>(std::tolower(static_cast<unsigned char>(picture[i])));
+      char c = LowerLetter(picture[i]);
       if (c == 'm' || c == 'd' || c == 'y') out[i] = ' ';
     }
   }

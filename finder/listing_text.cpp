@@ -43,6 +43,10 @@ void AppendNameColumn(std::string& out, std::string_view name, std::size_t width
 }
 
 std::string HarmlessComment(std::string_view comment, bool colour) {
+  // Most comments hold no control code at all: they pass as they are.
+  if (std::none_of(comment.begin(), comment.end(), [](char c) { return IsControl(static_cast<unsigned char>(c)); })) {
+    return std::string(comment);
+  }
   std::string out;
   out.reserve(comment.size());
   for (std::size_t i = 0; i < comment.size();) {

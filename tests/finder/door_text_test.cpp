@@ -69,6 +69,8 @@ TEST(DatePicture, Table) {
       {"mm-dd-yy", 30, 2, 1991, "  -  -  "},  // the calendar rejects it
       {"m/d/y", 12, 11, 1999, "1/2/9"},       // only the rightmost digits
       {"yy  mm  ", 9, 9, 1989, "89  09  "},
+      {"dd\x8Dmm\xCDYY", 5, 3, 1991, "05\x8D" "03\xCD" "91"},  // CP437 bytes between runs stay
+      {"yy-Mm-Dd", 7, 8, 2107, "07-M8-D7"},   // the lower-case letter is looked for first
   };
   for (const auto& c : cases) {
     EXPECT_EQ(FormatDatePicture(c.picture, c.day, c.month, c.year), c.out) << c.picture;
