@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "platform/dos_path.h"
 #include "platform/file_errors.h"
@@ -69,6 +70,7 @@ bool BufferedReader::Open(std::string_view dos_name) {
 bool BufferedReader::OpenHost(const std::string& host_path) {
   if (fd_ >= 0) { ::close(fd_); fd_ = -1; }
   pos_ = end_ = 0;
+  ForgetStops();
   file_pos_ = 0;
   ctrl_z_ = error_ = false;
   text_ahead_ = -1;
@@ -82,6 +84,7 @@ bool BufferedReader::OpenHost(const std::string& host_path) {
 bool BufferedReader::Fill() {
   if (fd_ < 0 || error_) return false;
   pos_ = end_ = 0;
+  ForgetStops();
   for (;;) {
     ssize_t n = 0;
     if (int injected = TakeInjectedReadErrno()) {
@@ -127,14 +130,43 @@ int BufferedReader::PeekText() {
   return c;
 }
 
+std::size_t BufferedReader::NextInBuffer(char c, std::size_t& cached) {
+  // A cached place is still the first one when the reader has not passed
+  // it: nothing between the place it was looked for from and it holds c.
+  if (cached == kUnknown || cached < pos_) {
+    const void* at = pos_ < end_ ? std::memchr(buf_.data() + pos_, c, end_ - pos_) : nullptr;
+    cached = at != nullptr ? static_cast<std::size_t>(static_cast<const char*>(at) - buf_.data()) : end_;
+  }
+  return cached;
+}
+
 std::string_view BufferedReader::TakeRun(std::size_t max) {
   const std::size_t start = pos_;
-  while (pos_ < end_ && pos_ - start < max) {
-    const char ch = buf_[pos_];
-    if (ch == '\r' || ch == '\n' || ch == kCtrlZ) break;
-    ++pos_;
+  // Each of the three stop bytes is looked for once per stretch of the
+  // buffer it does not occur in, so a line costs a block search, not a test
+  // of every byte, and a file of lone CRs or lone LFs stays linear.
+  std::size_t stop = std::min(NextInBuffer('\n', next_lf_), NextInBuffer('\r', next_cr_));
+  stop = std::min(stop, NextInBuffer(kCtrlZ, next_ctrl_z_));
+  if (stop - start > max) stop = start + max;
+  pos_ = stop;
+  return {buf_.data() + start, stop - start};
+}
+
+bool BufferedReader::TakeBufferedLine(std::string& line, std::size_t max) {
+  if (ctrl_z_ || error_ || pos_ >= end_ || buf_[pos_] == kCtrlZ) return false;
+  std::size_t stop = std::min(NextInBuffer('\n', next_lf_), NextInBuffer('\r', next_cr_));
+  stop = std::min(stop, NextInBuffer(kCtrlZ, next_ctrl_z_));
+  if (stop >= end_) return false;
+  std::size_t after = stop + 1;
+  if (buf_[stop] == '\r') {
+    if (after >= end_) return false;  // an LF may follow in the next buffer
+    if (buf_[after] == '\n') ++after;
+  } else if (buf_[stop] != '\n') {
+    return false;  // a Ctrl-Z
   }
-  return {buf_.data() + start, pos_ - start};
+  line.assign(buf_.data() + pos_, std::min(stop - pos_, max));
+  pos_ = after;
+  return true;
 }
 
 bool BufferedReader::TakeLineEnd() {
@@ -156,6 +188,7 @@ bool BufferedReader::SeekTo(std::int64_t offset) {
     return false;
   }
   pos_ = end_ = 0;
+  ForgetStops();
   file_pos_ = offset;
   ctrl_z_ = error_ = false;
   text_ahead_ = -1;
@@ -174,6 +207,7 @@ bool BufferedReader::Close() {
 }
 
 bool TextReader::ReadLine(std::string& line, std::size_t max_len) {
+  if (in_.TakeBufferedLine(line, max_len)) return true;
   line.clear();
   if (!in_.is_open()) { SetIoResult(kIoFileNotOpen); return false; }
   if (in_.ended() || in_.failed()) return false;

@@ -62,6 +62,10 @@ class BufferedReader {
   // Takes the bytes in the buffer from the next one up to the first CR, LF
   // or Ctrl-Z, at most max of them (an empty run at the buffer's end).
   std::string_view TakeRun(std::size_t max = static_cast<std::size_t>(-1));
+  // Takes a whole line and its line end when both are in the buffer and
+  // the line neither holds nor begins with a Ctrl-Z (the usual case): line
+  // := its first max characters. False, with nothing taken, otherwise.
+  bool TakeBufferedLine(std::string& line, std::size_t max);
   // Takes a line end (LF, CR LF or a lone CR) when one comes next.
   bool TakeLineEnd();
   // True once a Ctrl-Z ended the text, or a read failed.
@@ -75,9 +79,15 @@ class BufferedReader {
 
  private:
   bool Fill();
+  // The buffer offset of the first c at or after the next byte (end_ when
+  // there is none), remembered in cached while it stays ahead.
+  static constexpr std::size_t kUnknown = static_cast<std::size_t>(-1);
+  std::size_t NextInBuffer(char c, std::size_t& cached);
+  void ForgetStops() { next_lf_ = next_cr_ = next_ctrl_z_ = kUnknown; }
   int fd_ = -1;
   std::vector<char> buf_;
   std::size_t pos_ = 0, end_ = 0;
+  std::size_t next_lf_ = kUnknown, next_cr_ = kUnknown, next_ctrl_z_ = kUnknown;
   std::int64_t file_pos_ = 0;  // file offset just after the buffered bytes
   bool ctrl_z_ = false;
   std::int64_t text_ahead_ = -1;  // offset of text known to follow the last Ctrl-Z seen

@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,63 @@ TEST_F(TextFileTest, LongLineIsCutAndItsRestSkipped) {
   // A line longer than the read buffer.
   V huge = Lines(std::string(200000, 'z') + "\rend");
   EXPECT_EQ(huge, (V{std::string(255, 'z'), "end"}));
+}
+
+// The reading rules spelt out byte by byte: a Ctrl-Z with nothing but
+// Ctrl-Z bytes, blanks, TABs and line ends after it ends the text, any other
+// is passed over (it still parts a CR from an LF after it); a line ends at
+// LF, CR LF or a lone CR and keeps its first max_len characters.
+std::vector<std::string> ByteByByte(const std::string& s, std::size_t max_len) {
+  auto end_byte = [](char c) { return c == '\x1A' || c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  std::size_t end = s.size();
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\x1A' && std::all_of(s.begin() + static_cast<std::ptrdiff_t>(i), s.end(), end_byte)) {
+      end = i;
+      break;
+    }
+  }
+  std::vector<std::string> out;
+  std::size_t i = 0;
+  while (true) {
+    while (i < end && s[i] == '\x1A') ++i;
+    if (i >= end) break;
+    std::string line;
+    for (; i < end && s[i] != '\r' && s[i] != '\n'; ++i) {
+      if (s[i] != '\x1A' && line.size() < max_len) line += s[i];
+    }
+    if (i < end) {
+      const bool cr = s[i] == '\r';
+      ++i;
+      if (cr && i < end && s[i] == '\n') ++i;
+    }
+    out.push_back(line);
+  }
+  return out;
+}
+
+// Lines whose ends, Ctrl-Z bytes and long runs fall on every side of the
+// read buffer's edge (64 KB) read as the rules say, whichever way the
+// reader takes them (whole from the buffer, or piece by piece).
+TEST_F(TextFileTest, LinesOnEitherSideOfTheBufferEdgeFollowTheRules) {
+  const std::string tails[] = {
+      "ab\r\ncd\r\n",    "ab\ncd\n",          "ab\rcd\r",           "ab\r\r\ncd",
+      "ab\n\rcd\r\n",    "a\x1A" "b\r\nc\r\n", "ab\r\x1A\ncd\r\n", "\x1A\x1A" "ab\r\n",
+      "ab\r\n\x1A",       "ab\x1A \r\n\x1A",   "\r\n\r\n\n\r\r",     std::string(300, 'L') + "\r\nshort\r\n",
+      "x\r" + std::string(300, 'L') + "\ry", "FOO.ZIP  [01] text\r\n+ more\r\n",
+  };
+  for (const std::string& tail : tails) {
+    // The tail begins up to 12 bytes before the buffer's edge, on it, or
+    // up to 4 bytes after it, behind a short line.
+    for (int k = -4; k <= 12; ++k) {
+      const std::string content = std::string(static_cast<std::size_t>(65536 - 5 - k), 'p') + "\r\nm\r\n" + tail;
+      SCOPED_TRACE("tail " + tail.substr(0, 20) + " at " + std::to_string(k));
+      EXPECT_EQ(Lines(content), ByteByByte(content, 255));
+      EXPECT_EQ(Lines(content, 3), ByteByByte(content, 3));
+    }
+    // And well inside the buffer, first and behind another line.
+    EXPECT_EQ(Lines(tail), ByteByByte(tail, 255)) << tail.substr(0, 20);
+    EXPECT_EQ(Lines("first\r\n" + tail), ByteByByte("first\r\n" + tail, 255)) << tail.substr(0, 20);
+  }
 }
 
 TEST_F(TextFileTest, PositionAndSeekResumeReading) {
