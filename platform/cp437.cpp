@@ -2,6 +2,8 @@
 #include "platform/cp437.h"
 
 #include <array>
+#include <bit>
+#include <cstring>
 #include <unordered_map>
 
 namespace zr {
@@ -99,22 +101,85 @@ void AssignCp437Upper(std::string& out, std::string_view s) {
   for (std::size_t i = 0, n = s.size(); i < n; ++i) to[i] = static_cast<char>(kUpper[static_cast<unsigned char>(from[i])]);
 }
 
-bool Cp437ContainsUpper(std::string_view text, std::string_view upper) {
-  if (upper.empty()) return true;
-  if (upper.size() > text.size()) return false;
-  const std::size_t last = text.size() - upper.size();
-  const auto first = static_cast<unsigned char>(upper[0]);
-  for (std::size_t i = 0; i <= last; ++i) {
-    if (kUpper[static_cast<unsigned char>(text[i])] != first) continue;
-    std::size_t j = 1;
-    while (j < upper.size() &&
-           kUpper[static_cast<unsigned char>(text[i + j])] == static_cast<unsigned char>(upper[j])) {
-      ++j;
+Cp437UpperFinder::Cp437UpperFinder(std::string_view upper) : upper_(upper) {
+  if (upper_.empty()) return;
+  // The bytes that upper-case to the first character: its ASCII ones are
+  // found by folding bit 20h (a letter and its lower case), the others
+  // (accented letters, all above 7Fh) by their high bit.
+  const auto first = static_cast<unsigned char>(upper_[0]);
+  bool ascii_fold = true;
+  bool any_ascii = false;
+  for (int b = 0; b < 256; ++b) {
+    if (kUpper[b] != first) continue;
+    if (b >= 0x80) {
+      high_ = true;
+    } else {
+      any_ascii = true;
+      if ((b | 0x20) != (first | 0x20)) ascii_fold = false;
     }
-    if (j == upper.size()) return true;
+  }
+  if (!ascii_fold) return;  // no word-wise prefilter: every byte is tried
+  words_ = std::endian::native == std::endian::little;
+  fold_ = any_ascii ? 0x0101010101010101ull * (first | 0x20u) : 0;
+  fold_any_ = any_ascii;
+}
+
+bool Cp437UpperFinder::At(std::string_view text, std::size_t i) const {
+  for (std::size_t j = 0; j < upper_.size(); ++j) {
+    if (kUpper[static_cast<unsigned char>(text[i + j])] != static_cast<unsigned char>(upper_[j])) return false;
+  }
+  return true;
+}
+
+bool Cp437UpperFinder::In(std::string_view text) const {
+  if (upper_.empty()) return true;
+  if (upper_.size() > text.size()) return false;
+  const std::size_t last = text.size() - upper_.size();  // the last place a match can start
+  if (!words_ || last < 7) {
+    for (std::size_t i = 0; i <= last; ++i) {
+      if (At(text, i)) return true;
+    }
+    return false;
+  }
+  // Eight places at a time: a byte is a candidate when, with bit 20h set,
+  // it equals the folded first character, or when it is above 7Fh and an
+  // accented letter upper-cases to that character. Only candidates are
+  // compared whole; every byte that could start a match is a candidate.
+  // The last eight places are taken as one more (overlapping) word, with
+  // the places already tried left out.
+  for (std::size_t i = 0; i <= last;) {
+    std::size_t at = i;
+    std::uint64_t skip_low = 0;  // places of this word tried already
+    if (at + 8 > last + 1) {
+      at = last + 1 - 8;
+      skip_low = i - at;
+    }
+    std::uint64_t candidates = Candidates(text.data() + at);
+    candidates &= ~0ull << (skip_low * 8);
+    while (candidates != 0) {
+      if (At(text, at + static_cast<std::size_t>(std::countr_zero(candidates)) / 8)) return true;
+      candidates &= candidates - 1;
+    }
+    i = at + 8;
   }
   return false;
 }
+
+std::uint64_t Cp437UpperFinder::Candidates(const char* eight) const {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+  std::uint64_t w = 0;
+  std::memcpy(&w, eight, 8);
+  std::uint64_t candidates = 0;
+  if (fold_any_) {
+    const std::uint64_t t = (w | (kOnes * 0x20)) ^ fold_;
+    candidates = (t - kOnes) & ~t & kHighs;  // the high bit of each zero byte (and maybe of a few more)
+  }
+  if (high_) candidates |= w & kHighs;
+  return candidates;
+}
+
+bool Cp437ContainsUpper(std::string_view text, std::string_view upper) { return Cp437UpperFinder(upper).In(text); }
 
 char32_t Cp437ToUnicode(unsigned char c) { return kGlyphs[c]; }
 

@@ -19,6 +19,29 @@ void AssignCp437Upper(std::string& out, std::string_view s);
 // without making the upper-cased copy.
 bool Cp437ContainsUpper(std::string_view text, std::string_view upper);
 
+// The same test for one upper-cased text looked for in many lines (the
+// door's keyword search): what can be worked out from the text alone is
+// worked out once, and a line is scanned eight bytes at a time for the
+// bytes that upper-case to the text's first character.
+class Cp437UpperFinder {
+ public:
+  explicit Cp437UpperFinder(std::string_view upper);
+  // True when text, upper-cased, holds the upper-cased text.
+  bool In(std::string_view text) const;
+  const std::string& upper() const { return upper_; }
+
+ private:
+  bool At(std::string_view text, std::size_t i) const;
+  // The high bit of each of the eight bytes that may start a match (the
+  // bytes that do are always among them).
+  std::uint64_t Candidates(const char* eight) const;
+  std::string upper_;
+  bool words_ = false;     // the word-wise scan applies
+  bool fold_any_ = false;  // an ASCII byte upper-cases to the first character
+  bool high_ = false;      // a byte above 7Fh upper-cases to the first character
+  std::uint64_t fold_ = 0; // the first character with bit 20h set, in every byte
+};
+
 // The Unicode code point a CP437 byte shows as on screen (graphics below 32
 // included: 1 is a smiling face, 0 is a blank).
 char32_t Cp437ToUnicode(unsigned char c);

@@ -63,4 +63,41 @@ TEST(Cp437, ContainsUpperAgreesWithUpperCasingFirst) {
   EXPECT_FALSE(Cp437ContainsUpper("small", "SMALLER"));
 }
 
+// The finder of the keyword search scans eight bytes at a time: it gives
+// the answer of upper-casing and searching for every place a match can
+// start (in the first and last eight bytes, across word edges, in texts
+// of every length up to 40), for first characters with lower-case and
+// accented forms, and for ones with neither.
+TEST(Cp437, FinderAgreesWithUpperCasingFirstAtEveryPlace) {
+  struct Case {
+    std::string upper;  // the text looked for
+    std::string forms;  // bytes that upper-case to its first character, and near misses
+  };
+  const Case cases[] = {
+      {"S", "sS3s"},       {"SPECIAL", "sS"},        {"AB", "aA\x83\x85\xA0\xA6!\xC1"},
+      {"\x90T", "\x82\x90\xB0"}, {"-X", "-\r\x0D"}, {"@", "@`"}, {"ZZ", "zZ\x1A:"},
+  };
+  for (const Case& c : cases) {
+    const Cp437UpperFinder finder(c.upper);
+    for (std::size_t len = 0; len <= 40; ++len) {
+      for (std::size_t at = 0; at <= len; ++at) {
+        for (char form : c.forms) {
+          // Filler that holds none of the text, then one spelling of it (or
+          // of a near miss) at the place, cut by the end of the text.
+          std::string text(len, '.');
+          std::string spelt = std::string(1, form) + Cp437Upper(c.upper.substr(1));
+          text.replace(at, std::min(spelt.size(), len - at), spelt.substr(0, len - at));
+          const bool expected = Cp437Upper(text).find(c.upper) != std::string::npos;
+          ASSERT_EQ(finder.In(text), expected) << "looking for " << c.upper << " in " << text;
+          ASSERT_EQ(Cp437ContainsUpper(text, c.upper), expected) << text;
+        }
+      }
+    }
+  }
+  EXPECT_TRUE(Cp437UpperFinder("").In(""));
+  EXPECT_FALSE(Cp437UpperFinder("LONGER THAN THE TEXT").In("short"));
+  // A text that is not upper-cased already is never found.
+  EXPECT_FALSE(Cp437UpperFinder("sp").In("a special file"));
+}
+
 }  // namespace zr
