@@ -117,10 +117,14 @@ std::size_t CounterEndForIndent(std::string_view comment, const FilesBbsSettings
 }
 
 std::optional<LineKind> FilesBbsItemReader::ReadFilesBbsItem(const LineSource& source) {
-  std::string line;
-  if (look_ahead_) {
-    line = std::move(*look_ahead_);
-    look_ahead_.reset();
+  // The texts are read into strings the reader keeps, so their storage is
+  // reused from one item to the next instead of made for every line.
+  if (lines_.empty()) lines_.emplace_back();
+  lines_.resize(1);
+  std::string& line = lines_[0];
+  if (has_look_ahead_) {
+    line.swap(look_ahead_);
+    has_look_ahead_ = false;
   } else {
     switch (source(line)) {
       case LineRead::End: lines_.clear(); return LineKind::EndOfList;
@@ -129,21 +133,20 @@ std::optional<LineKind> FilesBbsItemReader::ReadFilesBbsItem(const LineSource& s
     }
   }
   if (line.size() > kMaxLineLength) line.resize(kMaxLineLength);
-  lines_.assign(1, line);
   LineKind kind = ClassifyDoorLine(line, settings_);
   if (kind != LineKind::FileEntry) return kind;
 
   // A file line: gather its "+" continuation lines. Each read consumes one
   // line of the file, so the loop ends at the end of the file.
   for (;;) {
-    std::string next;
+    std::string& next = look_ahead_;
     switch (source(next)) {
       case LineRead::End: return LineKind::FileEntry;
       case LineRead::Error: return std::nullopt;
       case LineRead::Line: break;
     }
     if (!IsPlusContinuation(next)) {
-      look_ahead_ = std::move(next);
+      has_look_ahead_ = true;
       return LineKind::FileEntry;
     }
     if (static_cast<int>(lines_.size()) < kMaxEntryLines) {

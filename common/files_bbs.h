@@ -125,7 +125,8 @@ std::size_t CounterEndForIndent(std::string_view comment, const FilesBbsSettings
 
 // Result of reading one line from a text file.
 enum class LineRead : std::uint8_t { Line, End, Error };
-// Gives the next line of a text file (already cut to 255 characters).
+// Gives the next line of a text file (already cut to 255 characters) in
+// line, in place of what line held.
 using LineSource = std::function<LineRead(std::string& line)>;
 
 // The lines of an open text file as a LineSource: Error when IoStatus
@@ -139,7 +140,7 @@ class FilesBbsItemReader {
   explicit FilesBbsItemReader(const FilesBbsSettings& s) : settings_(s) {}
 
   // Forgets the look-ahead line (a new FILES.BBS begins).
-  void Reset() { look_ahead_.reset(); }
+  void Reset() { has_look_ahead_ = false; }
 
   // Reads the next item. nullopt when a line could not be read: the door
   // then ends with kFilesBbsIoError.
@@ -153,7 +154,8 @@ class FilesBbsItemReader {
 
  private:
   FilesBbsSettings settings_;
-  std::optional<std::string> look_ahead_;
+  bool has_look_ahead_ = false;
+  std::string look_ahead_;  // also the line being read while an entry is gathered
   std::vector<std::string> lines_;
 };
 

@@ -28,17 +28,23 @@ constexpr std::size_t kSizeWidth = 7;
 
 // The first word of a line (blanks and tabs separate words).
 std::string_view FirstWord(std::string_view line) {
-  std::size_t b = line.find_first_not_of(" \t");
-  if (b == std::string_view::npos) return {};
-  std::size_t e = line.find_first_of(" \t", b);
-  return line.substr(b, e == std::string_view::npos ? std::string_view::npos : e - b);
+  auto gap = [](char c) { return c == ' ' || c == '\t'; };
+  std::size_t b = 0;
+  while (b < line.size() && gap(line[b])) ++b;
+  std::size_t e = b;
+  while (e < line.size() && !gap(line[e])) ++e;
+  return line.substr(b, e - b);
 }
 
-bool HasWildcard(std::string_view name) { return name.find_first_of("*?") != std::string_view::npos; }
+bool HasWildcard(std::string_view name) {
+  return std::any_of(name.begin(), name.end(), [](char c) { return c == '*' || c == '?'; });
+}
 
 // A FILES.BBS name holding a separator or a drive could name a file outside
 // the area ("..\S.ZIP", "../../T.ZIP", "C:X.ZIP"): it is never looked up.
-bool StaysInArea(std::string_view name) { return name.find_first_of("\\/:") == std::string_view::npos; }
+bool StaysInArea(std::string_view name) {
+  return std::none_of(name.begin(), name.end(), [](char c) { return c == '\\' || c == '/' || c == ':'; });
+}
 
 }  // namespace
 
@@ -142,23 +148,29 @@ void AreaScanner::EmitWrapped(std::string_view text, std::size_t width) {
 void AreaScanner::ShowFileEntry() {
   DoorState& st = door_.st;
   const DoorConfig& cfg = door_.cfg;
-  const std::string& line = lines_.at(0);
-  std::string name = Cp437Upper(FirstWord(line));
-  const bool in_area = StaysInArea(name);
+  const std::vector<std::string>& lines = *entry_;
+  const std::string& line = lines.at(0);
   st.ArchiveFileName.clear();
 
+  // The keyword test comes first: most entries fail it, and the name of
+  // one that does serves only the in-archive search, which is then off.
+  bool keyword_match = false;
+  if (st.SearchMode && st.KeywordSearch && !st.SearchText.empty()) {
+    if (!keyword_ || keyword_->upper() != st.SearchText) keyword_.emplace(st.SearchText);
+    keyword_match = std::any_of(lines.begin(), lines.end(), [this](const std::string& l) { return keyword_->In(l); });
+  }
+  if (st.SearchMode && st.KeywordSearch && !keyword_match && !st.IncludeInArc) {
+    st.EntryShown = false;
+    return;
+  }
+
+  std::string name = Cp437Upper(FirstWord(line));
+  const bool in_area = StaysInArea(name);
   if (st.SearchMode) {
     st.CurrentFileName = name;
     bool match = false;
     if (st.KeywordSearch) {
-      if (!st.SearchText.empty()) {
-        for (const std::string& l : lines_) {
-          if (Cp437ContainsUpper(l, st.SearchText)) {
-            match = true;
-            break;
-          }
-        }
-      }
+      match = keyword_match;
     } else {
       match = MaskMatch(st.SearchText, name);
     }
@@ -237,8 +249,9 @@ void AreaScanner::ShowContinuation() {
   if (!st.LongComments || !st.EntryShown || LowSecurityArea()) return;
   const std::size_t max_len = door_.cfg.MaxCommentLen();
   std::size_t width = max_len > st.ContinuationIndent.size() ? max_len - st.ContinuationIndent.size() : max_len;
-  for (std::size_t i = 1; i < lines_.size(); ++i) {
-    const std::string text = HarmlessComment(lines_[i], st.AnsiEnabled);
+  const std::vector<std::string>& lines = *entry_;
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    const std::string text = HarmlessComment(lines[i], st.AnsiEnabled);
     if (max_len == 0 || text.size() <= width) {
       EmitContinuation(text);
     } else {
@@ -249,7 +262,7 @@ void AreaScanner::ShowContinuation() {
 
 void AreaScanner::ShowTextLine() {
   if (door_.st.SearchMode || door_.st.OnlyNew) return;
-  Emit(door_.Code(ColourRole::ArtWork) + lines_.at(0) + std::string(kLfCr));
+  Emit(door_.Code(ColourRole::ArtWork) + entry_->at(0) + std::string(kLfCr));
 }
 
 void AreaScanner::ListArea() {
@@ -286,25 +299,24 @@ void AreaScanner::ListArea() {
   st.FilesBbsOpen = true;
   door_.close_files_bbs = [&in] { in.Close(); IoStatus(); };
   FilesBbsItemReader reader(door_.cfg.FilesBbs);
-  LineSource source = [&in](std::string& line) {
-    IoStatus();
-    if (in.ReadLine(line, kMaxLineLength)) return LineRead::Line;
-    return IoStatus() != 0 ? LineRead::Error : LineRead::End;
-  };
+  const LineSource source = LinesOf(in);
   while (true) {
     std::optional<LineKind> kind = reader.ReadFilesBbsItem(source);
     if (!kind) door_.DoorExit(kFilesBbsIoError);
     if (*kind == LineKind::EndOfList) break;
-    lines_ = reader.EntryLines();
+    // The entry is read where the reader holds it, not copied.
+    entry_ = &reader.EntryLines();
     if (*kind == LineKind::FileEntry) {
       ShowFileEntry();
       ShowContinuation();
-      // In-archive listing: ShowArchiveMembers is called here.
-      ShowArchiveMembers(door_, area_);
+      // In-archive listing: ShowArchiveMembers is called here (it does
+      // nothing unless archives are included).
+      if (st.IncludeInArc) ShowArchiveMembers(door_, area_);
     } else if (*kind == LineKind::TextLine) {
       ShowTextLine();
     }
   }
+  entry_ = &lines_;
   in.Close();
   IoStatus();
   door_.close_files_bbs = nullptr;

@@ -15,6 +15,7 @@
 #include "common/area_records.h"
 #include "common/files_bbs.h"
 #include "finder/door_io.h"
+#include "platform/cp437.h"
 #include "platform/dir_search.h"
 
 namespace zr::finder {
@@ -80,7 +81,10 @@ class AreaScanner {
   // State for tests and the in-archive listing.
   const AreaPathRecord& area() const { return area_; }
   void SetArea(const AreaPathRecord& a) { area_ = a; dir_.Use(a.FilesPath()); }
-  void SetEntry(std::vector<std::string> lines) { lines_ = std::move(lines); }
+  void SetEntry(std::vector<std::string> lines) {
+    lines_ = std::move(lines);
+    entry_ = &lines_;
+  }
   const AreaDirectory& directory() const { return dir_; }
 
  private:
@@ -94,7 +98,11 @@ class AreaScanner {
   Door& door_;
   AreaPathRecord area_;
   AreaDirectory dir_;
-  std::vector<std::string> lines_;
+  std::vector<std::string> lines_;  // the entry SetEntry gives
+  // The entry in hand: the FILES.BBS reader's lines while an area is read.
+  const std::vector<std::string>* entry_ = &lines_;
+  // The keyword search's text, made ready once for every line.
+  std::optional<Cp437UpperFinder> keyword_;
 };
 
 }  // namespace zr::finder

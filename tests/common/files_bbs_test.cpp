@@ -2,13 +2,16 @@
 // wrapping rule and the door's item reader.
 #include "common/files_bbs.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "platform/text_file.h"
 #include "tests/support/temp_dir.h"
 
 namespace zr {
@@ -279,6 +282,69 @@ TEST(FilesBbsItems, OverlongLinesAreCut) {
   ASSERT_EQ(r.ReadFilesBbsItem(f.Source()), LineKind::FileEntry);
   EXPECT_EQ(r.EntryLines()[0].size(), kMaxLineLength);
   EXPECT_EQ(r.EntryLines()[1].size(), kMaxLineLength - 1);
+}
+
+// The items of a listing as the door reads it from its file: "F" for a
+// file entry with its texts, "T" for a text line, "M" for a mark line, each
+// text after a "|".
+std::vector<std::string> ItemsOfFile(const test::TempDir& dir, const std::string& bytes) {
+  const std::filesystem::path file = dir.write("FILES.BBS", bytes);
+  TextReader in;
+  EXPECT_TRUE(in.OpenHost(file.string()));
+  const LineSource source = LinesOf(in);
+  FilesBbsItemReader reader{FilesBbsSettings{}};
+  std::vector<std::string> items;
+  for (;;) {
+    std::optional<LineKind> kind = reader.ReadFilesBbsItem(source);
+    if (!kind) {
+      items.push_back("error");
+      break;
+    }
+    if (*kind == LineKind::EndOfList) break;
+    std::string item = *kind == LineKind::FileEntry ? "F" : *kind == LineKind::TextLine ? "T" : "M";
+    for (const std::string& text : reader.EntryLines()) item += "|" + text;
+    items.push_back(item);
+  }
+  in.Close();
+  return items;
+}
+
+// Listings with every line end, Ctrl-Z bytes, continuation lines, long
+// lines and decoration give the items their lines make; the texts of one
+// item never carry over into the next (the reader reuses their storage).
+TEST(FilesBbsItems, ListingFilesGiveTheItemsOfTheirLines) {
+  using V = std::vector<std::string>;
+  const std::string long_comment(300, 'c');
+  struct Case {
+    std::string bytes;
+    V items;
+  };
+  const Case cases[] = {
+      {"FOO.ZIP  [01] first\r\n+  second\r\n +third\r\nBAR.ZIP next\r\n",
+       {"F|FOO.ZIP  [01] first|second|third", "F|BAR.ZIP next"}},
+      {"FOO.ZIP a\n+b\rBAR.ZIP c\r\n\r\n-- art --\n", {"F|FOO.ZIP a|b", "F|BAR.ZIP c", "T|", "T|-- art --"}},
+      // A long file line, then shorter ones: each holds only its own text.
+      {"LONG.ZIP " + long_comment + "\r\n+" + long_comment + "\r\nS.ZIP s\r\n+t\r\n",
+       {"F|" + ("LONG.ZIP " + long_comment).substr(0, 255) + "|" + long_comment.substr(0, 254), "F|S.ZIP s|t"}},
+      // Ctrl-Z: passed over inside the text, the end of it at the end.
+      {"A.ZIP x\x1Ay\r\n+\x1Amore\r\nB.ZIP z\r\n\x1A", {"F|A.ZIP xy|more", "F|B.ZIP z"}},
+      {"A.ZIP x\r\n+cont\r\n\x1A\r\n \x1A", {"F|A.ZIP x|cont"}},
+      {"A.ZIP x\r\n\x1A" "B.ZIP appended\r\n", {"F|A.ZIP x", "F|B.ZIP appended"}},
+      // Marks, a lone "+" line, a file line without an end at the end.
+      {"[sort]\r\n+ lone\r\n<excl>\r\nLAST.ZIP", {"M|[sort]", "T|+ lone", "M|<excl>", "F|LAST.ZIP"}},
+      {"", {}},
+  };
+  test::TempDir dir;
+  for (const Case& c : cases) EXPECT_EQ(ItemsOfFile(dir, c.bytes), c.items) << c.bytes.substr(0, 40);
+  // Sixty continuation lines in a file: the entry keeps fifty texts, and
+  // the next entry starts clean.
+  std::string many = "BIG.ZIP many\r\n";
+  for (int i = 1; i <= 60; ++i) many += "+line " + std::to_string(i) + "\r\n";
+  many += "NEXT.ZIP after\r\n";
+  const V items = ItemsOfFile(dir, many);
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_THAT(items[0], ::testing::EndsWith("|line 48|line 49"));
+  EXPECT_EQ(items[1], "F|NEXT.ZIP after");
 }
 
 // Every real listing of the test data walks to its end; the entries hold at

@@ -275,6 +275,79 @@ TEST_F(DoorRun, ColumnOneArtIsTextAndLongNamesAreFound) {
   EXPECT_NE(seen.find("PATOOL.ZIP        194 07-02-94"), std::string::npos) << seen;
 }
 
+// The names of the files a search listed, in the order the caller saw them.
+std::vector<std::string> ListedNames(const std::string& seen, std::string_view prefix) {
+  std::vector<std::string> names;
+  std::size_t at = 0;
+  while ((at = seen.find("\n\r" + std::string(prefix), at)) != std::string::npos) {
+    at += 2;
+    names.push_back(seen.substr(at, seen.find(' ', at) - at));
+  }
+  return names;
+}
+
+// A large listing (more than one read of the file) with every line end,
+// Ctrl-Z bytes, continuation lines, long lines and decoration: the keyword
+// search lists exactly the entries whose kept texts hold the keyword, in
+// any case (a Ctrl-Z inside a word is passed over; a keyword past the 255th
+// column or in a 50th continuation text and beyond is not seen), and the
+// mask search exactly the files whose names match and are on the disk.
+TEST_F(DoorRun, SearchesOfALargeListingListExactlyTheMatchingEntries) {
+  std::string listing = "------ A large area ------\r\n special decoration line\r\n\r\n";
+  std::vector<std::string> keyword_hits, mask_hits;
+  const char* ends[] = {"\r\n", "\n", "\r"};
+  for (int i = 0; i < 2000; ++i) {
+    const char* end = ends[i % 3];
+    char name[16];
+    std::snprintf(name, sizeof name, "F%04d.%s", i, i % 7 == 0 ? "TXT" : "ZIP");
+    std::string comment = "[00] file number " + std::to_string(i);
+    bool hit = false;
+    if (i % 97 == 0) { comment += i % 2 == 0 ? ", SPECIAL" : ", a sPeCiAl one"; hit = true; }
+    if (i % 103 == 0) { comment += " spe\x1A" "cial"; hit = true; }
+    if (i == 500) comment += std::string(260, 'x') + " special";  // past column 255
+    std::string entry = std::string(name) + "  " + comment + end;
+    if (i % 10 == 0) entry += std::string("+ a continuation line") + end;
+    if (i % 101 == 0) { entry += std::string("+  the special one") + end; hit = true; }
+    if (i == 700) {
+      for (int c = 1; c <= 55; ++c) entry += "+ text " + std::to_string(c) + (c >= 50 ? " special" : "") + end;
+    }
+    if (i % 250 == 0) entry += std::string("-- special art --") + end + " +special, standing alone" + end;
+    listing += entry;
+    if (hit) keyword_hits.push_back(name);
+    const bool on_disk = hit || i % 14 == 0;
+    if (i % 7 == 0 && on_disk) mask_hits.push_back(name);
+    if (on_disk) board.File("BIG", name, 1000 + static_cast<std::size_t>(i), 1994, 7, 2);
+  }
+  listing += "LAST.ZIP  no line end, special\x1A";
+  board.File("BIG", "LAST.ZIP", 1, 1994, 7, 2);
+  keyword_hits.push_back("LAST.ZIP");
+  ASSERT_GT(listing.size(), 70000u);
+  board.Area("Big", "BIG", 10, listing);
+  board.ExitInfo(9600, "06-15-94", 0x08, 100, 24);  // no More prompt
+  const std::string exe = Installed();
+
+  const OnPipes keyword =
+      RunOnPipes(exe, {"/KW"}, {{"Enter keyword  to search on : ", "special\r"}, {"to terminate list .... ", "\r"}});
+  EXPECT_TRUE(keyword.ended.finished);
+  EXPECT_EQ(keyword.ended.code, 0) << keyword.ended.err;
+  const std::string seen = test::StripAnsi(keyword.received);
+  Show("keyword search of a large listing", seen);
+  std::vector<std::string> listed = ListedNames(seen, "F");
+  if (seen.find("\n\rLAST.ZIP ") != std::string::npos) listed.push_back("LAST.ZIP");
+  EXPECT_EQ(listed, keyword_hits);
+  EXPECT_THAT(seen, HasSubstr("\n\r" + std::string(37, ' ') + "the special one\n\r"));
+  EXPECT_THAT(seen, Not(HasSubstr("art --")));
+  EXPECT_THAT(seen, Not(HasSubstr("standing alone")));
+
+  const OnPipes mask = RunOnPipes(exe, {"/FL"},
+                                  {{"Enter filemask to search on : ", "*.txt\r"},
+                                   {"Include files in-archives", "n"},
+                                   {"to terminate list .... ", "\r"}});
+  EXPECT_TRUE(mask.ended.finished);
+  EXPECT_EQ(mask.ended.code, 0) << mask.ended.err;
+  EXPECT_EQ(ListedNames(test::StripAnsi(mask.received), "F"), mask_hits);
+}
+
 // A torn write at the end of ZRM_PATH.DAT is no area: the door lists the
 // areas before it as ever, and the operator's log (standard error, never
 // the caller) says what was passed over.
