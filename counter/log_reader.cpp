@@ -66,8 +66,7 @@ std::optional<PendingSavePoint> ReadOneLog(const LogSpec& item, DownloadTable& t
   if (IoStatus() != 0) return std::nullopt;  // no log: its save point stays as it is
 
   std::uint32_t save_point = ReadSavePoint(item.save_path);
-  LineSource source = LinesOf(log);
-  LogPass pass = ReadLogLines(source, item.kind, save_point, table, screen, item.row, LogClockAt(TheClock().Now()),
+  LogPass pass = ReadLogLines(log, item.kind, save_point, table, screen, item.row, LogClockAt(TheClock().Now()),
                               date_colour);
   log.Close();
   IoStatus();

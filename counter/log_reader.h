@@ -72,6 +72,11 @@ struct LogPass {
 // it turns from 15 to 12 once a line has been taken.
 LogPass ReadLogLines(const LineSource& source, LogKind kind, std::uint32_t save_point, DownloadTable& table,
                      WorkArea& screen, int row, const LogClock& clock, std::uint8_t& date_colour);
+// The same over an open log file, with what a line source of it would give
+// (LinesOf): the lines that cannot be downloads and whose progress is not
+// drawn are passed over in the reader's buffer without being read one by one.
+LogPass ReadLogLines(TextReader& log, LogKind kind, std::uint32_t save_point, DownloadTable& table,
+                     WorkArea& screen, int row, const LogClock& clock, std::uint8_t& date_colour);
 
 // One log to read: where it is, where its save point lies, and its row.
 struct LogSpec {

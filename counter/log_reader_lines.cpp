@@ -10,6 +10,7 @@
 #include "counter/log_line.h"
 #include "platform/blanks.h"
 #include "platform/dos_time.h"
+#include "platform/text_file.h"
 
 namespace zr::counter {
 namespace {
@@ -36,62 +37,147 @@ LogClock LogClockAt(std::time_t now) {
   return LogClock{local.tm_year + 1900, PackLocalTime(now), PackLocalTime(now + kClockSlack)};
 }
 
-LogPass ReadLogLines(const LineSource& source, LogKind kind, std::uint32_t save_point, DownloadTable& table,
-                     WorkArea& screen, int row, const LogClock& clock, std::uint8_t& date_colour) {
-  LogPass pass{save_point, false, 0};
-  const std::size_t date_start = kind == LogKind::SystemLog ? kSysLogDateStart : kRaLogDateStart;
-  std::uint32_t record = 0;
-  std::string line;
-  std::string last_line;  // the line the progress shows when the pass ends
-  std::uint8_t last_colour = date_colour;
-  bool last_shown = true;
-  char number[16];
+namespace {
+
+// The download word where the parser of the log's lines requires it: only
+// such a line can be a download line.
+bool HoldsDownloadWord(LogKind kind, std::string_view line) {
+  const std::size_t at = kind == LogKind::SystemLog ? kSysLogWord : kRaLogWord;
+  const std::string_view word = kind == LogKind::SystemLog ? kSysLogDownload : kRaLogDownload;
+  return line.size() >= at + word.size() && line.substr(at, word.size()) == word;
+}
+
+// One pass over the lines of a log: each line is counted, every download
+// after the save point taken, and the progress drawn.
+class LogLinesPass {
+ public:
+  LogLinesPass(LogKind kind, std::uint32_t save_point, DownloadTable& table, WorkArea& screen, int row,
+               const LogClock& clock, std::uint8_t& date_colour)
+      : kind_(kind), save_point_(save_point), table_(table), screen_(screen), row_(row), clock_(clock),
+        date_colour_(date_colour), last_colour_(date_colour) {
+    pass_.save_point = save_point;
+  }
+
+  bool stopped() const { return table_.stopped(); }
+  void ReadError() { pass_.read_error = true; }
+
+  // How many lines may follow before the next one whose progress is drawn.
+  std::size_t LinesBeforeNextShown() const {
+    const std::uint32_t m = record_ % kProgressEveryLines;
+    return m == 0 ? 0 : kProgressEveryLines - m;
+  }
+
+  // Lines that hold no download word and whose progress is not drawn, the
+  // last of them given.
+  void Passed(std::size_t lines, std::string_view last) {
+    record_ += static_cast<std::uint32_t>(lines);
+    last_line_.assign(last);
+    last_colour_ = date_colour_;
+    last_shown_ = false;
+  }
+
+  // The next line of the log. line is left holding what the caller may
+  // read into next.
+  void Line(std::string& line) {
+    ++record_;
+    // The progress is drawn every so many lines and for every line taken;
+    // the pass ends with the last line's, as if every line had drawn it.
+    last_colour_ = date_colour_;
+    last_shown_ = record_ % kProgressEveryLines == 1;
+    if (last_shown_) Show(line, date_colour_);
+    std::swap(line, last_line_);
+    if (!HoldsDownloadWord(kind_, last_line_)) return;
+    std::optional<LoggedDownload> d = kind_ == LogKind::SystemLog
+                                          ? ParseSystemLogLine(last_line_)
+                                          : ParseRaLogLine(last_line_, clock_.year, clock_.now);
+    if (!d || d->when <= save_point_) return;
+    if (d->when > clock_.latest) {
+      // A damaged or mis-clocked line: taking it would put the save point
+      // ahead of every later download.
+      ++pass_.future_lines;
+      return;
+    }
+    Show(last_line_, kTakenColour);
+    last_colour_ = kTakenColour;
+    last_shown_ = true;
+    date_colour_ = kAfterTakenColour;
+    // The save point follows the stored downloads only, so that a download
+    // that could not be stored is taken in the next run.
+    if (table_.Add(d->path) != DownloadTable::AddResult::Refused) {
+      pass_.save_point = std::max(pass_.save_point, d->when);
+    }
+  }
+
+  LogPass End() {
+    if (!last_shown_) Show(last_line_, last_colour_);
+    return pass_;
+  }
+
+ private:
   // The record number and date of the line in hand, in a colour.
-  auto show = [&](const std::string& l, std::uint8_t colour) {
-    std::snprintf(number, sizeof number, "%6u", static_cast<unsigned>(record));
-    screen.Put(row, kRecordCol, number, kValueColour);
-    screen.Put(row, kDateCol, FitWidth(LogDatePart(l, date_start), kLogDateWidth), colour);
-  };
-  while (!table.stopped()) {
+  void Show(const std::string& l, std::uint8_t colour) {
+    char number[16];
+    std::snprintf(number, sizeof number, "%6u", static_cast<unsigned>(record_));
+    screen_.Put(row_, kRecordCol, number, kValueColour);
+    const std::size_t date_start = kind_ == LogKind::SystemLog ? kSysLogDateStart : kRaLogDateStart;
+    screen_.Put(row_, kDateCol, FitWidth(LogDatePart(l, date_start), kLogDateWidth), colour);
+  }
+
+  LogKind kind_;
+  std::uint32_t save_point_;
+  DownloadTable& table_;
+  WorkArea& screen_;
+  int row_;
+  const LogClock& clock_;
+  std::uint8_t& date_colour_;
+  LogPass pass_;
+  std::uint32_t record_ = 0;
+  std::string last_line_;  // the line the progress shows when the pass ends
+  std::uint8_t last_colour_;
+  bool last_shown_ = true;
+};
+
+// Reads the lines of source into the pass; before each line, pass_over may
+// hand the pass lines it passed over.
+template <typename PassOver>
+LogPass ReadInto(LogLinesPass& pass, const LineSource& source, PassOver pass_over) {
+  std::string line;
+  while (!pass.stopped()) {
+    pass_over();
     LineRead r = source(line);
     if (r == LineRead::End) break;
     if (r == LineRead::Error) {
-      pass.read_error = true;
+      pass.ReadError();
       break;
     }
-    ++record;
-    // The progress is drawn every so many lines and for every line taken;
-    // the pass ends with the last line's, as if every line had drawn it.
-    last_colour = date_colour;
-    last_shown = record % kProgressEveryLines == 1;
-    if (last_shown) show(line, date_colour);
-    std::swap(line, last_line);
-
-    // Only a line that holds the log's download word can be one; the
-    // parser checks the rest.
-    const std::string_view word = kind == LogKind::SystemLog ? kSysLogDownload : kRaLogDownload;
-    if (last_line.find(word) == std::string::npos) continue;
-    std::optional<LoggedDownload> d = kind == LogKind::SystemLog ? ParseSystemLogLine(last_line)
-                                                                 : ParseRaLogLine(last_line, clock.year, clock.now);
-    if (!d || d->when <= save_point) continue;
-    if (d->when > clock.latest) {
-      // A damaged or mis-clocked line: taking it would put the save point
-      // ahead of every later download.
-      ++pass.future_lines;
-      continue;
-    }
-    show(last_line, kTakenColour);
-    last_colour = kTakenColour;
-    last_shown = true;
-    date_colour = kAfterTakenColour;
-    // The save point follows the stored downloads only, so that a download
-    // that could not be stored is taken in the next run.
-    if (table.Add(d->path) != DownloadTable::AddResult::Refused) {
-      pass.save_point = std::max(pass.save_point, d->when);
-    }
+    pass.Line(line);
   }
-  if (!last_shown) show(last_line, last_colour);
-  return pass;
+  return pass.End();
+}
+
+}  // namespace
+
+LogPass ReadLogLines(const LineSource& source, LogKind kind, std::uint32_t save_point, DownloadTable& table,
+                     WorkArea& screen, int row, const LogClock& clock, std::uint8_t& date_colour) {
+  LogLinesPass pass(kind, save_point, table, screen, row, clock, date_colour);
+  return ReadInto(pass, source, [] {});
+}
+
+LogPass ReadLogLines(TextReader& log, LogKind kind, std::uint32_t save_point, DownloadTable& table,
+                     WorkArea& screen, int row, const LogClock& clock, std::uint8_t& date_colour) {
+  LogLinesPass pass(kind, save_point, table, screen, row, clock, date_colour);
+  // The lines that cannot be downloads and are not drawn are passed over
+  // where they lie in the reader's buffer; every other line is read as the
+  // line source reads it.
+  const BufferedReader::LineTest download_word = [](std::string_view l, const void* k) {
+    return HoldsDownloadWord(*static_cast<const LogKind*>(k), l);
+  };
+  return ReadInto(pass, LinesOf(log), [&] {
+    std::string_view last;
+    if (const std::size_t n = log.PassLines(pass.LinesBeforeNextShown(), kMaxLineLength, download_word, &kind, last)) {
+      pass.Passed(n, last);
+    }
+  });
 }
 
 }  // namespace zr::counter

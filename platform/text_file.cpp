@@ -22,6 +22,21 @@ constexpr char kCtrlZ = 0x1A;
 
 bool IsEndByte(char c) { return c == kCtrlZ || c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
+// How many times c occurs in [p, p + n): counted in runs short enough for a
+// byte-wide sum, which the compiler does many bytes at a time.
+std::size_t CountByte(const char* p, std::size_t n, char c) {
+  std::size_t total = 0;
+  while (n > 0) {
+    const std::size_t run = std::min<std::size_t>(n, 255);
+    unsigned char k = 0;
+    for (std::size_t i = 0; i < run; ++i) k = static_cast<unsigned char>(k + (p[i] == c ? 1 : 0));
+    total += k;
+    p += run;
+    n -= run;
+  }
+  return total;
+}
+
 }  // namespace
 
 namespace {
@@ -179,6 +194,78 @@ bool BufferedReader::TakeLineEnd() {
   ++pos_;
   if (Peek() == '\n') ++pos_;
   return true;
+}
+
+std::size_t BufferedReader::PassLines(std::size_t max, std::size_t max_len, LineTest stop, const void* context,
+                                      std::string_view& last) {
+  if (fd_ < 0 || ctrl_z_ || error_ || pos_ >= end_ || max == 0) return 0;
+  const char* const b = buf_.data();
+  // A Ctrl-Z is the line reader's to judge, and so is the line it stands in;
+  // without an LF before it no line can be passed over.
+  const std::size_t limit = NextInBuffer(kCtrlZ, next_ctrl_z_);
+  const std::size_t first_lf = NextInBuffer('\n', next_lf_);
+  if (first_lf >= limit) return 0;
+  // Nor when the first line holds a CR of its own (it ends there).
+  if (NextInBuffer('\r', next_cr_) + 1 < first_lf) return 0;
+  // The line from at that ends at the next LF before limit: its end (the
+  // LF's offset), its length without the line end, and whether a CR
+  // stands before the LF. False when no LF follows.
+  auto next_line = [&](std::size_t at, std::size_t& end, std::size_t& len, bool& cr) {
+    const void* lf = std::memchr(b + at, '\n', limit - at);
+    if (lf == nullptr) return false;
+    end = static_cast<std::size_t>(static_cast<const char*>(lf) - b);
+    len = end - at;
+    cr = len > 0 && b[end - 1] == '\r';
+    if (cr) --len;
+    return true;
+  };
+  // Lines are looked at in groups, each twice the one before up to a
+  // bound. A CR that is not the first byte of a CR LF ends a line of its
+  // own, which the search for LF does not see: a group whose CR bytes are
+  // not all those of its CR LF line ends is walked again up to the line
+  // that holds such a CR. So what is looked at in vain stays within what
+  // is passed over.
+  constexpr std::size_t kMostInGroup = 1024;
+  std::size_t at = pos_, passed = 0, group_size = 1;
+  bool done = false;
+  while (!done && passed < max) {
+    const std::size_t group_at = at;
+    std::size_t in_group = 0, cr_lf = 0, end = 0, len = 0;
+    bool cr = false;
+    std::string_view line;
+    while (passed + in_group < max && in_group < group_size) {
+      if (!next_line(at, end, len, cr)) {
+        done = true;
+        break;
+      }
+      const std::string_view here(b + at, std::min(len, max_len));
+      if (stop(here, context)) {
+        done = true;
+        break;
+      }
+      line = here;
+      cr_lf += cr ? 1 : 0;
+      at = end + 1;
+      ++in_group;
+    }
+    if (in_group == 0) break;
+    if (CountByte(b + group_at, at - group_at, '\r') != cr_lf) {
+      const std::size_t looked_at = in_group;
+      at = group_at;
+      in_group = 0;
+      while (in_group < looked_at && next_line(at, end, len, cr) && std::memchr(b + at, '\r', len) == nullptr) {
+        line = std::string_view(b + at, std::min(len, max_len));
+        at = end + 1;
+        ++in_group;
+      }
+      done = true;
+    }
+    if (in_group > 0) last = line;
+    passed += in_group;
+    group_size = std::min(group_size * 2, kMostInGroup);
+  }
+  pos_ = at;
+  return passed;
 }
 
 bool BufferedReader::SeekTo(std::int64_t offset) {

@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "counter/work_area.h"
@@ -45,6 +46,17 @@ class FakeWorkArea : public WorkArea {
   long writes_ = 0;
   std::vector<std::string> messages_;
   std::vector<std::uint8_t> message_attrs_;
+};
+
+// Every call made on the work area, in order (a message at row 0).
+class TranscriptWorkArea : public WorkArea {
+ public:
+  using Call = std::tuple<int, int, std::string, std::uint8_t>;
+  void Put(int row, int col, std::string_view text, std::uint8_t attr) override {
+    calls.emplace_back(row, col, std::string(text), attr);
+  }
+  void Message(std::string_view text, std::uint8_t attr) override { calls.emplace_back(0, 0, std::string(text), attr); }
+  std::vector<Call> calls;
 };
 
 }  // namespace zr::counter::test

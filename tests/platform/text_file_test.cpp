@@ -68,6 +68,79 @@ TEST_F(TextFileTest, LineEndsAndCtrlZ) {
   for (const auto& c : cases) EXPECT_EQ(Lines(c.content), c.lines) << c.content.substr(0, 40);
 }
 
+// Lines passed over in the buffer are the lines ReadLine gives, in their
+// order, and a line the caller wants to read is never passed over: a
+// reader that passes what it can and reads the rest sees every line at its
+// place, whatever the line ends, Ctrl-Z bytes, lengths and buffer ends.
+TEST_F(TextFileTest, PassingLinesOverKeepsEveryLineInItsPlace) {
+  // Lines beginning "D" are the ones the caller reads.
+  const BufferedReader::LineTest wanted = [](std::string_view l, const void*) { return !l.empty() && l[0] == 'D'; };
+  std::string plain, mixed, strays, around_buffer;
+  for (int i = 0; i < 3000; ++i) {
+    const std::string text = (i % 7 == 0 ? "D line " : "line ") + std::to_string(i);
+    plain += text + "\r\n";
+    static const char* const kEnds[] = {"\r\n", "\n", "\r", "\r\r\n", "\n\r"};
+    mixed += text + kEnds[i % 5];
+    strays += text + "\rmore\n";
+  }
+  // Short lines up to the end of the 64 KB read buffer, where a CR LF, a
+  // passed line and a wanted line each stand across it in turn.
+  for (std::size_t at : {65535u, 65536u + 65533u, 2 * 65536u + 65530u}) {
+    while (around_buffer.size() + 3 < at) around_buffer += "l\r\n";
+    around_buffer += std::string(at - around_buffer.size(), 'x') + "\r\nD wanted\r\n";
+  }
+  struct Case {
+    const char* label;
+    std::string content;
+    bool some_passed;  // lines of plain text are passed over, not read
+  } cases[] = {
+      {"CR LF", plain, true},
+      {"LF", [&] { std::string t = plain; std::erase(t, '\r'); return t; }(), true},
+      {"lone CR", [&] { std::string t = plain; std::erase(t, '\n'); return t; }(), false},
+      {"every kind of line end", mixed, true},
+      {"a lone CR inside every line", strays, true},
+      {"across the buffer's end", around_buffer, true},
+      {"Ctrl-Z passed over and ending the text",
+       "a\r\nb\x1A" "c\r\nD\x1A\r\nd\r\ne\r\n\x1A" "appended\r\nf\r\n\x1A \r\n\x1A", true},
+      {"long lines", std::string(300, 'a') + "\r\nD" + std::string(70000, 'b') + "\r\n" + std::string(100000, 'c') +
+                         "\nshort\n" + std::string(255, 'e') + "\r\n",
+       true},
+      {"no line end at the end", "a\r\nb\r\nD\r\nlast", true},
+      {"only line ends", "\r\n\n\r\r\n\n\n", true},
+      {"empty", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const V all = Lines(c.content);
+    for (std::size_t max : {1u, 3u, 4096u}) {
+      SCOPED_TRACE(max);
+      TextReader in;
+      ASSERT_TRUE(in.Open("C:\\T.TXT"));
+      std::size_t at = 0, passed = 0;
+      std::string line;
+      std::string_view last;
+      for (;;) {
+        const std::size_t n = in.PassLines(max, 255, wanted, nullptr, last);
+        ASSERT_LE(n, max);
+        ASSERT_LE(at + n, all.size());
+        for (std::size_t i = at; i < at + n; ++i) EXPECT_FALSE(wanted(all[i], nullptr)) << all[i];
+        if (n > 0) {
+          EXPECT_EQ(last, all[at + n - 1]);
+        }
+        at += n;
+        passed += n;
+        if (!in.ReadLine(line)) break;
+        ASSERT_LT(at, all.size());
+        EXPECT_EQ(line, all[at]);
+        ++at;
+      }
+      EXPECT_EQ(at, all.size());
+      EXPECT_EQ(IoStatus(), 0);
+      EXPECT_EQ(passed > 0, c.some_passed);
+    }
+  }
+}
+
 TEST_F(TextFileTest, LongLineIsCutAndItsRestSkipped) {
   const std::string long_line(300, 'a');
   V lines = Lines(long_line + "\r\nnext\r\n" + std::string(255, 'b') + "\n");
