@@ -43,19 +43,35 @@ if(NOT DEFINED ZR_TESTDATA_DIR)
   set(ZR_TESTDATA_DIR "${zr_testdata_default}" CACHE PATH "Real archives and board files for the tests")
 endif()
 
-# A test executable of the suite, registered with CTest. Tests may include
-# any header of the tree.
-function(zr_test target)
-  add_executable(${target} ${ARGN})
+# The flags of test code: the common ones, the whole tree on the include
+# path, GoogleTest and GoogleMock.
+function(zr_test_flags target)
   zr_target(${target})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
-  target_link_libraries(${target} PRIVATE zr_test_support GTest::gtest GTest::gtest_main GTest::gmock)
+  target_link_libraries(${target} PRIVATE GTest::gtest GTest::gmock)
   # GCC 12 at -O2 reports out-of-bounds copies inside std::string for plain
   # concatenations of test strings (a known false positive of that release);
   # the library code keeps these warnings.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
     target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow)
   endif()
+endfunction()
+
+# The precompiled header every test executable shares (zr_test_pch, made in
+# tests/): GoogleTest, GoogleMock and the standard headers most tests
+# include, parsed once per build instead of once per test source.
+set(zr_test_pch_headers
+  <gmock/gmock.h> <gtest/gtest.h>
+  <algorithm> <chrono> <filesystem> <fstream> <functional> <map> <memory>
+  <random> <set> <sstream> <string> <string_view> <thread> <utility> <vector>)
+
+# A test executable of the suite, registered with CTest. Tests may include
+# any header of the tree.
+function(zr_test target)
+  add_executable(${target} ${ARGN})
+  zr_test_flags(${target})
+  target_link_libraries(${target} PRIVATE zr_test_support GTest::gtest_main)
+  target_precompile_headers(${target} REUSE_FROM zr_test_pch)
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "TZ=UTC;ZR_TESTDATA=${ZR_TESTDATA_DIR}")
 endfunction()
