@@ -92,6 +92,11 @@ class PtyRun {
   // for a key. (The door takes a waiting key after each piece of output, as
   // the caller's S and P keys, so a key typed while a prompt is still being
   // written would answer nothing.)
+  // As WaitFor, in the output that comes from now on.
+  bool WaitForNew(std::string_view text, int timeout_ms = 10000) {
+    seen_ = output_.size();
+    return WaitFor(text, timeout_ms);
+  }
   void Settle(int quiet_ms = 150) {
     for (int i = 0; i < 100; ++i) {
       pollfd p{master_, POLLIN, 0};
@@ -138,6 +143,7 @@ class PtyRun {
 };
 
 constexpr std::string_view kCtrlY = "\x19";  // empties the line editor's field
+constexpr std::string_view kMarker = "\u2588";  // the message line's sweeping block
 // Yes to patching a copy found outside the current directory (bin/ here):
 // the default "N" erased, then "Y".
 constexpr std::string_view kYes = "\bY\r";
@@ -378,13 +384,22 @@ TEST(ZrsEndToEnd, ACounterPictureWithBareDigitsIsRefusedAndAskedAgain) {
       if (zrs.output().size() == before) return;
     }
   };
+  // A key typed once the marker sweeps ends them after the current sweep
+  // (and is dropped), as an operator who has read the message does.
+  auto cut_the_sweeps = [&zrs] {
+    if (!zrs.WaitForNew(kMarker)) return false;
+    zrs.Send(" ");
+    return true;
+  };
   still();
   zrs.Send(std::string(kCtrlY) + "###\r");
   ASSERT_TRUE(zrs.WaitFor("Bare digits can't tell a count from text")) << zrs.output();
+  ASSERT_TRUE(cut_the_sweeps()) << zrs.output();
   // The same message again need not be drawn again: that "@" was refused
-  // too shows in the picture stored at the end.
+  // too shows in the marker and in the picture stored at the end.
   still();
   zrs.Send(std::string(kCtrlY) + "@\r");
+  ASSERT_TRUE(cut_the_sweeps()) << zrs.output();
   still();
   zrs.Send(std::string(kCtrlY) + "(@@)\r");
   still();
@@ -635,7 +650,10 @@ TEST(ZrsEndToEnd, ACopyOnThePathIsNamedAndPatchedOnlyAfterAYes) {
     ASSERT_TRUE(pane.WaitFor("Patch this copy outside the current directory", kSlowWait)) << pane.Screen();
     EXPECT_THAT(pane.Screen(), HasSubstr("Found : " + zrl.substr(0, 68))) << pane.Screen();
     pane.Type("\r");  // the default: no
-    EXPECT_EQ(pane.WaitForExit(kSlowWait), 16) << pane.Screen();  // after the message sweeps
+    // A key ends the message's sweeps once they run.
+    ASSERT_TRUE(pane.WaitFor(kMarker, kSlowWait)) << pane.Screen();
+    pane.Type(" ");
+    EXPECT_EQ(pane.WaitForExit(kSlowWait), 16) << pane.Screen();
     EXPECT_THAT(pane.Screen(), HasSubstr("ZRS ERROR --> ZRL.EXE not patched")) << pane.Screen();
     EXPECT_EQ(b.dir().read("tools/zrl"), before);
   }

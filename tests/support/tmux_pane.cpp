@@ -24,6 +24,14 @@ bool Poll(int timeout_ms, F done) {
   }
 }
 
+// Each pane has a server of its own: a pane started in the same folder
+// right after another one ended never meets that one's server still on
+// its way out.
+std::string SocketName() {
+  static int panes = 0;
+  return "tmux-" + std::to_string(++panes) + ".sock";
+}
+
 }  // namespace
 
 std::string FindTmux() {
@@ -48,7 +56,7 @@ bool HaveUtf8Locale() {
 }
 
 Pane::Pane(std::string tmux, const TempDir& dir, const std::string& exe)
-    : tmux_(std::move(tmux)), dir_(dir.path()), socket_((dir_ / "tmux.sock").string()) {
+    : tmux_(std::move(tmux)), dir_(dir.path()), socket_((dir_ / SocketName()).string()) {
   // The inner shell leaves the program's process id and becomes the
   // program. The terminal's settings are noted after it has ended, and the
   // sleep keeps the pane, and so the program's last screen, until the
