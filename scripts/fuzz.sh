@@ -3,14 +3,16 @@
 # each over its seeds from the test data.
 #
 #   scripts/fuzz.sh              the smoke run of the test command: each
-#                                target a fixed number of runs, one after
-#                                another; ends non-zero on any finding
+#                                target a fixed number of runs, ZR_JOBS
+#                                targets at a time; ends non-zero on any
+#                                finding
 #   scripts/fuzz.sh SECONDS      the long run by hand: every target at once,
 #                                nice'd, for SECONDS each, its corpus kept
 #                                and grown in build/fuzz/corpus/<target>
 #
 # Optional: ZR_FUZZ_RUNS (runs per target in the smoke run, default 4000),
-# ZR_FUZZ_TARGETS (the targets to run, default all), ZR_JOBS (build jobs),
+# ZR_FUZZ_TARGETS (the targets to run, default all), ZR_JOBS (build jobs,
+# and targets run at once in the smoke run),
 # CXX (the clang to build with; default clang++, else clang++-14). Findings
 # are kept in build/fuzz/findings/. Without clang the run says so and ends 0.
 set -euo pipefail
@@ -82,10 +84,27 @@ run_one() {
 
 failed=0
 if [ -z "$seconds" ]; then
+  # ZR_JOBS targets at a time (each run is one process); the results are
+  # printed in the targets' order.
   scratch=$(mktemp -d)
   trap 'rm -rf "$scratch"' EXIT
   for t in $targets; do
-    run_one "$t" "$scratch/$t" -runs="$runs" -seed=1 || failed=1
+    while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
+    (
+      begin=$(date +%s)
+      if run_one "$t" "$scratch/$t" -runs="$runs" -seed=1 >"$scratch/$t.out"; then
+        echo "in $(( $(date +%s) - begin )) s" >"$scratch/$t.time"
+      fi
+    ) &
+  done
+  wait
+  for t in $targets; do
+    if [ -f "$scratch/$t.time" ]; then
+      echo "$(cat "$scratch/$t.out") $(cat "$scratch/$t.time")"
+    else
+      cat "$scratch/$t.out"
+      failed=1
+    fi
   done
 else
   pids=()

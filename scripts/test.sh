@@ -22,10 +22,19 @@ if [ -n "${ZR_TESTDATA:-}" ]; then
 fi
 
 start=$(date +%s)
+step_start=$start
+# Ends a step: its time, for whoever looks where the time goes.
+took() {
+  local now
+  now=$(date +%s)
+  echo "== $1: $(( now - step_start )) s =="
+  step_start=$now
+}
 for kind in $passes; do
   if [ "$kind" = fuzz ]; then
     echo "== fuzz (smoke run) =="
     ZR_JOBS=$jobs scripts/fuzz.sh
+    took "fuzz build and smoke run"
     continue
   fi
   dir=build/test-$kind
@@ -38,9 +47,11 @@ for kind in $passes; do
   cmake -S . -B "$dir" "${flags[@]}" "${extra[@]}" >/dev/null
   echo "== build ($kind) =="
   cmake --build "$dir" -j "$jobs"
+  took "configure and build ($kind)"
   echo "== tests ($kind) =="
   ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 120
+  took "tests ($kind)"
 done
 echo "== all passes ok ($passes) in $(( $(date +%s) - start )) s =="
