@@ -55,6 +55,12 @@ function(zr_test_flags target)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
     target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow)
   endif()
+  # In an optimised build the code under test keeps the build's level; the
+  # tests' own sources, long and run once, get light optimisation, which
+  # halves their compile time.
+  if(CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
+    target_compile_options(${target} PRIVATE -O1)
+  endif()
 endfunction()
 
 # The precompiled header every test executable shares (zr_test_pch, made in
