@@ -49,11 +49,11 @@ function(zr_test_flags target)
   zr_target(${target})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${target} PRIVATE GTest::gtest GTest::gmock)
-  # GCC 12 at -O2 reports out-of-bounds copies inside std::string for plain
-  # concatenations of test strings (a known false positive of that release);
-  # the library code keeps these warnings.
+  # GCC 12 with optimisation reports out-of-bounds copies and reads inside
+  # std::string for plain concatenations of test strings (a known false
+  # positive of that release); the library code keeps these warnings.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-    target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow)
+    target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread)
   endif()
   # In an optimised build the code under test keeps the build's level; the
   # tests' own sources, long and run once, get light optimisation, which
