@@ -284,11 +284,18 @@ bool CentralEntry(WalkContext& ctx, ArchiveEntry& entry) {
   entry.RecordLength = static_cast<std::int64_t>(kCenSize) + n + e + c;
   ctx.state.CurrentPos = entry.HeaderPos + entry.RecordLength;
   ClearTexts(entry);
-  std::string& stored = ctx.state.zip_stored_name;
-  if (!ReadStoredName(ctx, n, stored)) return false;
-  if (e > 0 && !ReadVariableField(ctx, e, entry.Extra)) return false;
-  if (c > 0 && !ReadVariableField(ctx, c, entry.Comment)) return false;
-  SetStoredName(entry, stored, n, flags);
+  if (ctx.options.ZipCentralTexts) {
+    std::string& stored = ctx.state.zip_stored_name;
+    if (!ReadStoredName(ctx, n, stored)) return false;
+    if (e > 0 && !ReadVariableField(ctx, e, entry.Extra)) return false;
+    if (c > 0 && !ReadVariableField(ctx, c, entry.Comment)) return false;
+    SetStoredName(entry, stored, n, flags);
+  } else {
+    // The three fields are stepped over; the walk ends where reading them
+    // would have come up short.
+    if (!ctx.file.Skip(static_cast<std::int64_t>(n) + e + c)) return false;
+    entry.IsDirectory = false;
+  }
   entry.IsDirectory = entry.IsDirectory || ZipEntryIsDirectory({}, external);
   Zip64Sizes z = ApplyZip64Extra(entry.Extra, unpacked32, packed32);
   entry.UnpackedSize = z.unpacked;

@@ -132,6 +132,8 @@ void ShowArchiveMembers(Door& door, const AreaPathRecord& area, archive::Archive
   if (!st.SearchMode && !st.EntryShown) return;
   reader.options.ScanSelfExtract = true;
   reader.options.AnyExtension = door.cfg.AlienExtensions;
+  // Central directory entries get no line: their names are not read.
+  reader.options.ZipCentralTexts = false;
   // The archive is opened by the name its lookup found (which may be longer
   // than the 12 characters shown); a name that was not found, or that could
   // lead out of the area, is never opened.
