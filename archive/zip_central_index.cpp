@@ -29,8 +29,9 @@ constexpr std::size_t kZip64DirOffsetAt = 48;
 // Zip64 extra field: id 0001, 16-bit data size, then the 64-bit fields.
 constexpr std::uint16_t kZip64ExtraId = 0x0001;
 constexpr std::uint32_t kPlaceholder = 0xFFFFFFFF;
-// The largest central directory read into memory in one piece.
+// The largest central directory indexed, and the piece it is read in.
 constexpr std::int64_t kMaxDirectoryBytes = 64 << 20;
+constexpr std::int64_t kDirectoryPiece = 64 << 10;
 // External attributes: the DOS directory bit in the low byte, a Unix file
 // mode in the high half.
 constexpr std::uint32_t kDosDirectory = 0x10;
@@ -145,16 +146,31 @@ std::shared_ptr<const ZipCentralIndex> ZipCentralIndex::Load(ArchiveFile& file) 
   const std::int64_t dir_start = dir_end - static_cast<std::int64_t>(dir_size);
   if (dir_offset > static_cast<std::uint64_t>(size)) return nullptr;
   const std::int64_t delta = dir_start - static_cast<std::int64_t>(dir_offset);
-  std::vector<std::uint8_t> dir = ReadAt(file, dir_start, static_cast<std::int64_t>(dir_size));
+  const auto dir_bytes = static_cast<std::int64_t>(dir_size);
+  // The directory is read a piece at a time, each piece holding at least the
+  // whole record in hand, so a large directory needs no buffer of its size.
+  std::vector<std::uint8_t> piece;
+  std::int64_t piece_at = 0;  // where piece[0] lies in the directory
+  // The directory's bytes [at, at + len); empty when they lie past its end
+  // or cannot be read.
+  auto bytes = [&](std::int64_t at, std::int64_t len) -> std::span<const std::uint8_t> {
+    if (len > dir_bytes - at) return {};
+    if (at < piece_at || at + len > piece_at + static_cast<std::int64_t>(piece.size())) {
+      piece = ReadAt(file, dir_start + at, std::min(std::max(len, kDirectoryPiece), dir_bytes - at));
+      piece_at = at;
+      if (static_cast<std::int64_t>(piece.size()) < len) return {};
+    }
+    return std::span<const std::uint8_t>(piece).subspan(static_cast<std::size_t>(at - piece_at), static_cast<std::size_t>(len));
+  };
 
   auto index = std::make_shared<ZipCentralIndex>();
-  ByteReader r(dir);
-  const std::uint64_t max_entries = dir.size() / kCenSize;
+  const std::uint64_t max_entries = dir_size / kCenSize;
+  index->entries_.reserve(static_cast<std::size_t>(std::min(entries, max_entries)));
+  std::int64_t at = 0;
   for (std::uint64_t n = 0; n < entries && n < max_entries; ++n) {
-    std::size_t at = r.pos();
-    if (!Signature(dir, at, kCentralRecord)) break;
-    ByteReader h(r.span(kCenSize));
-    if (!r.ok()) break;
+    std::span<const std::uint8_t> fixed = bytes(at, kCenSize);
+    if (fixed.size() != kCenSize || !Signature(fixed, 0, kCentralRecord)) break;
+    ByteReader h(fixed);
     h.seek(kCenCrcAt);
     std::uint32_t crc = h.le32();
     h.seek(kCenPackedAt);
@@ -171,10 +187,13 @@ std::shared_ptr<const ZipCentralIndex> ZipCentralIndex::Load(ArchiveFile& file) 
     std::uint32_t external = h.le32();
     h.seek(kCenLocalAt);
     std::uint32_t local = h.le32();
-    std::span<const std::uint8_t> name = r.span(name_len);
-    std::span<const std::uint8_t> extra = r.span(extra_len);
-    r.skip(comment_len);
-    if (!r.ok()) break;
+    const std::int64_t length = static_cast<std::int64_t>(kCenSize) + name_len + extra_len + comment_len;
+    if (length > dir_bytes - at) break;
+    std::span<const std::uint8_t> record = bytes(at, static_cast<std::int64_t>(kCenSize) + name_len + extra_len);
+    if (record.empty()) break;
+    std::span<const std::uint8_t> name = record.subspan(kCenSize, name_len);
+    std::span<const std::uint8_t> extra = record.subspan(kCenSize + name_len, extra_len);
+    at += length;
     std::string_view first(reinterpret_cast<const char*>(extra.data()), std::min<std::size_t>(extra.size(), kMaxEntryField));
     Zip64Sizes z = ApplyZip64Extra(first, unpacked, packed, local);
     ZipCentralInfo info;

@@ -176,8 +176,10 @@ TEST(ReadCounts, DataDescriptorsLoadTheCentralDirectoryOnce) {
   reader.CloseArchive();
   EXPECT_EQ(n, kMembers);
   // Per member: signature, fixed part, name, and the look at the descriptor
-  // and the next signature; plus the end record search and the directory.
-  EXPECT_LE(log.reads.size() - recognition, static_cast<std::size_t>(5 * kMembers + 4));
+  // and the next signature; plus the end record search and the directory,
+  // read once, in pieces of 64 KB.
+  const std::size_t directory_pieces = (z.bytes.size() - static_cast<std::size_t>(z.data.back().second)) / 65536 + 1;
+  EXPECT_LE(log.reads.size() - recognition, static_cast<std::size_t>(5 * kMembers + 3) + directory_pieces);
   for (std::size_t i = recognition; i < log.reads.size(); ++i) {
     const auto [pos, size] = log.reads[i];
     if (pos >= z.data.back().second) continue;  // the directory at the end
