@@ -273,6 +273,82 @@ TEST(ZipWalk, EachStreamedMemberFindsItsOwnCentralEntry) {
   }
 }
 
+// The central directory is read in pieces: records larger than a piece and
+// records that straddle two pieces still give their members' sizes.
+TEST(ZipWalk, LargeCentralRecordsStillGiveTheSizes) {
+  auto junk_extra = [](std::size_t size) {
+    std::string x = "\xFE\xCA";
+    x += static_cast<char>((size - 4) & 0xFF);
+    x += static_cast<char>((size - 4) >> 8);
+    return x + std::string(size - 4, 'x');
+  };
+  std::vector<ZipMember> m;
+  for (std::uint32_t i = 0; i < 5; ++i) {
+    m.push_back({.name = "big" + std::to_string(i) + ".bin", .flags = 0x0008, .packed = 10 + i, .unpacked = 20 + i,
+                 .extra = junk_extra(i % 2 == 0 ? 65000 : 30000), .comment = std::string(20000, 'c'),
+                 .sizes_in_descriptor = true});
+  }
+  const Walk w = WalkBytes(ZipArchive(m), "T.ZIP");
+  ASSERT_EQ(w.entries.size(), 2 * m.size() + 1);
+  for (std::uint32_t i = 0; i < m.size(); ++i) {
+    EXPECT_EQ(w.entries[i].PackedSize, 10 + i) << i;
+    EXPECT_EQ(w.entries[i].UnpackedSize, 20 + i) << i;
+  }
+}
+
+// Without the central entries' texts the walk hands back the same records
+// from the same places and ends where it ended with them, also when a
+// central entry's name, extra field or comment runs past the end of the file.
+TEST(ZipWalk, CentralEntriesWithoutTheirTextsWalkTheSameRecords) {
+  const std::vector<ZipMember> m = {
+      {.name = "docs/guide.txt", .extra = std::string("UT\x05\x00\x01\x02\x03\x04\x05", 9), .comment = "the guide"},
+      {.name = "data/", .packed = 0, .unpacked = 0, .external = 0x10},
+      {.name = "last.bin", .comment = std::string(300, 'c')},
+  };
+  const Bytes whole = ZipArchive(m, "archive comment");
+  struct Case {
+    const char* what;
+    std::size_t cut;      // bytes taken off the end
+    std::size_t entries;  // handed back: three members, three central entries, the end record
+  };
+  const Case cases[] = {
+      {"whole archive", 0, 7},
+      {"end record cut", 10, 6},
+      {"last comment cut", 22 + 15 + 100, 5},
+      {"last name cut", 22 + 15 + 300 + 4, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Bytes bytes(whole.begin(), whole.end() - static_cast<std::ptrdiff_t>(c.cut));
+    ArchiveOptions without;
+    without.ZipCentralTexts = false;
+    const Walk a = WalkBytes(bytes, "T.ZIP");
+    const Walk b = WalkBytes(bytes, "T.ZIP", without);
+    ASSERT_EQ(a.entries.size(), c.entries);
+    ASSERT_EQ(b.entries.size(), c.entries);
+    for (std::size_t i = 0; i < a.entries.size(); ++i) {
+      const ArchiveEntry& x = a.entries[i];
+      const ArchiveEntry& y = b.entries[i];
+      EXPECT_EQ(x.Record, y.Record) << i;
+      EXPECT_EQ(x.Kind, y.Kind) << i;
+      EXPECT_EQ(x.HeaderPos, y.HeaderPos) << i;
+      EXPECT_EQ(x.RecordLength, y.RecordLength) << i;
+      EXPECT_EQ(x.DateTime, y.DateTime) << i;
+      EXPECT_EQ(x.Crc, y.Crc) << i;
+      EXPECT_EQ(x.Attribute, y.Attribute) << i;
+      if (x.Record == EntryRecord::kZipCentral) {
+        EXPECT_EQ(y.Name, "") << i;
+        EXPECT_EQ(y.Comment, "") << i;
+      } else {
+        EXPECT_EQ(x.Name, y.Name) << i;
+        EXPECT_EQ(x.Comment, y.Comment) << i;
+        EXPECT_EQ(x.IsDirectory, y.IsDirectory) << i;
+      }
+    }
+    EXPECT_TRUE(b.entries[4].IsDirectory);  // "data/": its attributes still tell
+  }
+}
+
 TEST(ZipWalk, EmptyStreamedMemberWithoutCentralDirectoryIsFollowed) {
   std::vector<ZipMember> m = {
       {.name = "streamed.txt", .flags = 0x0008, .packed = 0, .unpacked = 0, .sizes_in_descriptor = true},
