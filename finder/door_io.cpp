@@ -117,9 +117,10 @@ bool Door::ReadRemoteChar(std::uint8_t& c) {
   c = 0;
   if (st.LocalMode || !port_opened_) return false;
   if (!Carrier()) DoorExit("Carrier Lost");
-  // FossilReceiveChar: up to 10 polls of the status, then a receive.
+  // FossilReceiveChar: up to 10 polls of the status, then a receive. The
+  // polls follow the carrier check's status with nothing in between.
   for (int i = 0; i < 10; ++i) {
-    std::uint16_t status = link_->Status();
+    std::uint16_t status = link_->StatusAgain();
     if (status & kFossilInputReady) {
       if (!(status & kFossilCarrier)) return false;
       c = link_->ReceiveChar();

@@ -395,6 +395,7 @@ bool HostLink::IsStdioPort(int port) const {
 }
 
 int HostLink::InitDriver(int port) {
+  answered_ = false;
   if (IsOpen()) return 5;
   InstallLinkSignals();
   LinkSpec link_spec = SpecOfPort(port);
@@ -450,6 +451,7 @@ int HostLink::InitDriver(int port) {
 }
 
 void HostLink::SetBaud(std::uint8_t code) {
+  answered_ = false;
   if (!IsOpen() || !is_serial_) return;
   termios t{};
   if (tcgetattr(in_fd_, &t) != 0) return;
@@ -461,6 +463,7 @@ void HostLink::SetBaud(std::uint8_t code) {
 }
 
 void HostLink::FlowControl(std::uint8_t mode) {
+  answered_ = false;
   if (!IsOpen() || !is_serial_) return;
   termios t{};
   if (tcgetattr(in_fd_, &t) != 0) return;
@@ -475,6 +478,7 @@ void HostLink::FlowControl(std::uint8_t mode) {
 }
 
 void HostLink::PurgeInput() {
+  answered_ = false;
   if (!IsOpen()) return;
   if (isatty(in_fd_)) tcflush(in_fd_, TCIFLUSH);
   Pump();  // what already arrived on a socket or pipe is discarded as well
@@ -482,6 +486,7 @@ void HostLink::PurgeInput() {
 }
 
 void HostLink::PurgeOutput() {
+  answered_ = false;
   if (!IsOpen()) return;
   output_.clear();
   if (isatty(out_fd_)) tcflush(out_fd_, TCOFLUSH);
@@ -492,6 +497,7 @@ void HostLink::Watchdog(bool) {
 }
 
 void HostLink::Deinit() {
+  answered_ = false;
   if (!IsOpen()) return;
   if (carrier_) WritePending(true);
   if (out_fd_ != in_fd_) RestoreOne(out_fd_);  // saved after in_fd_: put back first
@@ -538,10 +544,19 @@ std::uint16_t HostLink::Status() {
   if (output_.empty() && link_drained_) ax |= kFossilOutputEmpty;
   bool carrier = carrier_ && !HangupSignalled() && serial_carrier_;
   if (carrier) ax |= kFossilCarrier;
+  answered_ = true;
+  last_answer_ = ax;
   return ax;
 }
 
+std::uint16_t HostLink::StatusAgain() {
+  // A signalled hang-up is still seen at once.
+  if (!answered_ || HangupSignalled()) return Status();
+  return last_answer_;
+}
+
 void HostLink::SendChar(std::uint8_t c) {
+  answered_ = false;
   if (!IsOpen() || !carrier_) return;
   if (c == 0xFF) {
     output_.push_back(' ');  // 0FFh shows as a blank, never as a telnet IAC
@@ -554,6 +569,7 @@ void HostLink::SendChar(std::uint8_t c) {
 }
 
 void HostLink::SendBlock(std::string_view text) {
+  answered_ = false;
   if (!IsOpen() || !carrier_) return;
   while (!text.empty()) {
     // The run up to the first byte that is not sent as it is goes in one
@@ -581,6 +597,7 @@ void HostLink::SendBlock(std::string_view text) {
 }
 
 std::uint8_t HostLink::ReceiveChar() {
+  answered_ = false;
   if (input_.empty()) Pump();
   if (input_.empty()) return 0;
   std::uint8_t c = input_.front();
@@ -589,10 +606,12 @@ std::uint8_t HostLink::ReceiveChar() {
 }
 
 void HostLink::Flush() {
+  answered_ = false;
   if (IsOpen() && carrier_) WritePending(true);
 }
 
 void HostLink::WaitInput(int ms, int extra_fd) {
+  answered_ = false;
   if (!IsOpen()) return;
   if (!input_.empty()) return;
   pollfd fds[2] = {{in_fd_, POLLIN | POLLRDHUP, 0}, {extra_fd, POLLIN, 0}};

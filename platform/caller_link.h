@@ -43,6 +43,10 @@ class FossilLink {
   virtual void Deinit() = 0;           // function 05h
   // Function 03h: AH line status, AL modem status.
   virtual std::uint16_t Status() = 0;
+  // Function 03h asked again straight after Status or StatusAgain, with no
+  // other function in between (the door's repeated polls for a key): a link
+  // may give the last answer again without looking at the line.
+  virtual std::uint16_t StatusAgain() { return Status(); }
   // Function 01h: transmit with wait.
   virtual void SendChar(std::uint8_t c) = 0;
   // Function 19h: a block of characters, as SendChar one after the other.
@@ -160,6 +164,7 @@ class HostLink : public FossilLink {
   void Watchdog(bool on) override;
   void Deinit() override;
   std::uint16_t Status() override;
+  std::uint16_t StatusAgain() override;
   void SendChar(std::uint8_t c) override;
   void SendBlock(std::string_view text) override;
   std::uint8_t ReceiveChar() override;
@@ -191,6 +196,9 @@ class HostLink : public FossilLink {
   std::int64_t looked_ms_ = 0;
   bool link_drained_ = true;
   bool serial_carrier_ = true;
+  // Status's last answer, for StatusAgain; every other function forgets it.
+  bool answered_ = false;
+  std::uint16_t last_answer_ = 0;
   std::deque<std::uint8_t> input_;
   std::string output_;
   TelnetFilter filter_;

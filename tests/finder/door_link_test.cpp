@@ -457,6 +457,39 @@ TEST(HostLinkSocket, HangupSignalIsACarrierLoss) {
   close(sv[1]);
 }
 
+// The door's repeated polls for a key are answered from the status just
+// given, but never across another function of the link, and never past a
+// signalled hang-up.
+TEST(HostLinkSocket, StatusAgainAnswersAsStatusWould) {
+  int sv[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+  test::ScopedEnv env("ZR_PORT0", "fd:" + std::to_string(sv[0]));
+  HostLink link;
+  ASSERT_NE(link.InitDriver(0), 0);
+  EXPECT_EQ(link.StatusAgain() & kFossilInputReady, 0);  // nothing asked yet: a real look
+  ASSERT_EQ(write(sv[1], "ab", 2), 2);
+  std::uint16_t st = StatusUntil(link, [](std::uint16_t s) { return (s & kFossilInputReady) != 0; });
+  ASSERT_TRUE(st & kFossilInputReady);
+  EXPECT_EQ(link.StatusAgain(), st);
+  EXPECT_EQ(link.ReceiveChar(), 'a');
+  EXPECT_TRUE(link.StatusAgain() & kFossilInputReady);  // "b" still waits
+  EXPECT_EQ(link.ReceiveChar(), 'b');
+  EXPECT_FALSE(link.StatusAgain() & kFossilInputReady);  // not the answer before the receive
+  link.SendBlock(std::string(100, 'x'));
+  EXPECT_FALSE(link.StatusAgain() & kFossilOutputEmpty);  // not the answer before the send
+  link.Flush();
+  EXPECT_EQ(ReadSome(sv[1], 500), std::string(100, 'x'));
+  EXPECT_TRUE(link.Status() & kFossilCarrier);
+  raise(SIGHUP);
+  EXPECT_FALSE(link.StatusAgain() & kFossilCarrier);
+  ClearHangupSignal();
+  link.Deinit();
+  signal(SIGHUP, SIG_DFL);
+  signal(SIGTERM, SIG_DFL);
+  close(sv[0]);
+  close(sv[1]);
+}
+
 TEST(HostLinkSocket, TelnetAndUtf8Options) {
   int sv[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
