@@ -448,6 +448,7 @@ TEST(HostLinkSocket, HangupSignalIsACarrierLoss) {
   ASSERT_NE(link.InitDriver(2), 0);
   EXPECT_TRUE(link.Status() & kFossilCarrier);
   raise(SIGHUP);  // the link's handler only notes it
+  EXPECT_FALSE(link.StatusAgain() & kFossilCarrier);  // not the answer given before it
   EXPECT_FALSE(link.Status() & kFossilCarrier);
   ClearHangupSignal();
   link.Deinit();
@@ -458,8 +459,8 @@ TEST(HostLinkSocket, HangupSignalIsACarrierLoss) {
 }
 
 // The door's repeated polls for a key are answered from the status just
-// given, but never across another function of the link, and never past a
-// signalled hang-up.
+// given, but never across another function of the link (nor past a
+// signalled hang-up: HangupSignalIsACarrierLoss).
 TEST(HostLinkSocket, StatusAgainAnswersAsStatusWould) {
   int sv[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
@@ -479,13 +480,7 @@ TEST(HostLinkSocket, StatusAgainAnswersAsStatusWould) {
   EXPECT_FALSE(link.StatusAgain() & kFossilOutputEmpty);  // not the answer before the send
   link.Flush();
   EXPECT_EQ(ReadSome(sv[1], 500), std::string(100, 'x'));
-  EXPECT_TRUE(link.Status() & kFossilCarrier);
-  raise(SIGHUP);
-  EXPECT_FALSE(link.StatusAgain() & kFossilCarrier);
-  ClearHangupSignal();
   link.Deinit();
-  signal(SIGHUP, SIG_DFL);
-  signal(SIGTERM, SIG_DFL);
   close(sv[0]);
   close(sv[1]);
 }
