@@ -158,7 +158,7 @@ int Body(const std::vector<std::string>& args, const InstallRecord& record, RunS
     case JournalFound::kNone: break;
     case JournalFound::kUnreadable: ErrorExit(kJournalUnreadable);
     case JournalFound::kFound:
-      if (journal.fingerprint != BoardFingerprint(logs, update.database_dir)) ErrorExit(kJournalUnreadable);
+      if (journal.fingerprint != BoardFingerprint(logs, update.database_dir)) ErrorExit(kJournalForeign);
       resume = !SavePointsWritten(journal.save_points);
       if (!resume) EraseJournal(journal_name, work);  // its run had ended but for the erase
       break;

@@ -150,11 +150,16 @@ std::optional<ListingDigest> DigestOfFile(std::string_view dos_name) {
 }
 
 std::uint64_t BoardFingerprint(const LogSettings& logs, std::string_view database_dir) {
-  ContentHash h;
   std::vector<std::uint8_t> b;
   Out o(b);
-  o.le(logs.bbs_type, 2).str(logs.system_dir).str(database_dir).u8(static_cast<std::uint8_t>(logs.line_count));
-  for (int n = 0; n < kMaxLines; ++n) o.str(logs.log_files[n]);
+  o.le(logs.bbs_type, 2).str(logs.system_dir).str(database_dir);
+  // The Remote Access logs are named in the installation; SYSTEM.LOG is
+  // found in the system directory.
+  if (logs.bbs_type == 2) {
+    o.u8(static_cast<std::uint8_t>(logs.line_count));
+    for (int n = 0; n < logs.line_count && n < kMaxLines; ++n) o.str(logs.log_files[n]);
+  }
+  ContentHash h;
   h.Add(b);
   return h.Value();
 }

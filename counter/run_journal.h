@@ -38,9 +38,10 @@
 namespace zr::counter {
 
 inline constexpr std::string_view kJournalName = "ZRT.JNL";
-inline constexpr std::string_view kJournalUnreadable = "ZRT.JNL unreadable: check the counters, then erase it";
+inline constexpr std::string_view kJournalUnreadable = "ZRT.JNL unreadable: check counters, then erase it";
+inline constexpr std::string_view kJournalForeign = "ZRT.JNL is of another setup: check, then erase it";
 inline constexpr std::string_view kJournalResumed = "Finishing the interrupted run from ZRT.JNL";
-inline constexpr std::string_view kJournalKept = "ZRT.JNL kept: the areas passed over are retried next run";
+inline constexpr std::string_view kJournalKept = "ZRT.JNL kept: failed areas are retried next run";
 inline constexpr std::string_view kJournalNotErased = "Unable to erase ZRT.JNL";
 
 // A 64-bit hash of a byte stream fed in pieces: the same bytes give the
@@ -89,7 +90,7 @@ struct Journal {
 };
 
 // What identifies the board a journal belongs to: its type, its
-// directories and its logs.
+// directories and, for Remote Access, its logs.
 std::uint64_t BoardFingerprint(const LogSettings& logs, std::string_view database_dir);
 
 // The bytes of a journal's head, and of one area record after that head.

@@ -197,6 +197,17 @@ TEST(JournalBytes, FingerprintFollowsTheBoardSetup) {
     if (change == 3) s.log_files[1] = "C:\\RA\\LINE9.LOG";
     EXPECT_NE(BoardFingerprint(s, "C:\\ZR\\"), fp) << change;
   }
+  // QuickBBS reads SYSTEM.LOG of its system directory, whatever the lines.
+  LogSettings qbbs = base;
+  qbbs.bbs_type = 1;
+  LogSettings other_lines = qbbs;
+  other_lines.line_count = 1;
+  other_lines.log_files[1] = "C:\\ELSE.LOG";
+  EXPECT_EQ(BoardFingerprint(other_lines, "C:\\ZR\\"), BoardFingerprint(qbbs, "C:\\ZR\\"));
+  // Names past the line count are not read.
+  LogSettings unused = base;
+  unused.log_files[5] = "C:\\RA\\LINE6.LOG";
+  EXPECT_EQ(BoardFingerprint(unused, "C:\\ZR\\"), fp);
 }
 
 class JournalFile : public ::testing::Test {

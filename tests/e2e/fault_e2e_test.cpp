@@ -88,13 +88,18 @@ std::vector<std::uint8_t> AreaRecord(std::string_view bbs_path) {
   return b.bytes();
 }
 
-std::pair<std::string, RunOptions> ZrtBoard(TempBoard& d) {
+InstallRecord ZrtRecord() {
   InstallRecord rec = FactoryRecord(RecordOwner::kZrt);
   rec.SetSystemDir("C:\\BBS\\");
   rec.SetDatabaseDir("C:\\ZR\\");
   rec.SetAreaFile("C:\\BBS\\FLSEARCH.CTL");
   rec.SetNoAreaChangeTest(true);
   rec.SetErrorCycles(1);
+  return rec;
+}
+
+std::pair<std::string, RunOptions> ZrtBoard(TempBoard& d) {
+  const InstallRecord rec = ZrtRecord();
   ByteBuilder dat;
   dat.append(AreaRecord("")).append(AreaRecord("C:\\FILES\\UTIL\\")).append(AreaRecord("C:\\FILES\\GAMES\\"));
   d.write("zr/ZRM_PATH.DAT", dat.bytes());
@@ -403,7 +408,7 @@ TEST_F(ZrtJournal, JournalOfAFailedWriteIsFinishedByTheNextRun) {
     const char* message;
   } cases[] = {
       {"enospc", 16, "Unable to write FILES.ZRT"},
-      {"eio", 8, "passed over: unable to write FILES.ZRT"},
+      {"eio", 8, "passed over: unable to write FILES.ZRT\nZRT.JNL kept: failed areas are retried next run"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mode);
@@ -421,9 +426,10 @@ TEST_F(ZrtJournal, JournalOfAFailedWriteIsFinishedByTheNextRun) {
   }
 }
 
-// A journal whose head is damaged stops the run before anything changes:
-// which listings it had done cannot be known.
-TEST_F(ZrtJournal, UnreadableJournalStopsTheRunAndChangesNothing) {
+// A journal whose head is damaged, or one left under another board setup,
+// stops the run before anything changes: which listings it had done, or
+// which logs its save points belong to, cannot be known.
+TEST_F(ZrtJournal, DamagedOrForeignJournalStopsTheRunAndChangesNothing) {
   TempBoard d;
   ASSERT_NE(Run(d, CallAfter("open", CallAfter("link", 0)) - 1, "kill-after").signal, 0);
   std::string jnl = d.read("bbs/ZRT.JNL");
@@ -438,12 +444,25 @@ TEST_F(ZrtJournal, UnreadableJournalStopsTheRunAndChangesNothing) {
     const std::string games = d.read("files/games/FILES.BBS");
     const RunResult r = Run(d);
     EXPECT_EQ(r.exit_code, 16);
-    EXPECT_THAT(r.err, ::testing::HasSubstr("ZRT.JNL unreadable: check the counters, then erase it"));
+    EXPECT_THAT(r.err, ::testing::HasSubstr("ZRT.JNL unreadable: check counters, then erase it"));
     EXPECT_EQ(d.read("files/util/FILES.BBS"), util);
     EXPECT_EQ(d.read("files/games/FILES.BBS"), games);
     EXPECT_FALSE(d.exists("bbs/ZRT.SPT"));
     EXPECT_EQ(d.read("bbs/ZRT.JNL"), bad);
   }
+
+  d.write("bbs/ZRT.JNL", jnl);
+  InstallRecord ra = ZrtRecord();
+  ra.SetBbsType(2);
+  ra.SetLineCount(1);
+  ra.SetLogFile(1, "C:\\BBS\\SYSTEM.LOG");
+  test::PatchedCopy(ZRT_EXE, d.path() / "bin", ra, RecordOwner::kZrt);
+  const std::string games = d.read("files/games/FILES.BBS");
+  const RunResult r = Run(d);
+  EXPECT_EQ(r.exit_code, 16);
+  EXPECT_THAT(r.err, ::testing::HasSubstr("ZRT.JNL is of another setup: check, then erase it"));
+  EXPECT_EQ(d.read("files/games/FILES.BBS"), games);
+  EXPECT_EQ(d.read("bbs/ZRT.JNL"), jnl);
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, FaultMatrix, ::testing::Values("zrt", "zrn", "zrk", "zrb", "zrs"),
