@@ -98,22 +98,35 @@ InstallRecord ZrtRecord() {
   return rec;
 }
 
-std::pair<std::string, RunOptions> ZrtBoard(TempBoard& d) {
-  const InstallRecord rec = ZrtRecord();
+// With ra, the same downloads in two Remote Access line logs instead.
+std::pair<std::string, RunOptions> ZrtBoardOf(TempBoard& d, bool ra) {
+  InstallRecord rec = ZrtRecord();
   ByteBuilder dat;
   dat.append(AreaRecord("")).append(AreaRecord("C:\\FILES\\UTIL\\")).append(AreaRecord("C:\\FILES\\GAMES\\"));
   d.write("zr/ZRM_PATH.DAT", dat.bytes());
   d.write("files/util/FILES.BBS", "-- Utilities --\r\nPKZ.EXE  [09] The archiver\r\nARJ.EXE  Another\r\n");
   d.write("files/games/FILES.BBS", "DOOM.ZIP [01] Shooter\r\nARJ.EXE  [00] Copy\r\n");
-  d.write("bbs/SYSTEM.LOG",
-          "01-Feb-91 10:05  Download-Z C:\\FILES\\UTIL\\PKZ.EXE\r\n"
-          "01-Feb-91 10:06  Download-Z C:\\FILES\\GAMES\\DOOM.ZIP\r\n"
-          "01-Feb-91 10:07  Download-Z ARJ.EXE\r\n");
+  if (ra) {
+    rec.SetBbsType(2);
+    rec.SetLineCount(2);
+    rec.SetLogFile(1, "C:\\BBS\\LINE1.LOG");
+    rec.SetLogFile(2, "C:\\BBS\\LINE2.LOG");
+    d.write("bbs/LINE1.LOG", "> 01-Jan 00:10:00 RA   Download Z C:\\FILES\\UTIL\\PKZ.EXE\r\n"
+                             "> 01-Jan 00:11:00 RA   Download Z ARJ.EXE\r\n");
+    d.write("bbs/LINE2.LOG", "> 01-Jan 00:12:00 RA   Download Z C:\\FILES\\GAMES\\DOOM.ZIP\r\n");
+  } else {
+    d.write("bbs/SYSTEM.LOG",
+            "01-Feb-91 10:05  Download-Z C:\\FILES\\UTIL\\PKZ.EXE\r\n"
+            "01-Feb-91 10:06  Download-Z C:\\FILES\\GAMES\\DOOM.ZIP\r\n"
+            "01-Feb-91 10:07  Download-Z ARJ.EXE\r\n");
+  }
   const std::string exe = test::PatchedCopy(ZRT_EXE, d.path() / "bin", rec, RecordOwner::kZrt);
   RunOptions o = Headless(d);
   o.stdin_null = true;
   return {exe, o};
 }
+
+std::pair<std::string, RunOptions> ZrtBoard(TempBoard& d) { return ZrtBoardOf(d, false); }
 
 // zrn: two menus changed with the answers piped.
 void AddMenuEntry(ByteBuilder& b, std::uint8_t type, const std::string& data) {
@@ -325,15 +338,24 @@ class ZrtJournal : public ::testing::Test {
 #if ZR_FAULTS_UNDER_SANITIZER
     GTEST_SKIP() << "the fault library is not preloaded into sanitized programs (run in the release pass)";
 #endif
+    Count(false);
+  }
+
+  // The calls and end state of a clean run on the board of this kind.
+  void Count(bool ra) {
+    ra_ = ra;
+    want_.clear();
     TempBoard clean;
-    auto [exe, o] = ZrtBoard(clean);
+    auto [exe, o] = ZrtBoardOf(clean, ra);
     const fs::path log = clean.path().parent_path() / (clean.path().filename().string() + ".calls");
     o.env.push_back({"LD_PRELOAD", FAULT_LIB});
     o.env.push_back({"ZR_FAULT_LOG", log.string()});
     ASSERT_EQ(test::RunProgram(exe, o).exit_code, 0);
     calls_ = Lines(test::ReadHostFile(log));
     fs::remove(log);
-    for (const char* rel : {"files/util/FILES.BBS", "files/games/FILES.BBS", "bbs/ZRT.SPT"}) want_[rel] = clean.read(rel);
+    for (const char* rel : {"files/util/FILES.BBS", "files/games/FILES.BBS", "bbs/ZRT.SPT", "bbs/ZRT.SP1", "bbs/ZRT.SP2"}) {
+      if (clean.exists(rel)) want_[rel] = clean.read(rel);
+    }
   }
 
   // The number (from 1) of the first call of a kind after call `after`.
@@ -347,7 +369,7 @@ class ZrtJournal : public ::testing::Test {
 
   // Lays out the board on the first run only.
   RunResult Run(TempBoard& d, std::size_t fault_at = 0, const char* mode = "") {
-    if (!d.exists("bin/zrt")) laid_ = ZrtBoard(d);
+    if (!d.exists("bin/zrt")) laid_ = ZrtBoardOf(d, ra_);
     auto [exe, o] = laid_;
     if (fault_at != 0) {
       o.env.push_back({"LD_PRELOAD", FAULT_LIB});
@@ -365,6 +387,7 @@ class ZrtJournal : public ::testing::Test {
   std::vector<std::string> calls_;
   std::map<std::string, std::string> want_;
   std::pair<std::string, RunOptions> laid_;
+  bool ra_ = false;
 };
 
 // Killed just after the first area's new listing took its place: the
@@ -395,6 +418,27 @@ TEST_F(ZrtJournal, RunKilledMidUpdateIsFinishedByTheNextRun) {
   EXPECT_THAT(next.err, ::testing::Not(::testing::HasSubstr(std::string(kJournalResumedText))));
   EXPECT_THAT(d.read("files/games/FILES.BBS"), ::testing::HasSubstr("DOOM.ZIP     [03] Shooter"));
   EXPECT_THAT(d.read("files/util/FILES.BBS"), ::testing::HasSubstr("PKZ.EXE      [10]"));
+}
+
+// Remote Access: killed between the save points of its two lines, the run
+// is finished by the next one, which finds every listing in place and
+// writes the save point that was still old.
+TEST_F(ZrtJournal, RunKilledBetweenTwoSavePointsIsFinished) {
+  Count(true);
+  ASSERT_EQ(want_.size(), 4u);
+  std::size_t last_rename = 0;
+  for (std::size_t n = 1; n <= calls_.size(); ++n) last_rename = calls_[n - 1] == "rename" ? n : last_rename;
+  std::size_t first_save_point = 0;
+  for (std::size_t n = 1; n < last_rename; ++n) first_save_point = calls_[n - 1] == "rename" ? n : first_save_point;
+  TempBoard d;
+  ASSERT_NE(Run(d, first_save_point, "kill-after").signal, 0);
+  EXPECT_EQ(d.read("bbs/ZRT.SP1"), want_["bbs/ZRT.SP1"]);
+  EXPECT_FALSE(d.exists("bbs/ZRT.SP2"));
+  EXPECT_TRUE(d.exists("bbs/ZRT.JNL"));
+  const RunResult resumed = Run(d);
+  EXPECT_EQ(resumed.exit_code, 0) << resumed.err;
+  EXPECT_THAT(resumed.err, ::testing::HasSubstr(std::string(kJournalResumedText)));
+  ExpectFaultFree(d);
 }
 
 // A full disk while the second area's listing is written ends the run with
