@@ -138,11 +138,7 @@ int Body(const std::vector<std::string>& args, const InstallRecord& record, RunS
   CheckAreaList(AreaListSettingsFrom(record), exits);
 
   ScreenWorkArea work(TheScreen());
-  LogSettings logs;
-  logs.bbs_type = record.BbsType();
-  logs.system_dir = record.SystemDir();
-  logs.line_count = record.LineCount();
-  for (int n = 1; n <= kMaxLines; ++n) logs.log_files[n - 1] = record.LogFile(n);
+  const LogSettings logs = LogSettingsFrom(record);
   UpdateSettings update;
   update.files_bbs = FilesBbsSettingsFrom(record);
   update.database_dir = record.DatabaseDir();
@@ -199,6 +195,15 @@ int Body(const std::vector<std::string>& args, const InstallRecord& record, RunS
 }
 
 }  // namespace
+
+LogSettings LogSettingsFrom(const InstallRecord& record) {
+  LogSettings logs;
+  logs.bbs_type = record.BbsType();
+  logs.system_dir = record.SystemDir();
+  logs.line_count = record.LineCount();
+  for (int n = 1; n <= kMaxLines; ++n) logs.log_files[n - 1] = record.LogFile(n);
+  return logs;
+}
 
 void ErrorExit(std::string_view text) {
   int code = kExitNormal;

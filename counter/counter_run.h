@@ -15,6 +15,8 @@ class InstallRecord;
 
 namespace zr::counter {
 
+struct LogSettings;
+
 inline constexpr int kExitNormal = 0;
 inline constexpr int kExitSwitch = 4;
 inline constexpr int kExitPartial = 8;
@@ -36,6 +38,9 @@ inline constexpr std::string_view kLockFileName = "ZRT.LCK";
 inline constexpr std::int64_t kLockWaitMs = 120 * 1000;
 inline constexpr std::string_view kBusyText = "ZRT is already running on this board";
 inline constexpr std::string_view kLockWriteError = "Unable to write ZRT.LCK";
+
+// The logs the installation names (type, system directory, lines).
+LogSettings LogSettingsFrom(const InstallRecord& record);
 
 // Runs ZRT with its command-line arguments (the program name not included)
 // and the installation record it carries; returns the exit code.

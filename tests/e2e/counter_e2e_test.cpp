@@ -30,6 +30,8 @@
 #include "common/files_counter.h"
 #include "common/install_record.h"
 #include "common/patch_file.h"
+#include "counter/counter_run.h"
+#include "counter/run_journal.h"
 #include "platform/blanks.h"
 #include "platform/dos_time.h"
 #include "tests/support/byte_builder.h"
@@ -218,6 +220,50 @@ TEST(CounterRun, QuickBbsCountsNewDownloadsAcrossTwoRuns) {
   EXPECT_EQ(b.Listing("files/util/FILES.BAK"), util);
   EXPECT_EQ(b.Listing("files/other/FILES.BBS"), other);
   EXPECT_EQ(SavePointOf(b.dir().read("bbs/ZRT.SPT")), Packed(1991, 2, 2, 8, 0));
+}
+
+// A journal left by a run that was cut after its first area: the next run
+// takes the journal's downloads, not the log's, leaves the area that is
+// already the recorded new listing as it is, counts the other, writes the
+// journal's save point and removes the journal. The run after it takes the
+// log from that save point. (Runs in the sanitizer pass as well: no fault
+// library is needed to lay the journal.)
+TEST(CounterRun, AJournalLeftByACutRunIsFinishedFirst) {
+  using namespace counter;
+  Board b;
+  const std::string done = "A.ZIP        [02] first\r\n";
+  b.AddArea("files/first", "C:\\FILES\\FIRST\\", {"A.ZIP        [02] first"});
+  b.AddArea("files/last", "C:\\FILES\\LAST\\", {"B.ZIP [01] last"});
+  ASSERT_EQ(b.dir().read("files/first/FILES.BBS"), done);
+  b.dir().write("bbs/SYSTEM.LOG", Lines({"01-Feb-91 10:05  Download-Z A.ZIP", "01-Feb-91 10:06  Download-Z B.ZIP",
+                                         "01-Feb-91 10:09  Download-Z C:\\FILES\\LAST\\B.ZIP"}));
+  Journal j;
+  j.fingerprint = BoardFingerprint(LogSettingsFrom(b.record()), "C:\\ZR\\");
+  j.save_points = {{"C:\\BBS\\ZRT.SPT", Packed(1991, 2, 1, 10, 6)}};
+  j.downloads = {"A.ZIP", "B.ZIP"};
+  ContentHash h;
+  h.Add(done);
+  const std::vector<std::uint8_t> head = EncodeJournalHead(j);
+  std::vector<std::uint8_t> bytes = head;
+  const std::vector<std::uint8_t> rec = EncodeJournalArea({1, "C:\\FILES\\FIRST\\", {h.size(), h.Value()}}, HeadCheck(head));
+  bytes.insert(bytes.end(), rec.begin(), rec.end());
+  b.dir().write("bbs/ZRT.JNL", bytes);
+
+  RunResult r = b.Run();
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.err, std::string(kJournalResumed) + "\n");
+  EXPECT_EQ(b.dir().read("files/first/FILES.BBS"), done);
+  EXPECT_FALSE(b.dir().exists("files/first/FILES.BAK"));
+  EXPECT_EQ(b.Listing("files/last/FILES.BBS"), std::vector<std::string>{"B.ZIP        [02] last"});
+  EXPECT_EQ(SavePointOf(b.dir().read("bbs/ZRT.SPT")), Packed(1991, 2, 1, 10, 6));
+  EXPECT_FALSE(b.dir().exists("bbs/ZRT.JNL"));
+
+  r = b.Run();
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(b.Listing("files/first/FILES.BBS"), std::vector<std::string>{"A.ZIP        [02] first"});
+  EXPECT_EQ(b.Listing("files/last/FILES.BBS"), std::vector<std::string>{"B.ZIP        [03] last"});
+  EXPECT_EQ(SavePointOf(b.dir().read("bbs/ZRT.SPT")), Packed(1991, 2, 1, 10, 9));
 }
 
 TEST(CounterRun, RemoteAccessSavePointsAcrossTwoRuns) {
