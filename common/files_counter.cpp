@@ -145,14 +145,18 @@ std::vector<std::string> ComposeFileLine(std::string_view file_name, std::uint32
                                          std::string_view description, const FilesBbsSettings& s) {
   const std::string counter = FormatFilesCounter(count, s);
   const std::string spacing = s.Spacing();
-  const std::string comment = counter + spacing + std::string(description);
+  std::string comment;
+  comment.reserve(counter.size() + spacing.size() + description.size());
+  comment.append(counter).append(spacing).append(description);
 
   std::string head = PadRight(file_name, kMaxFileNameLength) + ' ';
 
   std::vector<std::string> out;
   const std::size_t max_len = s.max_comment_len;
   if (max_len == 0 || comment.size() <= max_len) {
-    out.push_back(head + comment);
+    // The usual case: one line, made in place.
+    head.append(comment);
+    out.push_back(std::move(head));
     return out;
   }
   WrapCut cut = WrapAt(comment, max_len);

@@ -34,13 +34,17 @@ void DownloadMatcher::CountTable::Add(std::string_view key) {
     return;
   }
   s = {hash, static_cast<std::uint32_t>(keys_.size())};
+  if (filter_.empty()) filter_.assign(kFilterBits / 64, 0);
+  filter_[FilterBit(hash) / 64] |= std::uint64_t{1} << (FilterBit(hash) % 64);
   keys_.emplace_back(key);
   counts_.push_back(1);
 }
 
 std::uint32_t DownloadMatcher::CountTable::Count(std::string_view key) const {
   if (keys_.empty()) return 0;
-  const Slot& s = slots_[Find(key, std::hash<std::string_view>{}(key))];
+  const std::size_t hash = std::hash<std::string_view>{}(key);
+  if ((filter_[FilterBit(hash) / 64] >> (FilterBit(hash) % 64) & 1) == 0) return 0;
+  const Slot& s = slots_[Find(key, hash)];
   return s.index == kEmpty ? 0 : counts_[s.index];
 }
 

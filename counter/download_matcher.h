@@ -5,8 +5,9 @@
 // of comparing the path with every entry, found through two hash tables so
 // that an update costs in proportion to its lines plus its entries. The
 // tables are flat (open addressing, a power-of-two size, the hash kept
-// beside each slot): a look-up of a name that is not there, the common case,
-// costs one hash and one or two slot reads.
+// beside each slot), with a bit filter of 8 KB in front of them: a look-up
+// of a name that is not there, the common case, costs one hash and mostly
+// one bit read.
 #pragma once
 
 #include <cstdint>
@@ -36,8 +37,13 @@ class DownloadMatcher {
       std::uint32_t index = kEmpty;  // into keys_ and counts_
     };
     static constexpr std::uint32_t kEmpty = ~std::uint32_t{0};
+    // One bit per 16-bit piece of a key's hash, set for every key: a name
+    // whose bit is clear is not there, found without a look at the slots.
+    static constexpr std::size_t kFilterBits = 1 << 16;
+    static std::size_t FilterBit(std::size_t hash) { return (hash >> 40) & (kFilterBits - 1); }
     std::size_t Find(std::string_view key, std::size_t hash) const;  // a slot: its key's or empty
     void Grow();
+    std::vector<std::uint64_t> filter_;
     std::vector<Slot> slots_;
     std::vector<std::string> keys_;
     std::vector<std::uint32_t> counts_;

@@ -6,10 +6,15 @@
 
 namespace zr::counter {
 
-std::string FullFilePath(std::string_view files_dir, std::string_view file_name) {
-  std::string full(files_dir);
+void MakeFullFilePath(std::string_view files_dir, std::string_view file_name, std::string& full) {
+  full.assign(files_dir);
   full.append(file_name);
   if (full.size() > kFullPathMax) full.resize(kFullPathMax);
+}
+
+std::string FullFilePath(std::string_view files_dir, std::string_view file_name) {
+  std::string full;
+  MakeFullFilePath(files_dir, file_name, full);
   return full;
 }
 
@@ -49,7 +54,7 @@ RewriteResult RewriteListing(const PieceSource& source, const LineSink& sink, co
   // with it.
   enum class PlusLines { kCopy, kTidy, kDrop };
   PlusLines plus = PlusLines::kCopy;
-  std::string line;
+  std::string line, full;
   for (;;) {
     bool more = false;
     LineRead r = source(line, more);
@@ -90,7 +95,7 @@ RewriteResult RewriteListing(const PieceSource& source, const LineSink& sink, co
         break;
       case CounterLineClass::File: {
         FileLineParts parts = SplitFileLine(line);
-        std::string full = FullFilePath(files_dir, parts.file_name);
+        MakeFullFilePath(files_dir, parts.file_name, full);
         if (area.drop_missing && !(area.file_exists && area.file_exists(full))) {
           plus = PlusLines::kDrop;
           break;

@@ -39,8 +39,10 @@ struct AreaRewrite {
 
 enum class RewriteResult { Done, ReadError, WriteError };
 
-// The full path of a listed file, cut at 80 characters.
+// The full path of a listed file, cut at 80 characters; the second form
+// makes it in a buffer of the caller's (one for a whole listing).
 std::string FullFilePath(std::string_view files_dir, std::string_view file_name);
+void MakeFullFilePath(std::string_view files_dir, std::string_view file_name, std::string& full);
 
 // A "+" or " +" continuation line, tidied, in lines the door reads whole:
 // one longer than 255 characters is wrapped into several of its own style.

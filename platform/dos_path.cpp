@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <map>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -58,43 +59,97 @@ std::string KeyOfHost(std::string_view utf8) {
   return Cp437Upper(utf8);
 }
 
-// The host names that share one lookup key, in byte order. Nearly every key
-// has one name, held without an allocation of its own beyond the string;
-// the others (names differing only in case) go to a sorted overflow.
-class Spellings {
+// The names of one directory by lookup key. Every name and its key are
+// kept in one text, and a flat table (open addressing, a power-of-two size,
+// at most half full, the key's hash kept with each name) finds them: no
+// allocation per name, so a large directory is read and dropped cheaply.
+// A name removed stays in the text, marked gone.
+class NameIndex {
  public:
-  bool empty() const { return first_.empty(); }
-  const std::string& first() const { return first_; }
-  bool contains(const std::string& name) const {
-    return !first_.empty() && (name == first_ || std::binary_search(more_.begin(), more_.end(), name));
+  // Adds a name the directory holds (once: a name already there is kept).
+  void Add(std::string_view name) { Insert(name, KeyOfHost(name), true); }
+  // Adds a name read from the directory, which lists each name once.
+  void AddListed(std::string_view name) { Insert(name, KeyOfHost(name), false); }
+  void Remove(std::string_view name) {
+    const std::string key = KeyOfHost(name);
+    const std::size_t hash = std::hash<std::string_view>{}(key);
+    ForKey(key, hash, [&](Entry& e) {
+      if (NameOf(e) == name) e.gone = true;
+    });
   }
-  void insert(const std::string& name) {
-    if (first_.empty()) {
-      first_ = name;
-    } else if (name < first_) {
-      more_.insert(more_.begin(), std::exchange(first_, name));
-    } else if (name != first_) {
-      auto at = std::lower_bound(more_.begin(), more_.end(), name);
-      if (at == more_.end() || *at != name) more_.insert(at, name);
-    }
-  }
-  void erase(const std::string& name) {
-    if (name == first_) {
-      if (more_.empty()) {
-        first_.clear();
-      } else {
-        first_ = std::move(more_.front());
-        more_.erase(more_.begin());
-      }
-      return;
-    }
-    auto at = std::lower_bound(more_.begin(), more_.end(), name);
-    if (at != more_.end() && *at == name) more_.erase(at);
+  // The spelling of a key to use: exact when the directory holds it, else
+  // the first in byte order of those it holds; nullopt when it holds none.
+  std::optional<std::string> Spelling(std::string_view key, std::string_view exact) {
+    std::optional<std::string_view> first;
+    bool has_exact = false;
+    ForKey(key, std::hash<std::string_view>{}(key), [&](Entry& e) {
+      const std::string_view n = NameOf(e);
+      if (n == exact) has_exact = true;
+      if (!first || n < *first) first = n;
+    });
+    if (has_exact) return std::string(exact);
+    if (first) return std::string(*first);
+    return std::nullopt;
   }
 
  private:
-  std::string first_;              // the first in byte order, empty when none
-  std::vector<std::string> more_;  // the rest, sorted
+  struct Entry {
+    std::size_t hash = 0;      // of the key
+    std::uint32_t at = 0;      // the name in text_, its key right after it
+    std::uint16_t name_len = 0;
+    std::uint16_t key_len = 0;
+    bool gone = false;
+  };
+  std::string_view NameOf(const Entry& e) const { return std::string_view(text_).substr(e.at, e.name_len); }
+  std::string_view KeyOf(const Entry& e) const { return std::string_view(text_).substr(e.at + e.name_len, e.key_len); }
+
+  // Calls f for every name still there whose key is key.
+  template <typename F>
+  void ForKey(std::string_view key, std::size_t hash, F f) {
+    if (slots_.empty()) return;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hash & mask; slots_[i] != 0; i = (i + 1) & mask) {
+      Entry& e = entries_[slots_[i] - 1];
+      if (e.hash == hash && !e.gone && KeyOf(e) == key) f(e);
+    }
+  }
+
+  void Place(std::uint32_t index) {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = entries_[index].hash & mask;
+    while (slots_[i] != 0) i = (i + 1) & mask;
+    slots_[i] = index + 1;
+  }
+
+  void Insert(std::string_view name, const std::string& key, bool unless_there) {
+    // Host names are at most 255 bytes; a longer one could not be opened.
+    if (name.size() > 0xFFFF || key.size() > 0xFFFF) return;
+    const std::size_t hash = std::hash<std::string_view>{}(key);
+    if (unless_there) {
+      bool there = false;
+      ForKey(key, hash, [&](Entry& e) { there = there || NameOf(e) == name; });
+      if (there) return;
+    }
+    if ((entries_.size() + 1) * 2 > slots_.size()) {
+      slots_.assign(std::max<std::size_t>(64, slots_.size() * 2), 0);
+      for (std::uint32_t j = 0; j < entries_.size(); ++j) {
+        if (!entries_[j].gone) Place(j);
+      }
+    }
+    Entry e;
+    e.hash = hash;
+    e.at = static_cast<std::uint32_t>(text_.size());
+    e.name_len = static_cast<std::uint16_t>(name.size());
+    e.key_len = static_cast<std::uint16_t>(key.size());
+    text_.append(name);
+    text_.append(key);
+    entries_.push_back(e);
+    Place(static_cast<std::uint32_t>(entries_.size() - 1));
+  }
+
+  std::string text_;
+  std::vector<Entry> entries_;
+  std::vector<std::uint32_t> slots_;  // an index into entries_ plus one, 0 when empty
 };
 
 struct DirStamp {
@@ -148,8 +203,8 @@ struct Listing {
   bool unsettled = false;
   std::int64_t read_ns = 0;  // when the listing was read
   std::uint64_t used = 0;    // the cache's use count when it was last used
-  // Upper-cased CP437 key -> the host names with that key, in byte order.
-  std::unordered_map<std::string, Spellings> by_key;
+  // The host names by their upper-cased CP437 key.
+  NameIndex names;
 };
 
 // The listings of the directories in use: a run that goes through many
@@ -186,9 +241,9 @@ bool ReadListing(const std::string& dir, Listing& out) {
   fresh.read_ns = NowNs();
   fresh.unsettled = fresh.read_ns - stamp.mtime_ns < UnsettledWindow(stamp.mtime_ns);
   while (struct dirent* e = ::readdir(d)) {
-    std::string name = e->d_name;
+    const std::string_view name = e->d_name;
     if (name == "." || name == "..") continue;
-    fresh.by_key[KeyOfHost(name)].insert(name);
+    fresh.names.AddListed(name);
   }
   ::closedir(d);
   out = std::move(fresh);
@@ -241,18 +296,16 @@ std::string MatchComponent(const std::string& dir, const std::string& cp437) {
     if (l == nullptr) return utf8;
   }
   std::string key = KeyOfCp437(cp437);
-  auto hit = l->by_key.find(key);
-  if (hit == l->by_key.end() && l->unsettled && NowNs() - l->read_ns >= RereadGap(l->stamp.mtime_ns)) {
+  std::optional<std::string> hit = l->names.Spelling(key, utf8);  // the exact spelling wins
+  if (!hit && l->unsettled && NowNs() - l->read_ns >= RereadGap(l->stamp.mtime_ns)) {
     // Something may have been made in the same tick as the listing was read.
     Listing again;
     if (ReadListing(dir, again)) {
       *l = std::move(again);
-      hit = l->by_key.find(key);
+      hit = l->names.Spelling(key, utf8);
     }
   }
-  if (hit == l->by_key.end() || hit->second.empty()) return utf8;
-  if (hit->second.contains(utf8)) return utf8;  // the exact spelling wins
-  return hit->second.first();
+  return hit ? *hit : utf8;
 }
 
 // Host directory of a drive root as given by the environment.
@@ -416,7 +469,7 @@ void NoteHostNameCreated(const std::string& host_path) {
   SplitHost(host_path, dir, name);
   auto it = g_cache.find(dir);
   if (it == g_cache.end()) return;
-  it->second.by_key[KeyOfHost(name)].insert(name);
+  it->second.names.Add(name);
   if (!StampOf(dir, it->second.stamp)) g_cache.erase(it);
 }
 
@@ -426,11 +479,7 @@ void NoteHostNameRemoved(const std::string& host_path) {
   g_cache.erase(host_path);  // a removed directory's own listing
   auto it = g_cache.find(dir);
   if (it == g_cache.end()) return;
-  auto k = it->second.by_key.find(KeyOfHost(name));
-  if (k != it->second.by_key.end()) {
-    k->second.erase(name);
-    if (k->second.empty()) it->second.by_key.erase(k);
-  }
+  it->second.names.Remove(name);
   if (!StampOf(dir, it->second.stamp)) g_cache.erase(it);
 }
 
