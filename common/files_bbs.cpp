@@ -17,9 +17,11 @@ bool BeginsWithEither(std::string_view line, char c) {
 
 }  // namespace
 
-std::string FilesBbsSettings::Spacing() const {
-  return std::string(static_cast<std::size_t>(std::clamp(counter_spaces, 0, 20)), ' ');
+std::size_t FilesBbsSettings::SpacingLength() const {
+  return static_cast<std::size_t>(std::clamp(counter_spaces, 0, 20));
 }
+
+std::string FilesBbsSettings::Spacing() const { return std::string(SpacingLength(), ' '); }
 
 bool IsPlusContinuation(std::string_view line) { return BeginsWithEither(line, '+'); }
 
@@ -72,6 +74,14 @@ LineKind ClassifyDoorLine(std::string_view line, const FilesBbsSettings& s) {
   }
 }
 
+std::string_view FileLineComment(std::string_view line) {
+  std::size_t at = 0;
+  while (at < line.size() && IsGap(line[at])) ++at;
+  while (at < line.size() && !IsGap(line[at])) ++at;
+  while (at < line.size() && IsGap(line[at])) ++at;
+  return line.substr(at);
+}
+
 FileLineParts SplitFileLine(std::string_view line) {
   // Lines come cut to 255 characters; the cut here only keeps the word
   // positions within their 16-bit range.
@@ -79,9 +89,10 @@ FileLineParts SplitFileLine(std::string_view line) {
   FileLineParts parts;
   std::int16_t pos = 0;
   parts.file_name = Cp437Upper(ExtractWord(line, 1, pos));
-  if (!ExtractWord(line, 2, pos).empty() && pos >= 1) {
-    parts.comment = std::string(line.substr(static_cast<std::size_t>(pos - 1)));
-    parts.comment_pos = static_cast<std::size_t>(pos);
+  const std::string_view comment = FileLineComment(line);
+  if (!comment.empty()) {
+    parts.comment = std::string(comment);
+    parts.comment_pos = line.size() - comment.size() + 1;
   }
   return parts;
 }

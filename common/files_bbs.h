@@ -32,6 +32,7 @@ struct FilesBbsSettings {
 
   // The spacing string: counter_spaces blanks (at most 20).
   std::string Spacing() const;
+  std::size_t SpacingLength() const;
 };
 
 // The settings as a program's installation record holds them.
@@ -98,6 +99,9 @@ struct FileLineParts {
   std::size_t comment_pos = 0;  // 1-based position of the comment; 0 when there is none
 };
 FileLineParts SplitFileLine(std::string_view line);
+// The comment of a file line alone (SplitFileLine's, without the copies):
+// from the first character of word 2 to the end; empty when there is none.
+std::string_view FileLineComment(std::string_view line);
 
 // A "+" or " +" line with the blanks after its "+" removed; any other line
 // is returned unchanged.

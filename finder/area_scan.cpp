@@ -120,13 +120,25 @@ void AreaScanner::Emit(std::string line) {
   if (!door_.SendLine(std::move(line), true)) door_.EndNormally();
 }
 
+void AreaScanner::EmitLineBuffer() {
+  if (!door_.SendPagedLine(true)) door_.EndNormally();
+}
+
+void AreaScanner::EmitAfterHead(ColourRole role, std::string_view text) {
+  door_.st.LineBuffer.assign(head_).append(door_.Code(role)).append(text).append(kLfCr);
+  EmitLineBuffer();
+}
+
 bool AreaScanner::LowSecurityArea() const {
   return door_.cfg.MaxSecLevel > 0 && area_.AreaSecurity() > door_.st.CallerLevel;
 }
 
 void AreaScanner::EmitContinuation(std::string_view text) {
-  Emit(door_.Code(ColourRole::NormalComments) + std::string(32, ' ') + door_.st.ContinuationIndent + std::string(text) +
-       std::string(kLfCr));
+  // Composed in the line buffer, whose room serves every line.
+  std::string& out = door_.st.LineBuffer;
+  out.assign(door_.Code(ColourRole::NormalComments)).append(32, ' ').append(door_.st.ContinuationIndent);
+  out.append(text).append(kLfCr);
+  EmitLineBuffer();
 }
 
 // Wraps a text longer than width into continuation lines: the first part,
@@ -164,7 +176,8 @@ void AreaScanner::ShowFileEntry() {
     return;
   }
 
-  std::string name = Cp437Upper(FirstWord(line));
+  std::string& name = name_;
+  AssignCp437Upper(name, FirstWord(line));
   const bool in_area = StaysInArea(name);
   if (st.SearchMode) {
     st.CurrentFileName = name;
@@ -203,37 +216,59 @@ void AreaScanner::ShowFileEntry() {
     return;
   }
   st.EntryShown = true;
-  std::string marker = (is_new && !st.OnlyNew) ? door_.Code(ColourRole::NewFiles) + "*" : std::string(" ");
 
-  DosDateTime dt = UnpackDosDateTime(file_date);
-  std::string head = door_.Code(ColourRole::NormalFiles) + PadRight(HarmlessName(ShownFileName(name)), kMaxFileNameLength) +
-                     "  " + door_.Code(ColourRole::NormalFileSize) +
-                     PadLeft(FitSize(static_cast<std::uint64_t>(found->size), kSizeWidth), kSizeWidth) + " " +
-                     door_.Code(ColourRole::NormalFileDate) + FormatDatePicture(cfg.DateFormat, dt.day, dt.month, dt.year) +
-                     marker + " ";
+  // The head of the line (columns 1 to 32), composed in room kept from
+  // one entry to the next.
+  std::string& head = head_;
+  head.assign(door_.Code(ColourRole::NormalFiles));
+  AppendNameColumn(head, name, kMaxFileNameLength);
+  head.append("  ").append(door_.Code(ColourRole::NormalFileSize));
+  AppendSizeColumn(head, static_cast<std::uint64_t>(found->size), kSizeWidth);
+  head.append(" ").append(door_.Code(ColourRole::NormalFileDate));
+  if (file_date != date_of_text_ || !date_text_made_) {
+    // Files of one area often share their date: the picture is filled
+    // again only when the date changes.
+    const DosDateTime dt = UnpackDosDateTime(file_date);
+    date_text_ = FormatDatePicture(cfg.DateFormat, dt.day, dt.month, dt.year);
+    date_of_text_ = file_date;
+    date_text_made_ = true;
+  }
+  head.append(date_text_);
+  if (is_new && !st.OnlyNew) {
+    head.append(door_.Code(ColourRole::NewFiles)).append("*");
+  } else {
+    head.append(" ");
+  }
+  head.append(" ");
 
   if (st.SearchMode && !st.KeywordSearch && LowSecurityArea()) {
-    Emit(head + door_.Code(ColourRole::Error) + cfg.LowSecText + std::string(kLfCr));
+    EmitAfterHead(ColourRole::Error, cfg.LowSecText);
     return;
   }
 
-  FileLineParts parts = SplitFileLine(line);
-  if (parts.comment.empty()) {
-    Emit(head + door_.Code(ColourRole::NormalComments) + "No comment available" + std::string(kLfCr));
+  const std::string_view raw_comment = FileLineComment(line);
+  if (raw_comment.empty()) {
+    EmitAfterHead(ColourRole::NormalComments, "No comment available");
     return;
   }
-  const std::string comment = HarmlessComment(parts.comment, st.AnsiEnabled);
+  const std::string comment = HarmlessComment(raw_comment, st.AnsiEnabled);
 
-  std::size_t end_pos = CounterEndForIndent(comment, cfg.FilesBbs);
-  st.ContinuationIndent = end_pos > 0 ? (std::string(end_pos, ' ') + cfg.FilesBbs.Spacing()).substr(0, 40) : "";
+  // As many blanks as the counter's end position, then the spacing
+  // string, at most 40 in all.
+  const std::size_t end_pos = CounterEndForIndent(comment, cfg.FilesBbs);
+  constexpr std::size_t kMaxIndent = 40;
+  st.ContinuationIndent.clear();
+  if (end_pos > 0) {
+    st.ContinuationIndent.assign(std::min(end_pos + cfg.FilesBbs.SpacingLength(), kMaxIndent), ' ');
+  }
 
   const std::size_t max_len = cfg.MaxCommentLen();
   if (max_len == 0 || comment.size() <= max_len) {
-    Emit(head + door_.Code(ColourRole::NormalComments) + comment + std::string(kLfCr));
+    EmitAfterHead(ColourRole::NormalComments, comment);
     return;
   }
   WrapCut cut = WrapAt(comment, max_len);
-  Emit(head + door_.Code(ColourRole::NormalComments) + cut.first + std::string(kLfCr));
+  EmitAfterHead(ColourRole::NormalComments, cut.first);
   std::string rest(Trim(cut.rest));
   std::size_t width = max_len > st.ContinuationIndent.size() ? max_len - st.ContinuationIndent.size() : max_len;
   while (rest.size() > width) {

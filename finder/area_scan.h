@@ -90,6 +90,10 @@ class AreaScanner {
  private:
   // Writes one counted listing line; N at the More prompt ends the door.
   void Emit(std::string line);
+  // Writes the line composed in LineBuffer, counted.
+  void EmitLineBuffer();
+  // Writes head_, the colour code of role, text and the line end.
+  void EmitAfterHead(ColourRole role, std::string_view text);
   void EmitContinuation(std::string_view text);
   void EmitWrapped(std::string_view text, std::size_t width);
   bool LowSecurityArea() const;
@@ -101,6 +105,14 @@ class AreaScanner {
   std::vector<std::string> lines_;  // the entry SetEntry gives
   // The entry in hand: the FILES.BBS reader's lines while an area is read.
   const std::vector<std::string>* entry_ = &lines_;
+  // Room kept from one entry to the next: the upper-cased name, the head
+  // of a listed file's line, and the last date picture filled (for the
+  // packed date date_of_text_).
+  std::string name_;
+  std::string head_;
+  std::string date_text_;
+  std::uint32_t date_of_text_ = 0;
+  bool date_text_made_ = false;
   // The keyword search's text, made ready once for every line.
   std::optional<Cp437UpperFinder> keyword_;
 };

@@ -211,9 +211,13 @@ int UnicodeToCp437(char32_t cp) {
 }
 
 std::string Utf8ToCp437(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
+  // ASCII is the same in both: the run of it at the start is copied whole
+  // (for most host names, the whole name).
   std::size_t i = 0;
+  while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80) ++i;
+  std::string out(s.substr(0, i));
+  if (i == s.size()) return out;
+  out.reserve(s.size());
   while (i < s.size()) {
     auto c = static_cast<unsigned char>(s[i]);
     int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;

@@ -137,6 +137,9 @@ TEST(FilesBbsLines, SplitFileLine) {
       {"averyverylongname.zip desc", "AVERYVERYLONGNAME.ZIP", "desc", 23},  // kept whole
       {"\tTABBED.ARC\tcomment", "TABBED.ARC", "comment", 13},
       {"caf\x82.txt accented", "CAF\x90.TXT", "accented", 10},
+      {"", "", "", 0},
+      {" \t ", "", "", 0},
+      {"  LEAD.ZIP \t x", "LEAD.ZIP", "x", 14},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("line '" + c.line + "'");
@@ -144,6 +147,7 @@ TEST(FilesBbsLines, SplitFileLine) {
     EXPECT_EQ(p.file_name, c.name);
     EXPECT_EQ(p.comment, c.comment);
     EXPECT_EQ(p.comment_pos, c.pos);
+    EXPECT_EQ(FileLineComment(c.line), c.comment);  // the door's own look at the comment
   }
 }
 

@@ -10,6 +10,7 @@
 #include "finder/door_config.h"
 #include "finder/door_io.h"
 #include "platform/clock.h"
+#include "platform/dos_time.h"
 #include "tests/support/door_board.h"
 #include "tests/support/fake_caller.h"
 
@@ -60,26 +61,8 @@ class EntryListing : public ::testing::Test {
   // The lines the entry gave, each without its LF CR; the first without
   // its 32-column head.
   std::vector<std::string> List(const std::vector<std::string>& entry, std::uint16_t max_len, bool long_comments) {
-    board.rec().SetMaxCommentLen(max_len);
-    DoorConfig cfg = DoorConfigFrom(board.rec());
-    test::FakeLink link;
-    test::FakeLocal local;
-    Door door(cfg, &link, &local);
-    door.st.LocalMode = true;
-    door.st.MorePrompt = false;
-    door.st.AllAreas = false;
-    door.st.LongComments = long_comments;
-    door.st.SearchFromDate = 0x7FFFFFFF;  // nothing is new
-    AreaScanner scanner(door);
-    AreaPathRecord area;
-    area.SetFilesPath(board.DosPath("A"));
-    area.SetBbsPath(board.DosPath("A"));
-    scanner.SetArea(area);
-    scanner.SetEntry(entry);
-    scanner.ShowFileEntry();
-    scanner.ShowContinuation();
     std::vector<std::string> out;
-    std::string shown = local.shown();
+    const std::string shown = Shown({entry}, max_len, long_comments, 0x7FFFFFFF);  // nothing is new
     std::size_t at = 0;
     while (at < shown.size()) {
       std::size_t end = shown.find("\n\r", at);
@@ -92,6 +75,33 @@ class EntryListing : public ::testing::Test {
       out[0] = out[0].substr(32);
     }
     return out;
+  }
+
+  // What one scanner shows for the entries in turn (each file line with
+  // its continuation texts), files dated on or after new_from being new.
+  std::string Shown(const std::vector<std::vector<std::string>>& entries, std::uint16_t max_len, bool long_comments,
+                    std::uint32_t new_from) {
+    board.rec().SetMaxCommentLen(max_len);
+    DoorConfig cfg = DoorConfigFrom(board.rec());
+    test::FakeLink link;
+    test::FakeLocal local;
+    Door door(cfg, &link, &local);
+    door.st.LocalMode = true;
+    door.st.MorePrompt = false;
+    door.st.AllAreas = false;
+    door.st.LongComments = long_comments;
+    door.st.SearchFromDate = new_from;
+    AreaScanner scanner(door);
+    AreaPathRecord area;
+    area.SetFilesPath(board.DosPath("A"));
+    area.SetBbsPath(board.DosPath("A"));
+    scanner.SetArea(area);
+    for (const std::vector<std::string>& entry : entries) {
+      scanner.SetEntry(entry);
+      scanner.ShowFileEntry();
+      scanner.ShowContinuation();
+    }
+    return local.shown();
   }
 
   VirtualClock clock_;
@@ -121,10 +131,29 @@ TEST_F(EntryListing, CommentRules) {
       {"[99 no end of counter here but long enough", 20, true,
        {"[99 no end of", Blanks(32) + "counter here but", Blanks(32) + "long enough"},
        "an unclosed counter gives no indent"},
+      {"[" + std::string(38, '9') + "] alpha beta gamma delta epsilon zeta", 60, true,
+       {"[" + std::string(38, '9') + "] alpha beta gamma", Blanks(32 + 40) + "delta epsilon zeta"},
+       "the indent stops at 40 blanks"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(List({"FILE.ZIP " + c.comment}, c.max_len, c.long_comments), c.lines) << c.what;
   }
+}
+
+// One scanner lists entry after entry: each line has its own file's name,
+// size, date and new-file mark, also when the dates go back and forth.
+TEST_F(EntryListing, EntriesInARowKeepTheirOwnColumns) {
+  board.File("A", "OLD.ARC", 2000, 1990, 5, 6);
+  board.File("A", "NEW.ZIP", 123456, 1999, 12, 31);
+  const std::string shown = Shown({{"FILE.ZIP [01] one"}, {"OLD.ARC"}, {"file.zip [02] two"}, {"NEW.ZIP [03] three"},
+                                   {"OLD.ARC old"}},
+                                  47, true, PackDosDateTime(DosDateTime{1999, 1, 1, 0, 0, 0}));
+  EXPECT_EQ(shown,
+            "FILE.ZIP           10 01-01-94  [01] one\n\r"
+            "OLD.ARC          2000 05-06-90  No comment available\n\r"
+            "FILE.ZIP           10 01-01-94  [02] two\n\r"
+            "NEW.ZIP        123456 12-31-99* [03] three\n\r"
+            "OLD.ARC          2000 05-06-90  old\n\r");
 }
 
 TEST_F(EntryListing, NoCommentAndContinuationLines) {
