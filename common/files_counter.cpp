@@ -61,13 +61,13 @@ DigitField FindDigitField(std::string_view format) {
 // with the counter characters (text after the closing character, other
 // opening characters) still finds its own counter, instead of putting one
 // more in front of the comment on every run.
-std::optional<FilesCounter> ReadOwnCounter(std::string_view comment, const FilesBbsSettings& s) {
+bool ReadOwnCounter(std::string_view comment, const FilesBbsSettings& s, FilesCounter& result) {
   const std::string_view format = s.counter_format;
-  if (format.empty()) return std::nullopt;
+  if (format.empty()) return false;
   const DigitField field = FindDigitField(format);
   const std::string_view prefix = format.substr(0, field.at);
   const std::string_view suffix = format.substr(field.at + field.places);
-  if (!comment.starts_with(prefix)) return std::nullopt;
+  if (!comment.starts_with(prefix)) return false;
   std::size_t i = prefix.size();
   const std::size_t start = i;
   while (i < comment.size() && comment[i] == ' ') ++i;
@@ -75,19 +75,18 @@ std::optional<FilesCounter> ReadOwnCounter(std::string_view comment, const Files
   const std::size_t digits_at = i;
   while (i < comment.size() && comment[i] >= '0' && comment[i] <= '9') ++i;
   const std::size_t digits = i - digits_at;
-  if (digits == 0) return std::nullopt;
+  if (digits == 0) return false;
   // Leading blanks only ever fill the field up to its places.
-  if (blanks > 0 && blanks + digits != field.places) return std::nullopt;
-  if (blanks == 0 && digits < field.places) return std::nullopt;
+  if (blanks > 0 && blanks + digits != field.places) return false;
+  if (blanks == 0 && digits < field.places) return false;
   std::string_view rest = comment.substr(i);
-  if (!rest.starts_with(suffix)) return std::nullopt;
+  if (!rest.starts_with(suffix)) return false;
   rest.remove_prefix(suffix.size());
   // Without a closing literal the number must stand as a word of its own.
-  if (suffix.empty() && !rest.empty() && static_cast<unsigned char>(rest[0]) > 32) return std::nullopt;
-  FilesCounter result;
+  if (suffix.empty() && !rest.empty() && static_cast<unsigned char>(rest[0]) > 32) return false;
   result.count = ReadCount(comment.substr(digits_at, digits));
-  result.description = std::string(Trim(rest));
-  return result;
+  result.description.assign(Trim(rest));
+  return true;
 }
 
 }  // namespace
@@ -103,8 +102,14 @@ std::uint32_t RaisedCount(std::uint32_t count, std::uint64_t added) {
 }
 
 FilesCounter ReadFilesCounter(std::string_view comment, const FilesBbsSettings& s) {
-  if (auto own = ReadOwnCounter(comment, s)) return *own;
   FilesCounter result;
+  ReadFilesCounter(comment, s, result);
+  return result;
+}
+
+void ReadFilesCounter(std::string_view comment, const FilesBbsSettings& s, FilesCounter& result) {
+  if (ReadOwnCounter(comment, s, result)) return;
+  result.count = 0;
   const char open = static_cast<char>(s.counter_start);
   const char close = static_cast<char>(s.counter_end);
   std::size_t end = comment.size() >= 3 && comment[0] == open ? comment.find(close, 1) : std::string_view::npos;
@@ -112,14 +117,13 @@ FilesCounter ReadFilesCounter(std::string_view comment, const FilesBbsSettings& 
   if (end == std::string_view::npos || end < 2) {
     // Trailing blanks go as they go behind a counter, so the second run
     // over a line writes what the first wrote.
-    result.description = std::string(TrimRight(comment));
-    return result;
+    result.description.assign(TrimRight(comment));
+    return;
   }
   std::string_view digits = comment.substr(1, end - 1);
   while (!digits.empty() && digits.back() == ' ') digits.remove_suffix(1);
   result.count = ReadCount(digits);
-  result.description = std::string(Trim(comment.substr(end + 1)));
-  return result;
+  result.description.assign(Trim(comment.substr(end + 1)));
 }
 
 std::string FormatFilesCounter(std::uint32_t count, const FilesBbsSettings& s) {
@@ -143,25 +147,38 @@ std::string FormatFilesCounter(std::uint32_t count, const FilesBbsSettings& s) {
 
 std::vector<std::string> ComposeFileLine(std::string_view file_name, std::uint32_t count,
                                          std::string_view description, const FilesBbsSettings& s) {
+  std::vector<std::string> out;
+  out.resize(ComposeFileLine(file_name, count, description, s, out));
+  return out;
+}
+
+std::size_t ComposeFileLine(std::string_view file_name, std::uint32_t count, std::string_view description,
+                            const FilesBbsSettings& s, std::vector<std::string>& lines) {
+  std::size_t n = 0;
+  // Each line goes into the next string of lines, its room kept.
+  auto next_line = [&]() -> std::string& {
+    if (n == lines.size()) lines.emplace_back();
+    std::string& line = lines[n++];
+    line.clear();
+    return line;
+  };
   const std::string counter = FormatFilesCounter(count, s);
   const std::string spacing = s.Spacing();
-  std::string comment;
-  comment.reserve(counter.size() + spacing.size() + description.size());
-  comment.append(counter).append(spacing).append(description);
-
-  std::string head = PadRight(file_name, kMaxFileNameLength) + ' ';
-
-  std::vector<std::string> out;
+  const std::size_t comment_size = counter.size() + spacing.size() + description.size();
   const std::size_t max_len = s.max_comment_len;
-  if (max_len == 0 || comment.size() <= max_len) {
+  std::string& head = next_line();
+  head.append(PadRight(file_name, kMaxFileNameLength)) += ' ';
+  if (max_len == 0 || comment_size <= max_len) {
     // The usual case: one line, made in place.
-    head.append(comment);
-    out.push_back(std::move(head));
-    return out;
+    head.append(counter).append(spacing).append(description);
+    return n;
   }
+  std::string comment;
+  comment.reserve(comment_size);
+  comment.append(counter).append(spacing).append(description);
   WrapCut cut = WrapAt(comment, max_len);
-  out.push_back(head + cut.first);
-  if (s.no_extra_comment_lines) return out;
+  head.append(cut.first);
+  if (s.no_extra_comment_lines) return n;
 
   // The continuation width is what the counter and its spacing leave of the
   // comment width, but never below kMinContinuationWidth (nor above the
@@ -170,13 +187,12 @@ std::vector<std::string> ComposeFileLine(std::string_view file_name, std::uint32
   const std::size_t used = counter.size() + spacing.size();
   const std::size_t floor = std::min<std::size_t>(kMinContinuationWidth, max_len);
   const std::size_t width = used + floor < max_len ? max_len - used : floor;
-  const std::string plus = s.fido_fam_comment ? " +" : "+";
-  const std::string indent(32 + used, ' ');
   auto emit = [&](std::string_view piece) {
+    std::string& line = next_line();
     if (s.zrl_lists) {
-      out.push_back(plus + std::string(Trim(piece)));
+      line.append(s.fido_fam_comment ? " +" : "+").append(Trim(piece));
     } else {
-      out.push_back(indent + std::string(piece));
+      line.append(32 + used, ' ').append(piece);
     }
   };
   // Each cut takes at least one character, so the loop ends.
@@ -187,7 +203,7 @@ std::vector<std::string> ComposeFileLine(std::string_view file_name, std::uint32
     rest = std::string(Trim(piece.rest));
   }
   if (!rest.empty()) emit(rest);
-  return out;
+  return n;
 }
 
 }  // namespace zr

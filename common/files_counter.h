@@ -34,6 +34,8 @@ struct FilesCounter {
 // character that stopped the reading ('[ab]' reads as 1); an empty one, or
 // a negative number, as 0.
 FilesCounter ReadFilesCounter(std::string_view comment, const FilesBbsSettings& s);
+// The same into a counter of the caller's, whose description keeps its room.
+void ReadFilesCounter(std::string_view comment, const FilesBbsSettings& s, FilesCounter& out);
 
 // The counter text for a count. The digit field (the first run of '#' and
 // '@') is filled right-aligned, leading places with '0' when the field holds
@@ -66,5 +68,9 @@ inline constexpr std::size_t kMinContinuationWidth = 10;
 // when no_extra_comment_lines is set.
 std::vector<std::string> ComposeFileLine(std::string_view file_name, std::uint32_t count,
                                          std::string_view description, const FilesBbsSettings& s);
+// The same into lines[0 .. n), the strings of lines reused (more added as
+// needed); gives n.
+std::size_t ComposeFileLine(std::string_view file_name, std::uint32_t count, std::string_view description,
+                            const FilesBbsSettings& s, std::vector<std::string>& lines);
 
 }  // namespace zr

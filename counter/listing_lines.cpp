@@ -26,6 +26,8 @@ LineRead ListingReader::Next(std::string& text, bool& more) {
   }
   if (in_.failed()) return LineRead::Error;
   if (in_.ended()) return LineRead::End;
+  // The usual line, whole in the buffer, at once.
+  if (!mid_line_ && in_.TakeBufferedLine(text, bound_, true)) return LineRead::Line;
   if (!mid_line_ && in_.PeekText() == BufferedReader::kEnd) return in_.failed() ? LineRead::Error : LineRead::End;
   mid_line_ = false;
   for (;;) {

@@ -54,7 +54,10 @@ RewriteResult RewriteListing(const PieceSource& source, const LineSink& sink, co
   // with it.
   enum class PlusLines { kCopy, kTidy, kDrop };
   PlusLines plus = PlusLines::kCopy;
+  // Kept for the whole listing, so that a line takes no new room.
   std::string line, full;
+  FilesCounter old;
+  std::vector<std::string> composed;
   for (;;) {
     bool more = false;
     LineRead r = source(line, more);
@@ -101,10 +104,11 @@ RewriteResult RewriteListing(const PieceSource& source, const LineSink& sink, co
           break;
         }
         plus = PlusLines::kTidy;
-        FilesCounter old = ReadFilesCounter(parts.comment, *area.settings);
+        ReadFilesCounter(parts.comment, *area.settings, old);
         const std::uint32_t count = RaisedCount(old.count, area.matcher->Matches(full));
-        for (const std::string& out : ComposeFileLine(parts.file_name, count, old.description, *area.settings)) {
-          if (!sink(out)) return RewriteResult::WriteError;
+        const std::size_t n = ComposeFileLine(parts.file_name, count, old.description, *area.settings, composed);
+        for (std::size_t i = 0; i < n; ++i) {
+          if (!sink(composed[i])) return RewriteResult::WriteError;
         }
         break;
       }

@@ -167,7 +167,7 @@ std::string_view BufferedReader::TakeRun(std::size_t max) {
   return {buf_.data() + start, stop - start};
 }
 
-bool BufferedReader::TakeBufferedLine(std::string& line, std::size_t max) {
+bool BufferedReader::TakeBufferedLine(std::string& line, std::size_t max, bool longer_is_left) {
   if (ctrl_z_ || error_ || pos_ >= end_ || buf_[pos_] == kCtrlZ) return false;
   std::size_t stop = std::min(NextInBuffer('\n', next_lf_), NextInBuffer('\r', next_cr_));
   stop = std::min(stop, NextInBuffer(kCtrlZ, next_ctrl_z_));
@@ -179,6 +179,7 @@ bool BufferedReader::TakeBufferedLine(std::string& line, std::size_t max) {
   } else if (buf_[stop] != '\n') {
     return false;  // a Ctrl-Z
   }
+  if (longer_is_left && stop - pos_ > max) return false;
   line.assign(buf_.data() + pos_, std::min(stop - pos_, max));
   pos_ = after;
   return true;

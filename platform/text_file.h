@@ -64,8 +64,9 @@ class BufferedReader {
   std::string_view TakeRun(std::size_t max = static_cast<std::size_t>(-1));
   // Takes a whole line and its line end when both are in the buffer and
   // the line neither holds nor begins with a Ctrl-Z (the usual case): line
-  // := its first max characters. False, with nothing taken, otherwise.
-  bool TakeBufferedLine(std::string& line, std::size_t max);
+  // := its first max characters. False, with nothing taken, otherwise, and
+  // also for a line longer than max when longer_is_left is set.
+  bool TakeBufferedLine(std::string& line, std::size_t max, bool longer_is_left = false);
   // Takes a line end (LF, CR LF or a lone CR) when one comes next.
   bool TakeLineEnd();
   // True once a Ctrl-Z ended the text, or a read failed.

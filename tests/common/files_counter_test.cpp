@@ -42,11 +42,15 @@ TEST(FilesCounterRead, Cases) {
       {"", 0, ""},
   };
   FilesBbsSettings s;
+  FilesCounter kept;  // one counter read into again and again, as a rewrite does
   for (const auto& c : cases) {
     SCOPED_TRACE("comment '" + c.comment + "'");
     FilesCounter r = ReadFilesCounter(c.comment, s);
     EXPECT_EQ(r.count, c.count);
     EXPECT_EQ(r.description, c.description);
+    ReadFilesCounter(c.comment, s, kept);
+    EXPECT_EQ(kept.count, c.count);
+    EXPECT_EQ(kept.description, c.description);
   }
 }
 
@@ -227,6 +231,9 @@ TEST(FilesCounterCompose, ContinuationStyles) {
         std::string(37, ' ') + "iota kappa"}},
       {true, false, true, {"A.ZIP        [01] alpha beta gamma delta"}},
   };
+  // Also into one set of lines used again, longer lines before shorter and
+  // more lines before fewer, as a rewrite does from line to line.
+  std::vector<std::string> kept = {std::string(300, 'x'), "stale", "stale", "stale"};
   for (const auto& c : cases) {
     FilesBbsSettings s;
     s.max_comment_len = 30;
@@ -235,6 +242,9 @@ TEST(FilesCounterCompose, ContinuationStyles) {
     s.no_extra_comment_lines = c.no_extra;
     EXPECT_EQ(ComposeFileLine("A.ZIP", 1, desc, s), c.lines)
         << "zrl " << c.zrl_lists << " fido " << c.fido << " no_extra " << c.no_extra;
+    const std::size_t n = ComposeFileLine("A.ZIP", 1, desc, s, kept);
+    ASSERT_LE(n, kept.size());
+    EXPECT_EQ(std::vector<std::string>(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(n)), c.lines);
   }
 }
 
