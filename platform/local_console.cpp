@@ -32,6 +32,10 @@ SavedKeyboard g_keyboard;
 // most this long while the door goes on sending.
 constexpr std::size_t kScreenGatherBytes = 4096;
 constexpr std::int64_t kScreenGatherMs = 4;
+// The door asks for keys after every line it sends: the keyboard is looked
+// at once in this long (and at once after every wait), so a listing costs
+// no system call per line and a key is still seen within a few ms.
+constexpr std::int64_t kKeyboardLookMs = 4;
 
 bool PassesAsControl(unsigned char c) {
   return c == 7 || c == 8 || c == 9 || c == 10 || c == 12 || c == 13 || c == 27;
@@ -179,6 +183,7 @@ void LocalConsole::Write(std::string_view text) {
 }
 
 void LocalConsole::Flush() {
+  keys_looked_ = false;  // the door flushes before it waits: the next look is real
   if (pending_.empty()) return;
   std::string text;
   text.swap(pending_);
@@ -282,7 +287,14 @@ bool LocalConsole::KeyWaiting() {
     const std::int64_t now = HostCoarseMs();
     if (now - pending_ms_ >= kScreenGatherMs || now < pending_ms_) Flush();
   }
-  if (!decoder_.HasKey()) Fill();
+  if (!decoder_.HasKey()) {
+    const std::int64_t now = HostCoarseMs();
+    if (!keys_looked_ || now - keys_looked_ms_ >= kKeyboardLookMs || now < keys_looked_ms_) {
+      Fill();
+      keys_looked_ = true;
+      keys_looked_ms_ = now;
+    }
+  }
   return decoder_.HasKey();
 }
 

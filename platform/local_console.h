@@ -92,6 +92,8 @@ class LocalConsole : public LocalSide {
   bool hung_up_ = false;
   int copy_fd_ = -1;  // the screen, non-blocking, while it is a remote copy
   int idle_polls_ = 0;
+  bool keys_looked_ = false;        // the keyboard was looked at ...
+  std::int64_t keys_looked_ms_ = 0;  // ... then (coarse clock)
   std::string pending_;       // written, not yet shown
   std::int64_t pending_ms_ = 0;  // when the oldest pending text was written
   KeyDecoder decoder_{KeyDecoder::Source::kPipe};

@@ -365,6 +365,33 @@ TEST(LocalConsoleScreen, WritesAreGatheredAndAFlushShowsThemInOrder) {
   EXPECT_EQ(ReadWaiting(pipes.screen()), "last");
 }
 
+// The keyboard is looked at once in a few milliseconds while the door
+// sends, and at once after a flush (the door flushes before every wait): a
+// key typed is never missed, only seen at the next look.
+TEST(LocalConsoleScreen, KeysAreSeenAtTheNextLookAndAtOnceAfterAFlush) {
+  LocalScreenOnPipes pipes;
+  if (!pipes.ok()) GTEST_SKIP() << "no pipes for standard input and output";
+  LocalConsole local;
+  local.Open();
+  EXPECT_FALSE(local.KeyWaiting());
+  ASSERT_EQ(write(pipes.keyboard(), "a", 1), 1);
+  local.Flush();
+  ASSERT_TRUE(local.KeyWaiting());  // the first look after a flush is real
+  EXPECT_EQ(local.ReadKey()->ch, 'a');
+  ASSERT_EQ(write(pipes.keyboard(), "b", 1), 1);
+  // Asked again and again without a wait, as after every line of a
+  // listing, the key turns up at a later look (the bound only keeps a
+  // broken build from spinning for ever).
+  bool seen = false;
+  for (int i = 0; i < 20'000 && !seen; ++i) {
+    seen = local.KeyWaiting();
+    if (!seen) usleep(100);
+  }
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(local.ReadKey()->ch, 'b');
+  EXPECT_FALSE(local.KeyWaiting());
+}
+
 // In local mode the local user is the caller: every line is on the screen
 // before the door waits for the key that answers it.
 TEST(LocalConsoleScreen, EveryLineIsShownBeforeTheDoorWaitsForALocalKey) {
