@@ -225,15 +225,7 @@ void AreaScanner::ShowFileEntry() {
   head.append("  ").append(door_.Code(ColourRole::NormalFileSize));
   AppendSizeColumn(head, static_cast<std::uint64_t>(found->size), kSizeWidth);
   head.append(" ").append(door_.Code(ColourRole::NormalFileDate));
-  if (file_date != date_of_text_ || !date_text_made_) {
-    // Files of one area often share their date: the picture is filled
-    // again only when the date changes.
-    const DosDateTime dt = UnpackDosDateTime(file_date);
-    date_text_ = FormatDatePicture(cfg.DateFormat, dt.day, dt.month, dt.year);
-    date_of_text_ = file_date;
-    date_text_made_ = true;
-  }
-  head.append(date_text_);
+  head.append(dates_.Text(cfg.DateFormat, file_date));
   if (is_new && !st.OnlyNew) {
     head.append(door_.Code(ColourRole::NewFiles)).append("*");
   } else {

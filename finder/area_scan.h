@@ -14,6 +14,7 @@
 
 #include "common/area_records.h"
 #include "common/files_bbs.h"
+#include "finder/date_picture.h"
 #include "finder/door_io.h"
 #include "platform/cp437.h"
 #include "platform/dir_search.h"
@@ -106,13 +107,10 @@ class AreaScanner {
   // The entry in hand: the FILES.BBS reader's lines while an area is read.
   const std::vector<std::string>* entry_ = &lines_;
   // Room kept from one entry to the next: the upper-cased name, the head
-  // of a listed file's line, and the last date picture filled (for the
-  // packed date date_of_text_).
+  // of a listed file's line, and the last date picture filled.
   std::string name_;
   std::string head_;
-  std::string date_text_;
-  std::uint32_t date_of_text_ = 0;
-  bool date_text_made_ = false;
+  DatePictureCache dates_;
   // The keyword search's text, made ready once for every line.
   std::optional<Cp437UpperFinder> keyword_;
 };

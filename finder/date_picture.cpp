@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cstddef>
 
+#include "platform/dos_time.h"
+
 namespace zr::finder {
 
 namespace {
@@ -59,6 +61,18 @@ std::string FormatDatePicture(std::string_view picture, int day, int month, int 
     }
   }
   return out;
+}
+
+const std::string& DatePictureCache::Text(std::string_view picture, std::uint32_t dos_date_time) {
+  const std::uint32_t date = dos_date_time >> 16;
+  if (!made_ || date != date_ || picture != picture_) {
+    const DosDateTime dt = UnpackDosDateTime(dos_date_time);
+    text_ = FormatDatePicture(picture, dt.day, dt.month, dt.year);
+    picture_.assign(picture);
+    date_ = date;
+    made_ = true;
+  }
+  return text_;
 }
 
 }  // namespace zr::finder

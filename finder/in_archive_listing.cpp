@@ -8,7 +8,6 @@
 #include "finder/date_picture.h"
 #include "finder/listing_text.h"
 #include "finder/mask_match.h"
-#include "platform/dos_time.h"
 
 namespace zr::finder {
 namespace {
@@ -24,8 +23,8 @@ bool InRange(std::uint8_t k, int lo, int hi) { return k >= lo && k <= hi; }
 
 // The member lines of one archive. Everything but the member's name, size
 // and date is the same for every member, so it is put together once; the
-// date picture is filled once per date (the members of an archive mostly
-// share a few), and each line is written into a buffer that keeps its room.
+// date picture is filled again only when the date changes, and each line is
+// written into a buffer that keeps its room.
 class MemberLines {
  public:
   MemberLines(const Door& door, const AreaPathRecord& area, bool listing) : door_(door) {
@@ -53,30 +52,17 @@ class MemberLines {
     line += after_name_;
     AppendSizeColumn(line, e.UnpackedSize, kSizeWidth);
     line += after_size_;
-    line += Date(e.DateTime);
+    line += dates_.Text(door_.cfg.DateFormat, e.DateTime);
     line += tail_;
   }
 
  private:
-  const std::string& Date(std::uint32_t date_time) {
-    const std::uint32_t date = date_time >> 16;
-    if (!date_known_ || date != date_) {
-      DosDateTime dt = UnpackDosDateTime(date_time);
-      date_text_ = FormatDatePicture(door_.cfg.DateFormat, dt.day, dt.month, dt.year);
-      date_ = date;
-      date_known_ = true;
-    }
-    return date_text_;
-  }
-
   const Door& door_;
   std::string head_;        // colour, and the blank before the name in the full listing
   std::string after_name_;  // blanks and the size colour
   std::string after_size_;  // a blank and the date colour
   std::string tail_;        // from the comment colour to the line end
-  bool date_known_ = false;
-  std::uint32_t date_ = 0;
-  std::string date_text_;
+  DatePictureCache dates_;
 };
 
 // Closes the archive whichever way ShowArchiveMembers is left: the door's

@@ -77,6 +77,27 @@ TEST(DatePicture, Table) {
   }
 }
 
+// The kept picture answers as a fresh fill would, whatever came before:
+// the same date at another time, a date back again, another picture.
+TEST(DatePicture, KeptPictureAnswersAsAFreshFill) {
+  struct Ask {
+    const char* picture;
+    int day, month, year, hour;
+  };
+  const Ask asks[] = {
+      {"mm-dd-yy", 5, 3, 1991, 0},  {"mm-dd-yy", 5, 3, 1991, 13}, {"mm-dd-yy", 6, 3, 1991, 0},
+      {"mm-dd-yy", 5, 3, 1991, 0},  {"DD.MM.YYYY", 5, 3, 1991, 0}, {"mm-dd-yy", 30, 2, 1992, 0},
+      {"mm-dd-yy", 5, 3, 1991, 0},
+  };
+  DatePictureCache kept;
+  for (const Ask& a : asks) {
+    const std::uint32_t packed = PackDosDateTime(DosDateTime{a.year, a.month, a.day, a.hour, 0, 0});
+    const DosDateTime dt = UnpackDosDateTime(packed);
+    EXPECT_EQ(kept.Text(a.picture, packed), FormatDatePicture(a.picture, dt.day, dt.month, dt.year))
+        << a.picture << " " << a.day << "." << a.month << "." << a.year;
+  }
+}
+
 struct ColourCase {
   std::uint8_t attr;
   const char* out;
