@@ -14,12 +14,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "common/install_record.h"
@@ -316,7 +314,7 @@ TEST_F(UploadsRun, StalledLocalTerminalLosesNoLine) {
   test::PtySession pty;
   ASSERT_TRUE(pty.Start(exe, Options({"/AC:\\MANY"})));
   ASSERT_TRUE(Answer(pty, {{"Full Archives listing", "\r"}, {"List only new files", "\r"}, {"List long comments", "\r"}}));
-  std::this_thread::sleep_for(std::chrono::seconds(4));  // nobody reads the screen
+  ASSERT_TRUE(pty.WaitUntilWritesBlock());  // nobody reads the screen
   ASSERT_TRUE(pty.WaitFor(kRelist, 30000));
   pty.Send("\r");
   EXPECT_EQ(pty.WaitExit(10000), 0);
@@ -335,7 +333,7 @@ TEST_F(UploadsRun, SigtermEndsALocalDoorWaitingForItsTerminal) {
   o.stderr_path = err_path;
   ASSERT_TRUE(pty.Start(exe, o));
   ASSERT_TRUE(Answer(pty, {{"Full Archives listing", "\r"}, {"List only new files", "\r"}, {"List long comments", "\r"}}));
-  std::this_thread::sleep_for(std::chrono::seconds(1));  // the listing fills the terminal and waits
+  ASSERT_TRUE(pty.WaitUntilWritesBlock());  // the listing fills the terminal and waits
   pty.Signal(SIGTERM);
   EXPECT_EQ(pty.WaitExit(10000), 16);
   EXPECT_NE(test::ReadHostFile(err_path).find("Carrier Lost"), std::string::npos) << test::ReadHostFile(err_path);

@@ -13,8 +13,10 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <string>
 
 #include "tests/support/run_program.h"
+#include "tests/support/temp_dir.h"
 
 namespace zr::test {
 namespace {
@@ -119,6 +121,37 @@ bool PtySession::WaitFor(std::string_view text, int timeout_ms, std::size_t from
     if (left == 0) return false;
     ReadAvailable(std::min(left, 50));
   }
+}
+
+bool PtySession::WaitUntilWritesBlock(int timeout_ms) {
+  // Unread output that stays the same this long while the program sleeps
+  // means it waits for room on the terminal.
+  constexpr auto kSteady = std::chrono::milliseconds(300);
+  const auto end = Steady::now() + std::chrono::milliseconds(timeout_ms);
+  int last = -1;
+  auto since = Steady::now();
+  while (Steady::now() < end && pid_ > 0 && !exited_) {
+    int unread = 0;
+    if (::ioctl(master_, FIONREAD, &unread) != 0) return false;
+    const auto now = Steady::now();
+    if (unread != last) {
+      last = unread;
+      since = now;
+    } else if (unread > 0 && now - since >= kSteady && ProgramSleeps()) {
+      return true;
+    }
+    ::poll(nullptr, 0, 20);
+  }
+  return false;
+}
+
+// The state letter of /proc/<pid>/stat (after the parenthesised name);
+// where /proc cannot be read the output's standstill has to do.
+bool PtySession::ProgramSleeps() const {
+  const std::string stat = ReadHostFile("/proc/" + std::to_string(pid_) + "/stat");
+  const std::size_t close = stat.rfind(')');
+  if (close == std::string::npos || close + 2 >= stat.size()) return true;
+  return stat[close + 2] == 'S';
 }
 
 void PtySession::Signal(int sig) {

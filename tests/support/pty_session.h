@@ -52,6 +52,10 @@ class PtySession {
   bool WaitFor(std::string_view text, int timeout_ms = 5000, std::size_t from = 0);
   // Everything the program wrote to the terminal so far.
   const std::string& output() const { return output_; }
+  // Reads nothing, as a terminal nobody reads, until the program is held
+  // in a write: its unread output has stopped growing and it sleeps. False
+  // if that did not happen within timeout_ms.
+  bool WaitUntilWritesBlock(int timeout_ms = 10000);
   // Sends a signal to the program.
   void Signal(int sig);
   // Gives the terminal a new size (the program gets SIGWINCH).
@@ -65,6 +69,7 @@ class PtySession {
 
  private:
   void ReadAvailable(int timeout_ms);
+  bool ProgramSleeps() const;
 
   int master_ = -1;
   int slave_ = -1;
