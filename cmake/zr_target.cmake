@@ -72,12 +72,20 @@ set(zr_test_pch_headers
   <random> <set> <sstream> <string> <string_view> <thread> <utility> <vector>)
 
 # A test executable of the suite, registered with CTest. Tests may include
-# any header of the tree.
+# any header of the tree. zr_test(name [SLOW] sources...): SLOW marks an
+# executable with tests of seconds, which CTest then starts first, so that
+# no long test is left running alone at the end of a parallel run (a fresh
+# build has no CTest timings of its own to go by).
 function(zr_test target)
-  add_executable(${target} ${ARGN})
+  cmake_parse_arguments(PARSE_ARGV 1 zr "SLOW" "" "")
+  add_executable(${target} ${zr_UNPARSED_ARGUMENTS})
   zr_test_flags(${target})
   target_link_libraries(${target} PRIVATE zr_test_support GTest::gtest_main)
   target_precompile_headers(${target} REUSE_FROM zr_test_pch)
+  set(cost)
+  if(zr_SLOW)
+    set(cost COST 100)
+  endif()
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "TZ=UTC;ZR_TESTDATA=${ZR_TESTDATA_DIR}")
+    PROPERTIES ENVIRONMENT "TZ=UTC;ZR_TESTDATA=${ZR_TESTDATA_DIR}" ${cost})
 endfunction()
