@@ -82,6 +82,13 @@ function(zr_test target)
   zr_test_flags(${target})
   target_link_libraries(${target} PRIVATE zr_test_support GTest::gtest_main)
   target_precompile_headers(${target} REUSE_FROM zr_test_pch)
+  # The sources are compiled in batches of up to eight, one translation
+  # unit each, so that what they share (GoogleTest's and the standard
+  # library's templates) is compiled once per batch instead of once per
+  # source. A source whose own helpers clash with another's is compiled
+  # alone: set_source_files_properties(x.cpp PROPERTIES
+  # SKIP_UNITY_BUILD_INCLUSION ON) beside the target.
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   set(cost)
   if(zr_SLOW)
     set(cost COST 100)
