@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <span>
@@ -19,7 +20,12 @@ class ArchiveFile {
   explicit ArchiveFile(std::unique_ptr<ByteSource> source) : source_(std::move(source)) {}
 
   bool is_open() const { return source_ != nullptr; }
-  void Close() { source_.reset(); pos_ = 0; }
+  void Close() {
+    source_.reset();
+    pos_ = 0;
+    held_ = {};
+    held_at_ = 0;
+  }
   std::int64_t Size() const { return source_ ? source_->Size() : 0; }
   std::int64_t Pos() const { return pos_; }
 
@@ -33,8 +39,17 @@ class ArchiveFile {
   // read error.
   std::optional<std::size_t> Read(std::span<std::uint8_t> out) {
     if (!source_) return std::nullopt;
+    // The walkers read many small pieces close together: one that lies
+    // inside what the source holds in memory is copied from there.
+    if (pos_ >= held_at_ && out.size() <= held_.size() &&
+        static_cast<std::uint64_t>(pos_ - held_at_) <= held_.size() - out.size()) {
+      if (!out.empty()) std::memcpy(out.data(), held_.data() + (pos_ - held_at_), out.size());
+      pos_ += static_cast<std::int64_t>(out.size());
+      return out.size();
+    }
     auto n = source_->ReadAt(pos_, out);
     if (n) pos_ += static_cast<std::int64_t>(*n);
+    held_ = source_->Held(held_at_);
     return n;
   }
   // True when all of out was filled.
@@ -54,6 +69,9 @@ class ArchiveFile {
  private:
   std::unique_ptr<ByteSource> source_;
   std::int64_t pos_ = 0;
+  // What the source held in memory after its last read, from held_at_ on.
+  std::span<const std::uint8_t> held_;
+  std::int64_t held_at_ = 0;
 };
 
 }  // namespace zr::archive

@@ -48,6 +48,11 @@ class HostSource final : public ByteSource {
     return n;
   }
 
+  std::span<const std::uint8_t> Held(std::int64_t& at) const override {
+    at = window_pos_;
+    return window_;
+  }
+
  private:
   static constexpr std::size_t kWindowBytes = 16 * 1024;
 
@@ -83,6 +88,10 @@ class MemSource final : public ByteSource {
     std::size_t n = std::min(out.size(), bytes_.size() - at);
     std::memcpy(out.data(), bytes_.data() + at, n);
     return n;
+  }
+  std::span<const std::uint8_t> Held(std::int64_t& at) const override {
+    at = 0;
+    return bytes_;
   }
 
  private:

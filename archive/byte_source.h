@@ -20,6 +20,13 @@ class ByteSource {
   // Reads up to out.size() bytes at pos (0 at or past the end); nullopt on
   // a read error.
   virtual std::optional<std::size_t> ReadAt(std::int64_t pos, std::span<std::uint8_t> out) = 0;
+  // The file's bytes the source holds in memory (what it read ahead), with
+  // `at` set to where they begin in the file; empty when it holds none. They
+  // stay as they are until the next ReadAt.
+  virtual std::span<const std::uint8_t> Held(std::int64_t& at) const {
+    at = 0;
+    return {};
+  }
 };
 
 // Opens a host file read-only; nullptr when it cannot be opened or is not a

@@ -216,6 +216,25 @@ TEST(HostSourceReads, EveryReadGivesTheFilesOwnBytes) {
   }
   std::vector<std::uint8_t> one(1);
   EXPECT_FALSE(src->ReadAt(-1, one).has_value());
+
+  // The same reads through the archive file, which copies a read that lies
+  // inside what the source holds in memory, for a host file and for bytes
+  // in memory.
+  for (bool host : {true, false}) {
+    SCOPED_TRACE(host ? "host file" : "bytes in memory");
+    ArchiveFile file(host ? OpenHostSource(path) : MemorySource(bytes));
+    for (const auto& [pos, len] : reads) {
+      SCOPED_TRACE(std::to_string(pos) + " +" + std::to_string(len));
+      std::vector<std::uint8_t> got(len, 0xEE);
+      ASSERT_TRUE(file.Seek(pos));
+      std::optional<std::size_t> n = file.Read(got);
+      ASSERT_TRUE(n.has_value());
+      const std::size_t want = pos >= 50'000 ? 0 : std::min<std::size_t>(len, 50'000 - static_cast<std::size_t>(pos));
+      ASSERT_EQ(*n, want);
+      EXPECT_EQ(file.Pos(), pos + static_cast<std::int64_t>(want));
+      EXPECT_TRUE(std::equal(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(want), bytes.begin() + pos));
+    }
+  }
 }
 
 }  // namespace
