@@ -150,6 +150,18 @@ AreaRecordReader::Step AreaRecordReader::Next(AreaPathRecord& rec) {
   return Step::End;
 }
 
+bool AreaRecordReader::Peek(AreaPathRecord& rec) {
+  if (!file_.IsOpen()) return false;
+  for (std::uint32_t n = next_; n < file_.Count(); ++n) {
+    if (!file_.Read(n, rec)) {
+      IoStatus();  // Next meets the failure again and reports it
+      return false;
+    }
+    if (rec.InUse()) return true;
+  }
+  return false;
+}
+
 void AreaRecordReader::Close() {
   if (file_.IsOpen()) file_.Close();
 }

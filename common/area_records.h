@@ -304,6 +304,9 @@ class AreaRecordReader {
   // The next record in use. Error on a read failure. A partial block at
   // the end of the file is no record: End, and partial_tail() tells.
   Step Next(AreaPathRecord& rec);
+  // The record in use that Next gives next, without taking it; false at
+  // the end or when it cannot be read (Next then tells).
+  bool Peek(AreaPathRecord& rec);
   // After End: the file ended in a partial block, which was passed over.
   bool partial_tail() const { return partial_tail_; }
   // The area number of the record Next gave last.

@@ -171,6 +171,8 @@ std::optional<std::string> UpdateAllAreas(const UpdateSettings& s, const Downloa
     }
     const std::string shown = FitWidth(area.BbsPath(), kAreaShown);
     screen.Put(kUpdateRow, kAreaCol, shown, kValueColour);
+    // The next area's directory is read while this one is rewritten.
+    if (AreaPathRecord next; reader.Peek(next)) ReadDirectoryAhead(EndingInBackslash(next.BbsPath()));
     AreaEnd end = UpdateArea(area, s, matcher, journal, reader.AreaNumber());
     if (end.kind == AreaEnd::Kind::Fatal) {
       reader.Close();

@@ -7,13 +7,20 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <pthread.h>
+#include <signal.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <map>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -213,7 +220,7 @@ struct Listing {
 constexpr std::size_t kMaxListings = 16;
 std::unordered_map<std::string, Listing> g_cache;
 std::uint64_t g_uses = 0;
-std::uint64_t g_reads = 0;
+std::atomic<std::uint64_t> g_reads{0};
 
 Listing* Used(Listing& l) {
   l.used = ++g_uses;
@@ -230,29 +237,157 @@ void MakeRoom() {
   g_cache.erase(oldest);
 }
 
-bool ReadListing(const std::string& dir, Listing& out) {
+// What reading a directory gives, before the names are indexed: only host
+// calls and the names' bytes, so a helper thread can do it.
+struct DirectoryNames {
   DirStamp stamp;
-  if (!StampOf(dir, stamp)) return false;
+  std::int64_t read_ns = 0;
+  std::string names;  // each name followed by a NUL
+};
+
+bool ReadNames(const std::string& dir, DirectoryNames& out) {
+  if (!StampOf(dir, out.stamp)) return false;
   DIR* d = ::opendir(dir.c_str());
   if (d == nullptr) return false;
   ++g_reads;
-  Listing fresh;
-  fresh.stamp = stamp;
-  fresh.read_ns = NowNs();
-  fresh.unsettled = fresh.read_ns - stamp.mtime_ns < UnsettledWindow(stamp.mtime_ns);
+  out.read_ns = NowNs();
+  out.names.clear();
   while (struct dirent* e = ::readdir(d)) {
     const std::string_view name = e->d_name;
     if (name == "." || name == "..") continue;
-    fresh.names.AddListed(name);
+    out.names.append(name).push_back('\0');
   }
   ::closedir(d);
-  out = std::move(fresh);
   return true;
+}
+
+Listing IndexNames(const DirectoryNames& read) {
+  Listing l;
+  l.stamp = read.stamp;
+  l.read_ns = read.read_ns;
+  l.unsettled = read.read_ns - read.stamp.mtime_ns < UnsettledWindow(read.stamp.mtime_ns);
+  std::string_view rest = read.names;
+  while (!rest.empty()) {
+    const std::size_t end = rest.find('\0');
+    l.names.AddListed(rest.substr(0, end));
+    rest.remove_prefix(end + 1);
+  }
+  return l;
+}
+
+bool ReadListing(const std::string& dir, Listing& out) {
+  DirectoryNames read;
+  if (!ReadNames(dir, read)) return false;
+  out = IndexNames(read);
+  return true;
+}
+
+// A listing read ahead on a helper thread: the directory the program will
+// look in next (the next area of a counter run), read while it works on the
+// one before, so the wait for the disk overlaps that work. One directory at
+// a time; the listing is taken into the cache when the program looks there,
+// and there checked against the directory like any cached listing.
+class ReadAhead {
+ public:
+  void Want(const std::string& dir) {
+    std::unique_lock lock(m_);
+    if (dir == reading_ || (ready_ && ready_dir_ == dir)) return;
+    wanted_ = dir;
+    if (!started_) Start();
+    cv_.notify_all();
+  }
+
+  // What was read ahead for dir (waiting for it while it is read): the
+  // listing, or the names to index.
+  struct Read {
+    DirectoryNames names;
+    std::optional<Listing> listing;  // indexed already
+  };
+  std::optional<Read> Take(const std::string& dir) {
+    std::unique_lock lock(m_);
+    if (wanted_ == dir) wanted_.clear();  // not begun: the caller reads it itself
+    cv_.wait(lock, [&] { return reading_ != dir; });
+    if (!ready_ || ready_dir_ != dir) return std::nullopt;
+    std::optional<Read> l = std::move(ready_);
+    ready_.reset();
+    return l;
+  }
+
+  // Drops what was read ahead (the cache is forgotten).
+  void Forget() {
+    std::unique_lock lock(m_);
+    wanted_.clear();
+    cv_.wait(lock, [&] { return reading_.empty(); });
+    ready_.reset();
+  }
+
+ private:
+  void Start() {
+    // The helper takes no signals: they stay the main thread's.
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &old);
+    std::thread([this] { Run(); }).detach();
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    started_ = true;
+  }
+
+  void Run() {
+    std::unique_lock lock(m_);
+    for (;;) {
+      cv_.wait(lock, [&] { return !wanted_.empty(); });
+      reading_ = std::exchange(wanted_, {});
+      lock.unlock();
+      // Host calls, and the index of names that are printable ASCII, which
+      // needs nothing but their bytes and a constant table. Other names are
+      // indexed on the main thread (their conversion uses tables that go
+      // when the program ends, which it may do while this thread reads).
+      Read l;
+      const bool ok = ReadNames(reading_, l.names);
+      if (ok && std::all_of(l.names.names.begin(), l.names.names.end(),
+                            [](char c) { return c == '\0' || (c >= 0x20 && c <= 0x7E); })) {
+        l.listing = IndexNames(l.names);
+      }
+      lock.lock();
+      if (ok) {
+        ready_dir_ = reading_;
+        ready_ = std::move(l);
+      }
+      reading_.clear();
+      cv_.notify_all();
+    }
+  }
+
+  std::mutex m_;
+  std::condition_variable cv_;
+  bool started_ = false;
+  std::string wanted_;   // to be read next, empty when none
+  std::string reading_;  // being read now, empty when none
+  std::string ready_dir_;
+  std::optional<Read> ready_;
+};
+
+// Made once and never destroyed: the helper may still wait on it while
+// the program ends.
+ReadAhead& TheReadAhead() {
+  static ReadAhead* r = new ReadAhead;
+  return *r;
+}
+bool g_read_ahead_used = false;
+
+// A listing read ahead for dir goes into the cache, where none is.
+void AdoptReadAhead(const std::string& dir) {
+  if (!g_read_ahead_used || g_cache.count(dir) != 0) return;
+  std::optional<ReadAhead::Read> l = TheReadAhead().Take(dir);
+  if (!l) return;
+  MakeRoom();
+  g_cache[dir] = l->listing ? std::move(*l->listing) : IndexNames(l->names);
 }
 
 // The cached listing of a host directory, read again when the directory
 // changed behind the program's back; nullptr when it cannot be read.
 Listing* ListingOf(const std::string& dir) {
+  AdoptReadAhead(dir);
   DirStamp now;
   if (!StampOf(dir, now)) {
     g_cache.erase(dir);
@@ -270,6 +405,7 @@ Listing* ListingOf(const std::string& dir) {
 // The host spelling of one component (CP437) inside a host directory.
 // The cached listing of a directory when it is still current, else nullptr.
 Listing* CurrentListing(const std::string& dir) {
+  AdoptReadAhead(dir);
   auto it = g_cache.find(dir);
   if (it == g_cache.end()) return nullptr;
   DirStamp now;
@@ -467,6 +603,7 @@ std::string HostToDosPath(std::string_view host_path) {
 void NoteHostNameCreated(const std::string& host_path) {
   std::string dir, name;
   SplitHost(host_path, dir, name);
+  AdoptReadAhead(dir);
   auto it = g_cache.find(dir);
   if (it == g_cache.end()) return;
   it->second.names.Add(name);
@@ -476,6 +613,7 @@ void NoteHostNameCreated(const std::string& host_path) {
 void NoteHostNameRemoved(const std::string& host_path) {
   std::string dir, name;
   SplitHost(host_path, dir, name);
+  AdoptReadAhead(dir);
   g_cache.erase(host_path);  // a removed directory's own listing
   auto it = g_cache.find(dir);
   if (it == g_cache.end()) return;
@@ -483,7 +621,20 @@ void NoteHostNameRemoved(const std::string& host_path) {
   if (!StampOf(dir, it->second.stamp)) g_cache.erase(it);
 }
 
-void ForgetDirectoryCache() { g_cache.clear(); }
+void ReadDirectoryAhead(std::string_view dos_dir) {
+  ResolvedPath r = ResolveDosPath(dos_dir);
+  if (!r.ok()) return;
+  std::string dir = r.host;
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  if (g_cache.count(dir) != 0) return;
+  g_read_ahead_used = true;
+  TheReadAhead().Want(dir);
+}
+
+void ForgetDirectoryCache() {
+  if (g_read_ahead_used) TheReadAhead().Forget();
+  g_cache.clear();
+}
 
 std::uint64_t DirectoryReadCount() { return g_reads; }
 void ResetDirectoryReadCount() { g_reads = 0; }

@@ -85,6 +85,13 @@ std::string JoinHostPath(std::string_view dir, std::string_view name);
 // the path is a drive root ("C:\" stays "C:\", a lone "\" becomes "").
 std::string StripBackslash(std::string_view path);
 
+// Reads the listing of a directory (a DOS path) on a helper thread, ahead
+// of the lookups there that are to come, such as those of the next area of
+// a run: its reading then overlaps the work on the area before. The lookups
+// answer exactly as without it (the listing is checked against the
+// directory when it is used, as every cached listing is).
+void ReadDirectoryAhead(std::string_view dos_dir);
+
 // Forgets every cached directory listing.
 void ForgetDirectoryCache();
 

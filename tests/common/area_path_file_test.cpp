@@ -5,6 +5,7 @@
 #include "common/area_records.h"
 #include "common/file_base.h"
 #include "common/install_record.h"
+#include "platform/io_status.h"
 #include "tests/common/board_fixture.h"
 #include "tests/support/base_record.h"
 
@@ -174,14 +175,22 @@ TEST_F(AreaPathFileTest, SequentialReaderSkipsHeaderAndFreeSlots) {
   WriteAreaPathFile({AreaHeaderRecord(), Area("C:\\A\\"), FreeSlot(), Area("C:\\C\\")});
   AreaRecordReader reader;
   ASSERT_TRUE(reader.Open(AreaPathFileName(kDatabaseDir)));
-  AreaPathRecord rec;
+  AreaPathRecord rec, ahead;
+  // A look at the next record takes nothing: Next gives it all the same.
+  ASSERT_TRUE(reader.Peek(ahead));
+  EXPECT_EQ(ahead.BbsPath(), "C:\\A\\");
   ASSERT_EQ(reader.Next(rec), AreaRecordReader::Step::Record);
   EXPECT_EQ(rec.BbsPath(), "C:\\A\\");
+  EXPECT_EQ(reader.AreaNumber(), 1u);
+  ASSERT_TRUE(reader.Peek(ahead));
+  EXPECT_EQ(ahead.BbsPath(), "C:\\C\\");  // past the free slot
   EXPECT_EQ(reader.AreaNumber(), 1u);
   ASSERT_EQ(reader.Next(rec), AreaRecordReader::Step::Record);
   EXPECT_EQ(rec.BbsPath(), "C:\\C\\");
   EXPECT_EQ(reader.AreaNumber(), 3u);
+  EXPECT_FALSE(reader.Peek(ahead));
   EXPECT_EQ(reader.Next(rec), AreaRecordReader::Step::End);
+  EXPECT_EQ(IoStatus(), 0);
   reader.Close();
 }
 

@@ -242,6 +242,49 @@ TEST_F(DosPathTest, LargeDirectoryIsListedOnceForManyLookups) {
   EXPECT_EQ(DirectoryReadCount(), 3u);
 }
 
+// A listing read ahead answers as one read at the time of the lookup:
+// another spelling already there is used, one made behind the program's
+// back after the read ahead (before or after the helper read it) is seen,
+// and so is one the program makes itself; a settled directory read ahead is
+// not read again for its lookups.
+TEST_F(DosPathTest, ListingsReadAheadAnswerAsListingsReadAtTheLookup) {
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    const std::string area = "area" + std::to_string(round);
+    Make(area + "/files.bbs");
+    Make(area + "/files.zrt");  // left by a run cut short
+    const std::string dos = "C:\\AREA" + std::to_string(round) + "\\";
+    ReadDirectoryAhead(dos);
+    if (round % 2 == 0) ::usleep(2000);  // the helper has likely read it by now, or not
+    EXPECT_EQ(Resolve(dos + "FILES.ZRT"), Host(area + "/files.zrt"));
+    EXPECT_EQ(Resolve(dos + "FILES.BAK"), Host(area + "/FILES.BAK"));
+
+    const std::string other = "other" + std::to_string(round);
+    Make(other + "/x");
+    ReadDirectoryAhead("C:\\OTHER" + std::to_string(round));
+    if (round % 3 == 0) ::usleep(2000);
+    ::close(::creat(Host(other + "/Files.Zrt").c_str(), 0644));  // behind the program's back
+    EXPECT_EQ(Resolve("C:\\OTHER" + std::to_string(round) + "\\FILES.ZRT"), Host(other + "/Files.Zrt"));
+    IoStatus();
+    DosFile f;
+    ASSERT_TRUE(f.Open("C:\\OTHER" + std::to_string(round) + "\\new.bak", OpenMode::kCreate, 1));
+    f.Close();
+    EXPECT_EQ(Resolve("C:\\OTHER" + std::to_string(round) + "\\NEW.BAK"), Host(other + "/new.bak"));
+  }
+
+  // A directory changed an hour ago: its listing read ahead is the one used.
+  Make("settled/Mixed.Case");
+  struct timespec ts[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 3600, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, Host("settled").c_str(), ts, 0), 0);
+  ForgetDirectoryCache();
+  Resolve("C:\\SETTLED");  // the root's listing, read here
+  ResetDirectoryReadCount();
+  ReadDirectoryAhead("C:\\SETTLED\\");
+  EXPECT_EQ(Resolve("C:\\SETTLED\\MIXED.CASE"), Host("settled/Mixed.Case"));
+  EXPECT_EQ(Resolve("C:\\SETTLED\\NONE.TXT"), Host("settled/NONE.TXT"));
+  EXPECT_EQ(DirectoryReadCount(), 1u);
+}
+
 // A name made behind the program's back in the same time-stamp tick as the
 // listing it read (the directory time does not move) is still found.
 TEST_F(DosPathTest, NameMadeInTheSameTickAsTheListingIsFound) {
