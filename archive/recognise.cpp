@@ -141,6 +141,7 @@ std::optional<std::int64_t> PeImageEnd(ArchiveFile& file, std::span<const std::u
   for (std::uint16_t i = 0; i < sections; ++i) {
     t.seek(i * kPeSectionBytes + kPeRawSizeAt);
     const std::int64_t raw_size = t.le32();
+    t.seek(i * kPeSectionBytes + kPeRawPosAt);
     const std::int64_t raw_pos = t.le32();
     if (!t.ok()) return std::nullopt;
     if (raw_size == 0) continue;  // no data in the file (uninitialised data)
@@ -158,6 +159,7 @@ std::optional<std::int64_t> OverlayStart(ArchiveFile& file, std::span<const std:
   if (mz.u8() != 'M' || mz.u8() != 'Z' || !mz.ok()) return std::nullopt;
   mz.seek(kMzLastPageAt);
   const std::uint16_t last_page = mz.le16();
+  mz.seek(kMzPagesAt);
   const std::uint16_t pages = mz.le16();
   if (!mz.ok()) return std::nullopt;
   mz.seek(kMzNewHeaderAt);
