@@ -16,6 +16,11 @@ constexpr std::uint8_t kMark[8] = {'Z', 'R', 'T', '.', 'J', 'N', 'L', 0x1A};
 constexpr std::uint32_t kVersion = 1;
 constexpr std::uint8_t kAreaTag = 'A';
 constexpr std::size_t kMaxSavePoints = kMaxLines;
+// Zero bytes written after the records when the journal starts: a record
+// then overwrites room the file already has, so flushing it does not have
+// to change the file's size (a quarter of the flush's time here). Enough
+// for some 400 areas; later records make the file longer.
+constexpr std::size_t kRecordRoom = 32 * 1024;
 
 constexpr std::uint64_t kPrime1 = 0x9E3779B185EBCA87ull;
 constexpr std::uint64_t kPrime2 = 0xC2B2AE3D27D4EB4Full;
@@ -259,13 +264,15 @@ bool RunJournal::Start(std::string_view dos_name, const Journal& j) {
     bytes.insert(bytes.end(), rec.begin(), rec.end());
   }
   done_ = j.areas;
+  const std::size_t end = bytes.size();
+  bytes.resize(end + kRecordRoom, 0);
   IoStatus();
   if (WriteStateFile(dos_name, bytes) != ReplaceResult::kReplaced) {
     IoStatus();
     return false;
   }
   IoStatus();
-  if (!file_.Open(dos_name, OpenMode::kReadWrite, 1) || !file_.Seek(file_.FileSize())) {
+  if (!file_.Open(dos_name, OpenMode::kReadWrite, 1) || !file_.Seek(static_cast<std::int64_t>(end))) {
     IoStatus();
     failed_ = true;
     return false;

@@ -20,8 +20,9 @@
 //           u64 listing hash, u64 check of the record's bytes before it,
 //           seeded with the head's check.
 // A record that is cut short or fails its check ends the records (the last
-// append of a run that was killed); a head that fails its check makes the
-// whole journal unreadable.
+// append of a run that was killed, or the zero bytes of room the file keeps
+// for the next records); a head that fails its check makes the whole
+// journal unreadable.
 #pragma once
 
 #include <cstdint>
@@ -117,8 +118,9 @@ JournalFound ReadJournal(std::string_view dos_name, Journal& out);
 // already put in place, and the file new records are appended to.
 class RunJournal {
  public:
-  // Writes the journal whole (head and the areas already recorded) in the
-  // place of any older one and opens it for appending; false on failure.
+  // Writes the journal whole (head, the areas already recorded, room for
+  // more) in the place of any older one and opens it for appending; false
+  // on failure.
   bool Start(std::string_view dos_name, const Journal& j);
   // True when the area's listing is the new one the interrupted run
   // recorded for it: it is already in place.
