@@ -63,6 +63,7 @@ void AreaDirectory::Use(const std::string& files_path) {
 AreaDirectory::~AreaDirectory() { Forget(); }
 
 void AreaDirectory::Forget() {
+  ahead_.Stop();  // the helpers use the directory
   loaded_ = false;
   resolved_ = false;
   if (dir_fd_ >= 0) ::close(dir_fd_);
@@ -80,16 +81,12 @@ std::optional<DirEntry> AreaDirectory::Find(std::string_view name) {
   const std::string upper = Cp437Upper(name);
   // An ASCII name spelt in capitals is, of all its spellings, the first in
   // byte order: when the host has it, it is the answer without a listing.
-  if (!resolved_) {
-    ResolvedPath r = ResolveDosPath(path_);
-    host_dir_ = r.ok() ? r.host : std::string();
-    if (!host_dir_.empty() && host_dir_.back() != '/') host_dir_ += '/';
-    if (!host_dir_.empty()) dir_fd_ = ::open(host_dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    resolved_ = true;
-  }
+  Resolve();
   const bool ascii = std::all_of(upper.begin(), upper.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
   if (ascii && dir_fd_ >= 0) {
-    if (std::optional<DirEntry> e = StatDirEntryAt(dir_fd_, upper, upper, kAttrAnyFile)) return e;
+    std::optional<std::optional<DirEntry>> ahead = ahead_.Take(upper);
+    std::optional<DirEntry> e = ahead ? std::move(*ahead) : StatDirEntryAt(dir_fd_, upper, upper, kAttrAnyFile);
+    if (e) return e;
   }
   if (!loaded_) {
     // The names only: a file costs a stat when an entry looks it up, not
@@ -112,6 +109,21 @@ std::optional<DirEntry> AreaDirectory::Find(std::string_view name) {
     if (std::optional<DirEntry> e = StatDirEntry(host_dir_, spelling, kAttrAnyFile)) return e;
   }
   return std::nullopt;
+}
+
+void AreaDirectory::Resolve() {
+  if (resolved_) return;
+  ResolvedPath r = ResolveDosPath(path_);
+  host_dir_ = r.ok() ? r.host : std::string();
+  if (!host_dir_.empty() && host_dir_.back() != '/') host_dir_ += '/';
+  if (!host_dir_.empty()) dir_fd_ = ::open(host_dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  resolved_ = true;
+}
+
+void AreaDirectory::LookAhead(const std::string& listing_host_path, const FilesBbsSettings& settings,
+                              StatAhead::Wanted wanted) {
+  Resolve();
+  if (dir_fd_ >= 0) ahead_.Start(dir_fd_, listing_host_path, settings, std::move(wanted));
 }
 
 AreaScanner::AreaScanner(Door& door) : door_(door) {}
@@ -324,7 +336,24 @@ void AreaScanner::ListArea() {
   }
 
   st.FilesBbsOpen = true;
-  door_.close_files_bbs = [&in] { in.Close(); IoStatus(); };
+  door_.close_files_bbs = [this, &in] {
+    dir_.EndLookAhead();
+    in.Close();
+    IoStatus();
+  };
+  // Every mode but the keyword search looks up most of the files it reads
+  // (the keyword search only the few that hold the keyword): helpers look
+  // them up ahead of the listing.
+  if (!(st.SearchMode && st.KeywordSearch)) {
+    ResolvedPath listing = ResolveDosPath(area_.BbsPath() + "FILES.BBS");
+    if (listing.ok()) {
+      StatAhead::Wanted wanted = [](std::string_view) { return true; };
+      if (st.SearchMode && !st.IncludeInArc) {
+        wanted = [mask = st.SearchText](std::string_view name) { return MaskMatch(mask, name); };
+      }
+      dir_.LookAhead(listing.host, door_.cfg.FilesBbs, std::move(wanted));
+    }
+  }
   FilesBbsItemReader reader(door_.cfg.FilesBbs);
   const LineSource source = LinesOf(in);
   while (true) {
@@ -344,6 +373,7 @@ void AreaScanner::ListArea() {
     }
   }
   entry_ = &lines_;
+  dir_.StopLookAhead();
   in.Close();
   IoStatus();
   door_.close_files_bbs = nullptr;

@@ -16,6 +16,7 @@
 #include "common/files_bbs.h"
 #include "finder/date_picture.h"
 #include "finder/door_io.h"
+#include "finder/stat_ahead.h"
 #include "platform/cp437.h"
 #include "platform/dir_search.h"
 
@@ -48,12 +49,22 @@ class AreaDirectory {
   // The directory entry of a file (DOS search semantics for a name with
   // wildcards), or nullopt when it does not exist.
   std::optional<DirEntry> Find(std::string_view name);
+  // Has helpers look up, ahead of the listing, the files of the area's
+  // FILES.BBS (its host path) that wanted picks; Find then takes their
+  // answers. StopLookAhead ends that (Forget does too); EndLookAhead also
+  // ends the helpers (the door ends).
+  void LookAhead(const std::string& listing_host_path, const FilesBbsSettings& settings, StatAhead::Wanted wanted);
+  void StopLookAhead() { ahead_.Stop(); }
+  void EndLookAhead() { ahead_.Shutdown(); }
   // How often a directory was read whole (at most once per area, and not
   // at all while every name looked up is on the disk in capitals).
   int loads() const { return loads_; }
 
  private:
+  // Opens the area directory once per area (dir_fd_, host_dir_).
+  void Resolve();
   int loads_ = 0;
+  StatAhead ahead_;
   std::string path_;
   bool loaded_ = false;
   bool resolved_ = false;

@@ -1,0 +1,194 @@
+// Lookups of an area's files on helper threads, ahead of the listing.
+#include "finder/stat_ahead.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <system_error>
+
+#include "platform/cp437.h"
+
+namespace zr::finder {
+namespace {
+
+// The most of a FILES.BBS the helpers read; the rest is looked up by the
+// door as it comes.
+constexpr std::size_t kMaxListingBytes = 16 * 1024 * 1024;
+// How far past the door's place an answer is looked for.
+constexpr std::size_t kTakeWindow = 64;
+
+bool IsGap(char c) { return c == ' ' || c == '\t'; }
+
+// The bytes of a host file, at most kMaxListingBytes; empty when it cannot
+// be read. Plain system calls: the helpers touch no I/O result.
+std::string ReadListing(const std::string& host_path) {
+  std::string bytes;
+  const int fd = ::open(host_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return bytes;
+  char buf[65536];
+  while (bytes.size() < kMaxListingBytes) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    bytes.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return bytes;
+}
+
+}  // namespace
+
+void StatAhead::PickNames(std::string_view listing, const FilesBbsSettings& settings, const Wanted& wanted,
+                          const std::function<bool(const std::string&)>& picked) {
+  std::string name;
+  std::size_t at = 0;
+  while (at < listing.size()) {
+    std::size_t end = at;
+    while (end < listing.size() && listing[end] != '\r' && listing[end] != '\n') ++end;
+    const std::string_view line = listing.substr(at, std::min(end - at, kMaxLineLength));
+    at = end + 1;
+    if (ClassifyDoorLine(line, settings) != LineKind::FileEntry) continue;
+    std::size_t b = 0;
+    while (b < line.size() && IsGap(line[b])) ++b;
+    std::size_t e = b;
+    while (e < line.size() && !IsGap(line[e])) ++e;
+    const std::string_view word = line.substr(b, e - b);
+    // Only names a lookup tries in capitals first: ASCII, no path, no
+    // wildcard.
+    const bool plain = !word.empty() && std::all_of(word.begin(), word.end(), [](char c) {
+      return static_cast<unsigned char>(c) < 0x80 && c != '\\' && c != '/' && c != ':' && c != '*' && c != '?';
+    });
+    if (!plain) continue;
+    AssignCp437Upper(name, word);
+    if (wanted(name) && !picked(name)) return;
+  }
+}
+
+void StatAhead::Start(int dir_fd, const std::string& listing_host_path, const FilesBbsSettings& settings,
+                      Wanted wanted) {
+  Stop();
+  if (helpers_.empty() && !shutting_down_) {
+    // The helpers take no signals: a hang-up or SIGTERM reaches the door's
+    // own thread, which waits in poll for exactly that.
+    sigset_t all, before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &before);
+    try {
+      for (int h = 0; h < kHelpers; ++h) helpers_.emplace_back([this] { Run(); });
+    } catch (const std::system_error&) {
+      // No thread to be had (a process limit): the door looks everything
+      // up itself.
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  }
+  if (helpers_.empty()) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    dir_fd_ = dir_fd;
+    listing_path_ = listing_host_path;
+    settings_ = settings;
+    wanted_ = std::move(wanted);
+    slots_.clear();
+    next_stat_ = next_take_ = 0;
+    picking_ = all_picked_ = false;
+    active_ = true;
+    ++generation_;
+  }
+  changed_.notify_all();
+}
+
+void StatAhead::Stop() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  active_ = false;
+  // No helper may go on using the area's directory once Stop returns.
+  changed_.wait(lock, [this] { return busy_ == 0; });
+  slots_.clear();
+}
+
+void StatAhead::Shutdown() {
+  Stop();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    shutting_down_ = true;
+  }
+  changed_.notify_all();
+  for (std::thread& t : helpers_) t.join();
+  helpers_.clear();
+}
+
+void StatAhead::Run() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [this] {
+      return shutting_down_ || (active_ && ((!picking_ && !all_picked_) || StatWork()));
+    });
+    if (shutting_down_) return;
+    ++busy_;
+    const std::uint64_t generation = generation_;
+    if (!picking_ && !all_picked_) {
+      // This helper reads the listing; the names go to the other as they
+      // are found, so the first lookups of the area need not wait for it.
+      picking_ = true;
+      const std::string path = listing_path_;
+      const FilesBbsSettings settings = settings_;
+      const Wanted wanted = wanted_;
+      lock.unlock();
+      const std::string listing = ReadListing(path);
+      PickNames(listing, settings, wanted, [&](const std::string& name) {
+        std::lock_guard<std::mutex> add(mutex_);
+        if (generation_ != generation || !active_) return false;
+        slots_.emplace_back().name = name;
+        changed_.notify_all();
+        return true;
+      });
+      lock.lock();
+      if (generation_ == generation) all_picked_ = true;
+    } else {
+      // The next name nobody has looked up yet.
+      const std::size_t i = std::max(next_stat_, next_take_);  // below the door's place is passed
+      next_stat_ = i + 1;
+      if (slots_[i].state == State::Queued) {
+        Slot& slot = slots_[i];  // stays where it is while this helper is busy
+        slot.state = State::Busy;
+        const int dir_fd = dir_fd_;
+        lock.unlock();
+        std::optional<DirEntry> found = StatDirEntryAt(dir_fd, slot.name, slot.name, kAttrAnyFile);
+        lock.lock();
+        slot.found = std::move(found);
+        slot.state = State::Done;
+      }
+    }
+    --busy_;
+    changed_.notify_all();
+  }
+}
+
+void StatAhead::WaitUntilIdle() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  changed_.wait(lock, [this] { return helpers_.empty() || !active_ || (all_picked_ && !StatWork() && busy_ == 0); });
+}
+
+bool StatAhead::StatWork() const { return std::max(next_stat_, next_take_) < slots_.size(); }
+
+std::optional<std::optional<DirEntry>> StatAhead::Take(std::string_view name) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (!active_) return std::nullopt;
+  // The name among the next few picked so far.
+  const std::size_t last = std::min(slots_.size(), next_take_ + kTakeWindow);
+  std::size_t at = next_take_;
+  while (at < last && slots_[at].name != name) ++at;
+  if (at == last) return std::nullopt;
+  next_take_ = at + 1;
+  Slot& slot = slots_[at];
+  if (slot.state == State::Queued) {
+    slot.state = State::Door;  // not reached yet: the door looks it up itself
+    return std::nullopt;
+  }
+  changed_.wait(lock, [&slot] { return slot.state == State::Done; });
+  return std::move(slot.found);
+}
+
+}  // namespace zr::finder
