@@ -94,11 +94,44 @@ std::string Cp437Upper(std::string_view s) {
   return out;
 }
 
+namespace {
+
+// Eight ASCII bytes upper-cased at once: a byte from 'a' to 'z' loses 20h.
+// Only for words without a byte from 80h up (no carry crosses a byte then).
+std::uint64_t UpperAscii8(std::uint64_t x) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  const std::uint64_t from_a = x + kOnes * (0x80 - 'a');        // high bit: byte >= 'a'
+  const std::uint64_t past_z = x + kOnes * (0x80 - 'z' - 1);    // high bit: byte > 'z'
+  const std::uint64_t lower = from_a & ~past_z & (kOnes * 0x80);
+  return x - (lower >> 2);
+}
+
+}  // namespace
+
 void AssignCp437Upper(std::string& out, std::string_view s) {
-  out.resize(s.size());
+  const std::size_t n = s.size();
+  out.resize(n);
   char* to = out.data();
   const char* from = s.data();
-  for (std::size_t i = 0, n = s.size(); i < n; ++i) to[i] = static_cast<char>(kUpper[static_cast<unsigned char>(from[i])]);
+  // Names and lines are mostly ASCII: eight bytes at a time, the last eight
+  // places taken as one word that overlaps the one before (the same bytes
+  // are written twice); a word with a byte from 80h up goes by the table.
+  auto word = [&](std::size_t at) {
+    std::uint64_t x;
+    std::memcpy(&x, from + at, 8);
+    if ((x & 0x8080808080808080ull) == 0) {
+      x = UpperAscii8(x);
+      std::memcpy(to + at, &x, 8);
+    } else {
+      for (std::size_t i = at; i < at + 8; ++i) to[i] = static_cast<char>(kUpper[static_cast<unsigned char>(from[i])]);
+    }
+  };
+  if (n >= 8) {
+    for (std::size_t at = 0; at + 8 <= n; at += 8) word(at);
+    if (n % 8 != 0) word(n - 8);
+    return;
+  }
+  for (std::size_t i = 0; i < n; ++i) to[i] = static_cast<char>(kUpper[static_cast<unsigned char>(from[i])]);
 }
 
 Cp437UpperFinder::Cp437UpperFinder(std::string_view upper) : upper_(upper) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace zr {
 namespace {
 
@@ -19,6 +22,37 @@ TEST(Cp437, UpperCasesAccentedLetters) {
       {0xE1, 0xE1}, {0xFF, 0xFF},
   };
   for (const auto& c : cases) EXPECT_EQ(Cp437Upper(c.in), c.out) << "byte " << int(c.in);
+}
+
+// Texts are upper-cased eight bytes at a time where they are ASCII: every
+// length, every byte at every place, and upper-half bytes among ASCII give
+// what upper-casing byte by byte gives, into room that held something else.
+TEST(Cp437, UpperCasingATextAgreesWithEveryByte) {
+  std::string all;
+  for (int c = 0; c < 256; ++c) all += static_cast<char>(c);
+  std::vector<std::string> texts;
+  for (std::size_t len = 0; len <= 40; ++len) {
+    std::string t;
+    for (std::size_t i = 0; i < len; ++i) t += static_cast<char>("aZz`{@mQ0 .~"[i % 12]);
+    texts.push_back(t);
+    if (len > 0) {
+      for (std::size_t at : {std::size_t{0}, len / 2, len - 1}) {
+        std::string high = t;
+        high[at] = static_cast<char>(0x81);  // u with dots: a capital of its own
+        texts.push_back(high);
+      }
+    }
+  }
+  for (std::size_t at = 0; at + 17 <= all.size(); ++at) texts.push_back(all.substr(at, 17));
+  texts.push_back(all);
+  std::string out = "room that held a longer text before this one";
+  for (const std::string& t : texts) {
+    std::string want;
+    for (char c : t) want += static_cast<char>(Cp437Upper(static_cast<unsigned char>(c)));
+    AssignCp437Upper(out, t);
+    EXPECT_EQ(out, want) << t.size();
+    EXPECT_EQ(Cp437Upper(t), want);
+  }
 }
 
 TEST(Cp437, RoundTripsThroughUtf8) {
