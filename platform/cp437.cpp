@@ -9,6 +9,10 @@
 namespace zr {
 namespace {
 
+// Word-at-a-time work on eight bytes: a one, and the high bit, in each byte.
+constexpr std::uint64_t kEveryByte = 0x0101010101010101ull;
+constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+
 constexpr std::array<char32_t, 256> kGlyphs = {
     0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
     0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
@@ -99,10 +103,9 @@ namespace {
 // Eight ASCII bytes upper-cased at once: a byte from 'a' to 'z' loses 20h.
 // Only for words without a byte from 80h up (no carry crosses a byte then).
 std::uint64_t UpperAscii8(std::uint64_t x) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-  const std::uint64_t from_a = x + kOnes * (0x80 - 'a');        // high bit: byte >= 'a'
-  const std::uint64_t past_z = x + kOnes * (0x80 - 'z' - 1);    // high bit: byte > 'z'
-  const std::uint64_t lower = from_a & ~past_z & (kOnes * 0x80);
+  const std::uint64_t from_a = x + kEveryByte * (0x80 - 'a');      // high bit: byte >= 'a'
+  const std::uint64_t past_z = x + kEveryByte * (0x80 - 'z' - 1);  // high bit: byte > 'z'
+  const std::uint64_t lower = from_a & ~past_z & kHighBits;
   return x - (lower >> 2);
 }
 
@@ -119,7 +122,7 @@ void AssignCp437Upper(std::string& out, std::string_view s) {
   auto word = [&](std::size_t at) {
     std::uint64_t x;
     std::memcpy(&x, from + at, 8);
-    if ((x & 0x8080808080808080ull) == 0) {
+    if ((x & kHighBits) == 0) {
       x = UpperAscii8(x);
       std::memcpy(to + at, &x, 8);
     } else {
@@ -153,7 +156,7 @@ Cp437UpperFinder::Cp437UpperFinder(std::string_view upper) : upper_(upper) {
   }
   if (!ascii_fold) return;  // no word-wise prefilter: every byte is tried
   words_ = std::endian::native == std::endian::little;
-  fold_ = any_ascii ? 0x0101010101010101ull * (first | 0x20u) : 0;
+  fold_ = any_ascii ? kEveryByte * (first | 0x20u) : 0;
   fold_any_ = any_ascii;
 }
 
@@ -199,16 +202,14 @@ bool Cp437UpperFinder::In(std::string_view text) const {
 }
 
 std::uint64_t Cp437UpperFinder::Candidates(const char* eight) const {
-  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-  constexpr std::uint64_t kHighs = 0x8080808080808080ull;
   std::uint64_t w = 0;
   std::memcpy(&w, eight, 8);
   std::uint64_t candidates = 0;
   if (fold_any_) {
-    const std::uint64_t t = (w | (kOnes * 0x20)) ^ fold_;
-    candidates = (t - kOnes) & ~t & kHighs;  // the high bit of each zero byte (and maybe of a few more)
+    const std::uint64_t t = (w | (kEveryByte * 0x20)) ^ fold_;
+    candidates = (t - kEveryByte) & ~t & kHighBits;  // the high bit of each zero byte (and maybe of a few more)
   }
-  if (high_) candidates |= w & kHighs;
+  if (high_) candidates |= w & kHighBits;
   return candidates;
 }
 
