@@ -842,6 +842,73 @@ TEST(CounterRun, CtrlZInTheMiddleOfAListingAndOfTheLog) {
   EXPECT_EQ(b.Listing("files/a/FILES.BBS"), want);
 }
 
+// A long log in every line end the text rules know, with a Ctrl-Z passed
+// over, lines far longer than 255 characters, a download line whose word
+// the 64 KB read buffer cuts in two, downloads every 4096 lines and one at
+// the end without a line end: every download is counted once. The areas
+// are many, one holding a FILES.ZRT of another spelling left by a cut run,
+// which is written through and put in place (no second spelling is made).
+TEST(CounterRun, EveryDownloadOfALongMixedLogIsCountedInEveryArea) {
+  Board b;
+  constexpr int kAreas = 6;
+  for (int a = 0; a < kAreas; ++a) {
+    const std::string n = std::to_string(a);
+    b.AddArea("files/a" + n, "C:\\FILES\\A" + n + "\\",
+              {"A" + n + ".ZIP       [00] first", "B" + n + ".ZIP       [10] second", "C" + n + ".ZIP"});
+  }
+  b.dir().write("files/a3/files.zrt", "left by a run cut short\r\n");
+  const char* const kEnds[] = {"\r\n", "\n", "\r", "\r\r\n"};
+  auto download = [](int minute, const std::string& path) {
+    char head[32];
+    std::snprintf(head, sizeof head, "01-Feb-91 %02d:%02d  Download-Z ", 10 + minute / 60, minute % 60);
+    return head + path;
+  };
+  std::string log;
+  int minute = 0;
+  std::vector<int> want_a(kAreas, 0), want_b(kAreas, 10), want_c(kAreas, 0);
+  for (int i = 0; i < 20000; ++i) {
+    if (i % 997 == 0) {
+      const int a = (i / 997) % kAreas;
+      log += download(minute++ % 1380, "C:\\FILES\\A" + std::to_string(a) + "\\A" + std::to_string(a) + ".ZIP");
+      ++want_a[a];
+    } else if (i % 4096 == 0) {
+      log += download(minute++ % 1380, "B" + std::to_string(i % kAreas) + ".ZIP");  // a bare name
+      ++want_b[i % kAreas];
+    } else if (i == 7000) {
+      log += std::string(70000, 'L');
+    } else {
+      log += "01-Feb-91 10:00  Caller " + std::to_string(i) + " reads the news";
+    }
+    log += kEnds[i % 4];
+    if (i == 5000) log += "\x1A";  // passed over: text follows
+    // A download line whose word stands across the end of the first read.
+    if (log.size() > 65400 && log.size() < 65536 - 40 && log.find("C2.ZIP") == std::string::npos) {
+      log += std::string(65536 - 20 - log.size(), '-') + "\r\n" + download(minute++ % 1380, "C:\\FILES\\A2\\C2.ZIP") + "\r\n";
+      ++want_c[2];
+    }
+  }
+  ASSERT_EQ(want_c[2], 1);
+  log += download(minute++ % 1380, "C:\\FILES\\A5\\C5.ZIP");  // no line end
+  ++want_c[5];
+  b.dir().write("bbs/SYSTEM.LOG", log);
+
+  RunResult r = b.Run();
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  for (int a = 0; a < kAreas; ++a) {
+    SCOPED_TRACE(a);
+    const std::string n = std::to_string(a);
+    char line[3][64];
+    std::snprintf(line[0], sizeof line[0], "A%d.ZIP       [%02d] first", a, want_a[a]);
+    std::snprintf(line[1], sizeof line[1], "B%d.ZIP       [%02d] second", a, want_b[a]);
+    std::snprintf(line[2], sizeof line[2], "C%d.ZIP       [%02d] ", a, want_c[a]);
+    EXPECT_EQ(b.Listing("files/a" + n + "/FILES.BBS"), (std::vector<std::string>{line[0], line[1], line[2]}));
+  }
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(b.path("files/a3"))) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"FILES.BAK", "FILES.BBS"}));
+}
+
 TEST(CounterRun, MissingListingsAndFreeSlotsAreLeftAlone) {
   Board b;
   b.record().SetNoFilesBak(true);
