@@ -56,10 +56,10 @@ function(zr_test_flags target)
     target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread)
   endif()
   # In an optimised build the code under test keeps the build's level; the
-  # tests' own sources, long and run once, get light optimisation, which
-  # halves their compile time.
+  # tests' own sources, long and run once, are not optimised, which more
+  # than halves their compile time.
   if(CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
-    target_compile_options(${target} PRIVATE -O1)
+    target_compile_options(${target} PRIVATE -O0)
   endif()
 endfunction()
 
