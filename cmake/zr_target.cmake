@@ -93,6 +93,9 @@ function(zr_test target)
   if(zr_SLOW)
     set(cost COST 100)
   endif()
+  # One variable only: the properties reach CTest as a flat list, where a
+  # second one would be taken for a property's name (and the properties
+  # after it lost). The test data folder is compiled into the test helpers.
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "TZ=UTC;ZR_TESTDATA=${ZR_TESTDATA_DIR}" ${cost})
+    PROPERTIES ENVIRONMENT "TZ=UTC" ${cost})
 endfunction()
