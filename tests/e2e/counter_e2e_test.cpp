@@ -859,7 +859,7 @@ TEST(CounterRun, EveryDownloadOfALongMixedLogIsCountedInEveryArea) {
   b.dir().write("files/a3/files.zrt", "left by a run cut short\r\n");
   const char* const kEnds[] = {"\r\n", "\n", "\r", "\r\r\n"};
   auto download = [](int minute, const std::string& path) {
-    char head[32];
+    char head[48];
     std::snprintf(head, sizeof head, "01-Feb-91 %02d:%02d  Download-Z ", 10 + minute / 60, minute % 60);
     return head + path;
   };
