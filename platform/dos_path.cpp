@@ -526,17 +526,24 @@ char CurrentDrive() {
 ResolvedPath ResolveDosPath(std::string_view dos_path) {
   ResolvedPath out;
   std::string_view rest = dos_path;
-  std::string cwd = HostCwd();
-  std::string cur_root, cur_rest;
-  char cur_drive = DriveOf(cwd, cur_root, cur_rest);
-
-  char drive = cur_drive;
   bool drive_given = false;
+  char drive = 0;
   if (rest.size() >= 2 && rest[1] == ':' &&
       ((rest[0] >= 'A' && rest[0] <= 'Z') || (rest[0] >= 'a' && rest[0] <= 'z'))) {
     drive = static_cast<char>(rest[0] & ~0x20);
     drive_given = true;
     rest.remove_prefix(2);
+  }
+  const bool rooted = !rest.empty() && IsSep(rest.front());
+  // The current directory and drive matter only to a name without a drive
+  // or without a root (a full path, the usual case, needs neither).
+  std::string cwd;
+  char cur_drive = 0;
+  if (!drive_given || !rooted) {
+    cwd = HostCwd();
+    std::string cur_root, cur_rest;
+    cur_drive = DriveOf(cwd, cur_root, cur_rest);
+    if (!drive_given) drive = cur_drive;
   }
   auto root = DriveRoot(drive);
   if (!root) {
@@ -549,7 +556,6 @@ ResolvedPath ResolveDosPath(std::string_view dos_path) {
   std::vector<std::string> fixed;
   std::vector<std::string> dos;
   std::string base = *root;
-  bool rooted = !rest.empty() && IsSep(rest.front());
   if (!rooted) {
     if (!drive_given || drive == cur_drive) {
       std::string r;
