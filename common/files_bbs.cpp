@@ -127,6 +127,38 @@ std::size_t CounterEndForIndent(std::string_view comment, const FilesBbsSettings
   return open < close ? close : 0;
 }
 
+std::size_t ItemStartBefore(std::string_view text, std::size_t at) {
+  auto line_end = [](char c) { return c == '\r' || c == '\n'; };
+  // The start of the line that ends at end (a line end or the text's end).
+  auto line_start = [&](std::size_t end) {
+    while (end > 0 && !line_end(text[end - 1])) --end;
+    return end;
+  };
+  // The start of the line before the one starting at start (> 0).
+  auto previous = [&](std::size_t start) {
+    std::size_t end = start - 1;  // its line end: a lone LF or CR, or CR LF
+    if (text[end] == '\n' && end > 0 && text[end - 1] == '\r') --end;
+    return line_start(end);
+  };
+  std::size_t start = 0;
+  if (at < text.size()) {
+    start = line_start(at);
+  } else {
+    // No place in the text: its last line is kept all the same, since the
+    // lines after the text may continue it.
+    start = line_start(text.size());
+    if (start == text.size() && start > 0) start = previous(start);
+  }
+  // Back over "+" lines to the line they continue.
+  while (start > 0) {
+    std::size_t end = start;
+    while (end < text.size() && !line_end(text[end])) ++end;
+    if (!IsPlusContinuation(text.substr(start, end - start))) break;
+    start = previous(start);
+  }
+  return start;
+}
+
 std::optional<LineKind> FilesBbsItemReader::ReadFilesBbsItem(const LineSource& source) {
   // The texts are read into strings the reader keeps, so their storage is
   // reused from one item to the next instead of made for every line.

@@ -127,6 +127,15 @@ WrapCut WrapAt(std::string_view text, std::size_t width);
 // such a counter is still found.
 std::size_t CounterEndForIndent(std::string_view comment, const FilesBbsSettings& s);
 
+// In text that starts at the start of a line of a listing (line ends CR
+// LF, LF or a lone CR, no Ctrl-Z), the start of the line that holds place
+// at, taken back over "+" lines to the line they continue: the line from
+// which the door's item reader, starting afresh, reads the item that holds
+// place at. The lines before it form whole items of their own. With at at
+// or past the end, the text's last line is the one kept (lines after the
+// text may continue it).
+std::size_t ItemStartBefore(std::string_view text, std::size_t at);
+
 // Result of reading one line from a text file.
 enum class LineRead : std::uint8_t { Line, End, Error };
 // Gives the next line of a text file (already cut to 255 characters) in
@@ -145,6 +154,9 @@ class FilesBbsItemReader {
 
   // Forgets the look-ahead line (a new FILES.BBS begins).
   void Reset() { has_look_ahead_ = false; }
+  // True when a line read ahead waits to begin the next item; that line.
+  bool HoldsLookAhead() const { return has_look_ahead_; }
+  const std::string& LookAheadLine() const { return look_ahead_; }
 
   // Reads the next item. nullopt when a line could not be read: the door
   // then ends with kFilesBbsIoError.

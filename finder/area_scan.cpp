@@ -180,8 +180,8 @@ void AreaScanner::ShowFileEntry() {
   // one that does serves only the in-archive search, which is then off.
   bool keyword_match = false;
   if (st.SearchMode && st.KeywordSearch && !st.SearchText.empty()) {
-    if (!keyword_ || keyword_->upper() != st.SearchText) keyword_.emplace(st.SearchText);
-    keyword_match = std::any_of(lines.begin(), lines.end(), [this](const std::string& l) { return keyword_->In(l); });
+    const Cp437UpperFinder& keyword = Keyword();
+    keyword_match = std::any_of(lines.begin(), lines.end(), [&keyword](const std::string& l) { return keyword.In(l); });
   }
   if (st.SearchMode && st.KeywordSearch && !keyword_match && !st.IncludeInArc) {
     st.EntryShown = false;
@@ -306,7 +306,8 @@ void AreaScanner::ShowTextLine() {
 
 void AreaScanner::ListArea() {
   DoorState& st = door_.st;
-  TextReader in;
+  // One reader for every area: its buffer is made once.
+  TextReader& in = listing_;
   IoStatus();
   in.Open(area_.BbsPath() + "FILES.BBS");
   if (IoStatus() != 0) {
@@ -356,7 +357,11 @@ void AreaScanner::ListArea() {
   }
   FilesBbsItemReader reader(door_.cfg.FilesBbs);
   const LineSource source = LinesOf(in);
+  // The keyword search lists only entries that hold the keyword: the
+  // lines before the next place it could be are passed over unread.
+  const bool skim = st.SearchMode && st.KeywordSearch && !st.IncludeInArc && !st.SearchText.empty();
   while (true) {
+    if (skim) SkimToKeyword(in, reader);
     std::optional<LineKind> kind = reader.ReadFilesBbsItem(source);
     if (!kind) door_.DoorExit(kFilesBbsIoError);
     if (*kind == LineKind::EndOfList) break;
@@ -377,6 +382,27 @@ void AreaScanner::ListArea() {
   in.Close();
   IoStatus();
   door_.close_files_bbs = nullptr;
+}
+
+const Cp437UpperFinder& AreaScanner::Keyword() {
+  if (!keyword_ || keyword_->upper() != door_.st.SearchText) keyword_.emplace(door_.st.SearchText);
+  return *keyword_;
+}
+
+void AreaScanner::SkimToKeyword(TextReader& in, FilesBbsItemReader& reader) {
+  const Cp437UpperFinder& keyword = Keyword();
+  // A line read ahead that holds it begins the next entry to be read.
+  if (reader.HoldsLookAhead() && keyword.In(reader.LookAheadLine())) return;
+  const std::string_view text = in.BufferedText();
+  if (text.empty()) return;
+  // The lines before the entry of the first place the keyword stands (or
+  // before the last line in the buffer) are whole entries without it,
+  // and so is the entry the line read ahead begins, when it ends there:
+  // none of them is listed.
+  const std::size_t start = ItemStartBefore(text, keyword.Find(text));
+  if (start == 0) return;
+  reader.Reset();
+  in.PassBytes(start);
 }
 
 void AreaScanner::ScanOnce() {

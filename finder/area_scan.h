@@ -19,6 +19,7 @@
 #include "finder/stat_ahead.h"
 #include "platform/cp437.h"
 #include "platform/dir_search.h"
+#include "platform/text_file.h"
 
 namespace zr::finder {
 
@@ -110,6 +111,11 @@ class AreaScanner {
   void EmitWrapped(std::string_view text, std::size_t width);
   bool LowSecurityArea() const;
   void ListArea();
+  // The keyword search's finder for SearchText.
+  const Cp437UpperFinder& Keyword();
+  // Passes over the buffered lines of FILES.BBS that cannot hold an entry
+  // with the keyword.
+  void SkimToKeyword(TextReader& in, FilesBbsItemReader& reader);
 
   Door& door_;
   AreaPathRecord area_;
@@ -122,6 +128,8 @@ class AreaScanner {
   std::string name_;
   std::string head_;
   DatePictureCache dates_;
+  // The reader of the area's FILES.BBS, kept from area to area.
+  TextReader listing_;
   // The keyword search's text, made ready once for every line.
   std::optional<Cp437UpperFinder> keyword_;
 };

@@ -167,40 +167,6 @@ bool Cp437UpperFinder::At(std::string_view text, std::size_t i) const {
   return true;
 }
 
-bool Cp437UpperFinder::In(std::string_view text) const {
-  if (upper_.empty()) return true;
-  if (upper_.size() > text.size()) return false;
-  const std::size_t last = text.size() - upper_.size();  // the last place a match can start
-  if (!words_ || last < 7) {
-    for (std::size_t i = 0; i <= last; ++i) {
-      if (At(text, i)) return true;
-    }
-    return false;
-  }
-  // Eight places at a time: a byte is a candidate when, with bit 20h set,
-  // it equals the folded first character, or when it is above 7Fh and an
-  // accented letter upper-cases to that character. Only candidates are
-  // compared whole; every byte that could start a match is a candidate.
-  // The last eight places are taken as one more (overlapping) word, with
-  // the places already tried left out.
-  for (std::size_t i = 0; i <= last;) {
-    std::size_t at = i;
-    std::uint64_t skip_low = 0;  // places of this word tried already
-    if (at + 8 > last + 1) {
-      at = last + 1 - 8;
-      skip_low = i - at;
-    }
-    std::uint64_t candidates = Candidates(text.data() + at);
-    candidates &= ~0ull << (skip_low * 8);
-    while (candidates != 0) {
-      if (At(text, at + static_cast<std::size_t>(std::countr_zero(candidates)) / 8)) return true;
-      candidates &= candidates - 1;
-    }
-    i = at + 8;
-  }
-  return false;
-}
-
 std::uint64_t Cp437UpperFinder::Candidates(const char* eight) const {
   std::uint64_t w = 0;
   std::memcpy(&w, eight, 8);
@@ -211,6 +177,41 @@ std::uint64_t Cp437UpperFinder::Candidates(const char* eight) const {
   }
   if (high_) candidates |= w & kHighBits;
   return candidates;
+}
+
+bool Cp437UpperFinder::In(std::string_view text) const { return Find(text) != std::string_view::npos; }
+
+std::size_t Cp437UpperFinder::Find(std::string_view text) const {
+  constexpr std::size_t kNone = std::string_view::npos;
+  if (upper_.empty()) return 0;
+  if (upper_.size() > text.size()) return kNone;
+  const std::size_t last = text.size() - upper_.size();  // the last place a match can start
+  if (!words_ || last < 7) {
+    for (std::size_t i = 0; i <= last; ++i) {
+      if (At(text, i)) return i;
+    }
+    return kNone;
+  }
+  // Eight places at a time: a byte is a candidate when, with bit 20h set,
+  // it equals the folded first character, or when it is above 7Fh and an
+  // accented letter upper-cases to that character. Only candidates are
+  // compared whole; every byte that could start a match is a candidate.
+  auto first_at = [&](std::size_t at, std::uint64_t candidates) {
+    for (; candidates != 0; candidates &= candidates - 1) {
+      const std::size_t place = at + static_cast<std::size_t>(std::countr_zero(candidates)) / 8;
+      if (At(text, place)) return place;
+    }
+    return kNone;
+  };
+  std::size_t i = 0;
+  for (; i + 8 <= last + 1; i += 8) {
+    if (const std::size_t place = first_at(i, Candidates(text.data() + i)); place != kNone) return place;
+  }
+  if (i > last) return kNone;
+  // The last places as one more word ending at the last place, with the
+  // places already tried left out.
+  const std::size_t at = last + 1 - 8;
+  return first_at(at, Candidates(text.data() + at) & (~0ull << ((i - at) * 8)));
 }
 
 bool Cp437ContainsUpper(std::string_view text, std::string_view upper) { return Cp437UpperFinder(upper).In(text); }

@@ -28,6 +28,8 @@ class Cp437UpperFinder {
   explicit Cp437UpperFinder(std::string_view upper);
   // True when text, upper-cased, holds the upper-cased text.
   bool In(std::string_view text) const;
+  // Where it first does (npos when nowhere; 0 for an empty text).
+  std::size_t Find(std::string_view text) const;
   const std::string& upper() const { return upper_; }
 
  private:

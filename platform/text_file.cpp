@@ -185,6 +185,11 @@ bool BufferedReader::TakeBufferedLine(std::string& line, std::size_t max, bool l
   return true;
 }
 
+std::string_view BufferedReader::BufferedText() {
+  if (fd_ < 0 || ctrl_z_ || error_ || pos_ >= end_) return {};
+  return {buf_.data() + pos_, NextInBuffer(kCtrlZ, next_ctrl_z_) - pos_};
+}
+
 bool BufferedReader::TakeLineEnd() {
   const int c = Peek();
   if (c == '\n') {

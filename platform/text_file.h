@@ -67,6 +67,10 @@ class BufferedReader {
   // := its first max characters. False, with nothing taken, otherwise, and
   // also for a line longer than max when longer_is_left is set.
   bool TakeBufferedLine(std::string& line, std::size_t max, bool longer_is_left = false);
+  // The unread bytes in the buffer up to the first Ctrl-Z, and passing over
+  // the first n of them.
+  std::string_view BufferedText();
+  void PassBytes(std::size_t n) { pos_ += n; }
   // Takes a line end (LF, CR LF or a lone CR) when one comes next.
   bool TakeLineEnd();
   // True once a Ctrl-Z ended the text, or a read failed.
@@ -125,6 +129,12 @@ class TextReader {
   // Moves to a byte offset (for readers that resume at a saved point).
   bool SeekTo(std::int64_t offset) { return in_.SeekTo(offset); }
   bool Close() { return in_.Close(); }
+  // The unread bytes in the buffer up to the first Ctrl-Z (what the lines
+  // that start there hold as they stand), and passing over the first n of
+  // them: a reader at the start of a line that passes the bytes of whole
+  // lines reads on as if it had read those lines.
+  std::string_view BufferedText() { return in_.BufferedText(); }
+  void PassBytes(std::size_t n) { in_.PassBytes(n); }
   // Passes over lines that ReadLine would give as they stand in the buffer
   // (BufferedReader::PassLines); the next line is then ReadLine's again.
   std::size_t PassLines(std::size_t max, std::size_t max_len, BufferedReader::LineTest stop, const void* context,

@@ -351,6 +351,37 @@ TEST(FilesBbsItems, ListingFilesGiveTheItemsOfTheirLines) {
   EXPECT_EQ(items[1], "F|NEXT.ZIP after");
 }
 
+// Where the item reader, starting afresh, must begin so that it reads the
+// item holding a place: the line holding it, taken back over "+" lines
+// (every line end), and the last line when the place is past the text.
+TEST(FilesBbsItems, ItemStartBeforeAPlaceIsTheLineItsItemBeginsWith) {
+  struct Case {
+    std::string text;
+    std::string from;  // the text from the start found
+    std::size_t at;
+  };
+  const std::size_t past = std::string::npos;
+  const Case cases[] = {
+      {"A.ZIP a\r\nB.ZIP b\r\nC.ZIP c\r\n", "B.ZIP b\r\nC.ZIP c\r\n", 12},
+      {"A.ZIP a\r\nB.ZIP b\r\n+ x\r\n +y\r\nC.ZIP c\r\n", "B.ZIP b\r\n+ x\r\n +y\r\nC.ZIP c\r\n", 25},
+      {"A.ZIP a\nB.ZIP b\n+ x\nC.ZIP", "B.ZIP b\n+ x\nC.ZIP", 18},
+      {"A.ZIP a\rB.ZIP b\r+ x\r", "B.ZIP b\r+ x\r", 19},
+      {"A\r\n\r\n+x\r\n", "\r\n+x\r\n", 6},        // an empty line is what "+" lines follow
+      {"A\n\r+x\n", "\r+x\n", 4},                  // LF, then a lone CR: an empty line
+      {"+x\r\n+y\r\n", "+x\r\n+y\r\n", 5},            // "+" lines back to the start
+      {"A.ZIP a\r\nB.ZIP b\r\n", "B.ZIP b\r\n", past},  // past the end: the last line kept
+      {"A.ZIP a\r\nB.ZIP b\r\n+ c\r\n", "B.ZIP b\r\n+ c\r\n", past},
+      {"A.ZIP a\r\nB.ZIP b", "B.ZIP b", past},         // an unended last line
+      {"A.ZIP a\r\nB.ZIP b\r\n", "A.ZIP a\r\nB.ZIP b\r\n", 3},
+      {"", "", past},
+  };
+  for (const Case& c : cases) {
+    const std::size_t start = ItemStartBefore(c.text, c.at);
+    ASSERT_LE(start, c.text.size()) << c.text;
+    EXPECT_EQ(c.text.substr(start), c.from) << c.text << " at " << c.at;
+  }
+}
+
 // Every real listing of the test data walks to its end; the entries hold at
 // most 50 lines of at most 255 characters.
 TEST(FilesBbsItems, RealListingsWalkToTheEnd) {

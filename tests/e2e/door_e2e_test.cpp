@@ -281,7 +281,7 @@ std::vector<std::string> ListedNames(const std::string& seen, std::string_view p
   std::size_t at = 0;
   while ((at = seen.find("\n\r" + std::string(prefix), at)) != std::string::npos) {
     at += 2;
-    names.push_back(seen.substr(at, seen.find(' ', at) - at));
+    names.push_back(seen.substr(at, seen.find_first_of(" \n", at) - at));
   }
   return names;
 }
@@ -296,7 +296,18 @@ TEST_F(DoorRun, SearchesOfALargeListingListExactlyTheMatchingEntries) {
   std::string listing = "------ A large area ------\r\n special decoration line\r\n\r\n";
   std::vector<std::string> keyword_hits, mask_hits;
   const char* ends[] = {"\r\n", "\n", "\r"};
+  bool edge_done = false;
   for (int i = 0; i < 2000; ++i) {
+    if (!edge_done && listing.size() > 65536 - 400) {
+      // A file line that ends the first 64 KB read of the listing, and the
+      // only line with the keyword, its continuation, begins the next.
+      std::string line = "EDGE.ZIP  [00] at the edge ";
+      line += std::string(65536 - 2 - listing.size() - line.size(), 'x');
+      listing += line + "\r\n+ the special edge\r\n";
+      keyword_hits.push_back("EDGE.ZIP");
+      board.File("BIG", "EDGE.ZIP", 7, 1994, 7, 2);
+      edge_done = true;
+    }
     const char* end = ends[i % 3];
     char name[16];
     std::snprintf(name, sizeof name, "F%04d.%s", i, i % 7 == 0 ? "TXT" : "ZIP");
@@ -332,8 +343,10 @@ TEST_F(DoorRun, SearchesOfALargeListingListExactlyTheMatchingEntries) {
   EXPECT_EQ(keyword.ended.code, 0) << keyword.ended.err;
   const std::string seen = test::StripAnsi(keyword.received);
   Show("keyword search of a large listing", seen);
-  std::vector<std::string> listed = ListedNames(seen, "F");
-  if (seen.find("\n\rLAST.ZIP ") != std::string::npos) listed.push_back("LAST.ZIP");
+  std::vector<std::string> listed;
+  for (const std::string& name : ListedNames(seen, "")) {
+    if (name.size() > 4 && name.find('.') != std::string::npos) listed.push_back(name);
+  }
   EXPECT_EQ(listed, keyword_hits);
   EXPECT_THAT(seen, HasSubstr("\n\r" + std::string(37, ' ') + "the special one\n\r"));
   EXPECT_THAT(seen, Not(HasSubstr("art --")));
