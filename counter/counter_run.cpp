@@ -176,6 +176,7 @@ int Body(const std::vector<std::string>& args, const InstallRecord& record, RunS
 
   // Without downloads a cut run loses nothing: no journal is kept.
   RunJournal run_journal;
+  if (resume) run_journal.MarkResuming();
   const bool journalled = !journal.downloads.empty();
   if (journalled && !run_journal.Start(journal_name, journal)) ErrorExit(kSavePointWriteError);
 

@@ -90,10 +90,12 @@ AreaEnd UpdateArea(const AreaPathRecord& area, const UpdateSettings& s, const Do
   // A write that fails, in the line itself or in the buffer it drains,
   // shows in the status of that line; the rest shows at the close.
   // The journal records the new listing by its size and hash, taken from
-  // the bytes as they are written.
+  // the bytes as they are written: of an area whose counters may rise (one
+  // that can count nothing is done again after a cut, to the same end).
   std::uint16_t write_status = 0;
   ContentHash digest;
-  const bool hashing = journal != nullptr;
+  const bool recording = journal != nullptr && journal->MayCount(WithBackslash(files_path));
+  const bool hashing = recording || (journal != nullptr && journal->resuming());
   LineSink sink = [&out, &write_status, &digest, hashing](std::string_view line) {
     IoStatus();
     out.WriteLine(line);
@@ -132,8 +134,14 @@ AreaEnd UpdateArea(const AreaPathRecord& area, const UpdateSettings& s, const Do
     return WriteFailure(dir, "unable to write FILES.ZRT", write_status);
   }
 
-  if (journal != nullptr &&
-      !journal->Record(JournalArea{number, area.BbsPath(), ListingDigest{digest.size(), digest.Value()}})) {
+  const ListingDigest made{digest.size(), digest.Value()};
+  // Finishing a cut run: a listing that comes out as it already is (an area
+  // the cut run did that counts nothing) stays, and so does its FILES.BAK.
+  if (journal != nullptr && journal->resuming() && DigestOfFile(bbs) == made) {
+    DropNewListing(zrt);
+    return AreaEnd{};
+  }
+  if (recording && !journal->Record(JournalArea{number, area.BbsPath(), made})) {
     DropNewListing(zrt);
     return AreaEnd::Fatal(kSavePointWriteError);
   }

@@ -65,8 +65,8 @@ struct AreaEnd {
 //
 // With a journal (number is the area's record number in ZRM_PATH.DAT): an
 // area whose listing already is the new one the journal recorded is left
-// as it is, and the new listing of every other area is recorded in the
-// journal before it takes the old one's place. A record that cannot be
+// as it is, and the new listing of every other area whose counters may
+// rise is recorded in the journal before it takes the old one's place. A record that cannot be
 // written ends the run (kSavePointWriteError), the old listing in place.
 AreaEnd UpdateArea(const AreaPathRecord& area, const UpdateSettings& s, const DownloadMatcher& matcher,
                    RunJournal* journal = nullptr, std::uint32_t number = 0);

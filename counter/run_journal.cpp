@@ -5,6 +5,7 @@
 #include <array>
 #include <cstring>
 
+#include "counter/log_line.h"
 #include "platform/byte_reader.h"
 #include "platform/file_ops.h"
 #include "platform/io_status.h"
@@ -264,6 +265,17 @@ bool RunJournal::Start(std::string_view dos_name, const Journal& j) {
     bytes.insert(bytes.end(), rec.begin(), rec.end());
   }
   done_ = j.areas;
+  paths_.clear();
+  any_bare_ = false;
+  for (const std::string& d : j.downloads) {
+    // Matched by name in every area (a superset of the matcher's bare names).
+    if (FileNameStart(d) == 0 || d.find('\\') == std::string::npos) {
+      any_bare_ = true;
+    } else {
+      paths_.push_back(d);
+    }
+  }
+  std::sort(paths_.begin(), paths_.end());
   const std::size_t end = bytes.size();
   bytes.resize(end + kRecordRoom, 0);
   IoStatus();
@@ -278,6 +290,15 @@ bool RunJournal::Start(std::string_view dos_name, const Journal& j) {
     return false;
   }
   return true;
+}
+
+bool RunJournal::MayCount(std::string_view files_dir) const {
+  if (any_bare_) return true;
+  // A download equal to a file's full path (files_dir and its name) starts
+  // with files_dir: the first one not sorted before it tells.
+  const auto it = std::lower_bound(paths_.begin(), paths_.end(), files_dir,
+                                   [](const std::string& p, std::string_view dir) { return p < dir; });
+  return it != paths_.end() && std::string_view(*it).substr(0, files_dir.size()) == files_dir;
 }
 
 bool RunJournal::InPlace(std::uint32_t number, std::string_view bbs_path, std::string_view listing_name) const {

@@ -122,12 +122,21 @@ class RunJournal {
   // more) in the place of any older one and opens it for appending; false
   // on failure.
   bool Start(std::string_view dos_name, const Journal& j);
+  // False when no download of the journal can match a file of an area
+  // whose files lie in files_dir (its FilesPath ending in '\' or ':'): no
+  // counter of that area can rise, so doing it again after a cut changes
+  // nothing and it needs no record. True whenever a bare file name was
+  // downloaded.
+  bool MayCount(std::string_view files_dir) const;
   // True when the area's listing is the new one the interrupted run
   // recorded for it: it is already in place.
   bool InPlace(std::uint32_t number, std::string_view bbs_path, std::string_view listing_name) const;
   // Appends one area record and flushes it to the disk; false on failure
   // (no further record is appended then).
   bool Record(const JournalArea& a);
+  // This run finishes an interrupted one.
+  void MarkResuming() { resuming_ = true; }
+  bool resuming() const { return resuming_; }
   // An area was passed over on a failure a later run may not meet again.
   void MarkRetry() { retry_ = true; }
   bool retry() const { return retry_; }
@@ -136,10 +145,13 @@ class RunJournal {
 
  private:
   std::vector<JournalArea> done_;
+  std::vector<std::string> paths_;  // the downloads with a directory part, sorted
+  bool any_bare_ = false;
   std::uint64_t head_check_ = 0;
   DosFile file_;
   bool failed_ = false;
   bool retry_ = false;
+  bool resuming_ = false;
 };
 
 }  // namespace zr::counter

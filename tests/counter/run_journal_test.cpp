@@ -322,6 +322,53 @@ TEST_F(JournalFile, UpdateGoesByTheJournal) {
   }
 }
 
+// Which areas need a record: those whose files directory starts a
+// downloaded path, and every area once a bare name (or a drive-relative
+// one) was downloaded; none without downloads.
+TEST_F(JournalFile, OnlyAreasThatMayCountAreRecorded) {
+  const struct {
+    std::vector<std::string> downloads;
+    std::vector<std::pair<const char*, bool>> dirs;
+  } cases[] = {
+      {{"C:\\FILES\\UTIL\\PKZ.EXE", "C:\\FILES\\GAMES\\SUB\\X.ZIP"},
+       {{"C:\\FILES\\UTIL\\", true},
+        {"C:\\FILES\\GAMES\\", true},  // a file line may name SUB\X.ZIP
+        {"C:\\FILES\\GAMES\\SUB\\", true},
+        {"C:\\FILES\\", true},
+        {"C:\\FILES\\OTHER\\", false},
+        {"C:\\FILES\\UTIL2\\", false},
+        {"c:\\files\\util\\", false},
+        {"D:", false}}},
+      {{"C:\\FILES\\UTIL\\PKZ.EXE", "ARJ.EXE"}, {{"C:\\FILES\\OTHER\\", true}, {"D:", true}}},
+      {{"D:FOO.ZIP"}, {{"C:\\FILES\\OTHER\\", true}}},
+      {{}, {{"C:\\FILES\\UTIL\\", false}}},
+  };
+  for (const auto& c : cases) {
+    Journal j = Sample();
+    j.downloads = c.downloads;
+    RunJournal run;
+    ASSERT_TRUE(run.Start("C:\\ZRT.JNL", j));
+    for (const auto& [dir, may] : c.dirs) EXPECT_EQ(run.MayCount(dir), may) << dir << " of " << c.downloads.size();
+  }
+
+  // An area no download can match is rewritten without a record.
+  dir_.write("area/FILES.BBS", "A.ZIP [01] a\r\n");
+  AreaPathRecord area;
+  area.SetBbsPath("C:\\AREA\\");
+  area.SetFilesPath("C:\\AREA\\");
+  area.SetUpdateFilesBbs(true);
+  Journal j = Sample();
+  j.downloads = {"C:\\ELSE\\A.ZIP"};
+  RunJournal run;
+  ASSERT_TRUE(run.Start("C:\\ZRT.JNL", j));
+  EXPECT_EQ(UpdateArea(area, UpdateSettings{}, DownloadMatcher(j.downloads), &run, 1), AreaEnd{});
+  EXPECT_EQ(dir_.read("area/FILES.BBS"), "A.ZIP        [01] a\r\n");
+  run.Close();
+  Journal back;
+  ASSERT_EQ(ReadJournal("C:\\ZRT.JNL", back), JournalFound::kFound);
+  EXPECT_TRUE(back.areas.empty());
+}
+
 TEST_F(JournalFile, DigestOfAFileIsTheHashOfItsBytes) {
   std::string big;
   while (big.size() < 200 * 1024) big += "F" + std::to_string(big.size()) + ".ZIP [01] some file\r\n";

@@ -98,15 +98,19 @@ InstallRecord ZrtRecord() {
   return rec;
 }
 
-// With ra, the same downloads in two Remote Access line logs instead.
-std::pair<std::string, RunOptions> ZrtBoardOf(TempBoard& d, bool ra) {
+// The logs of the zrt board: its three downloads in SYSTEM.LOG, the same in
+// two Remote Access line logs, or in SYSTEM.LOG with full paths only (one
+// of the games area: the utilities area can count nothing).
+enum class ZrtLogs { kSystemLog, kRemoteAccess, kGamesOnly };
+
+std::pair<std::string, RunOptions> ZrtBoardOf(TempBoard& d, ZrtLogs logs) {
   InstallRecord rec = ZrtRecord();
   ByteBuilder dat;
   dat.append(AreaRecord("")).append(AreaRecord("C:\\FILES\\UTIL\\")).append(AreaRecord("C:\\FILES\\GAMES\\"));
   d.write("zr/ZRM_PATH.DAT", dat.bytes());
   d.write("files/util/FILES.BBS", "-- Utilities --\r\nPKZ.EXE  [09] The archiver\r\nARJ.EXE  Another\r\n");
   d.write("files/games/FILES.BBS", "DOOM.ZIP [01] Shooter\r\nARJ.EXE  [00] Copy\r\n");
-  if (ra) {
+  if (logs == ZrtLogs::kRemoteAccess) {
     rec.SetBbsType(2);
     rec.SetLineCount(2);
     rec.SetLogFile(1, "C:\\BBS\\LINE1.LOG");
@@ -114,6 +118,8 @@ std::pair<std::string, RunOptions> ZrtBoardOf(TempBoard& d, bool ra) {
     d.write("bbs/LINE1.LOG", "> 01-Jan 00:10:00 RA   Download Z C:\\FILES\\UTIL\\PKZ.EXE\r\n"
                              "> 01-Jan 00:11:00 RA   Download Z ARJ.EXE\r\n");
     d.write("bbs/LINE2.LOG", "> 01-Jan 00:12:00 RA   Download Z C:\\FILES\\GAMES\\DOOM.ZIP\r\n");
+  } else if (logs == ZrtLogs::kGamesOnly) {
+    d.write("bbs/SYSTEM.LOG", "01-Feb-91 10:06  Download-Z C:\\FILES\\GAMES\\DOOM.ZIP\r\n");
   } else {
     d.write("bbs/SYSTEM.LOG",
             "01-Feb-91 10:05  Download-Z C:\\FILES\\UTIL\\PKZ.EXE\r\n"
@@ -126,7 +132,7 @@ std::pair<std::string, RunOptions> ZrtBoardOf(TempBoard& d, bool ra) {
   return {exe, o};
 }
 
-std::pair<std::string, RunOptions> ZrtBoard(TempBoard& d) { return ZrtBoardOf(d, false); }
+std::pair<std::string, RunOptions> ZrtBoard(TempBoard& d) { return ZrtBoardOf(d, ZrtLogs::kSystemLog); }
 
 // zrn: two menus changed with the answers piped.
 void AddMenuEntry(ByteBuilder& b, std::uint8_t type, const std::string& data) {
@@ -338,22 +344,23 @@ class ZrtJournal : public ::testing::Test {
 #if ZR_FAULTS_UNDER_SANITIZER
     GTEST_SKIP() << "the fault library is not preloaded into sanitized programs (run in the release pass)";
 #endif
-    Count(false);
+    Count(ZrtLogs::kSystemLog);
   }
 
   // The calls and end state of a clean run on the board of this kind.
-  void Count(bool ra) {
-    ra_ = ra;
+  void Count(ZrtLogs logs) {
+    logs_ = logs;
     want_.clear();
     TempBoard clean;
-    auto [exe, o] = ZrtBoardOf(clean, ra);
+    auto [exe, o] = ZrtBoardOf(clean, logs);
     const fs::path log = clean.path().parent_path() / (clean.path().filename().string() + ".calls");
     o.env.push_back({"LD_PRELOAD", FAULT_LIB});
     o.env.push_back({"ZR_FAULT_LOG", log.string()});
     ASSERT_EQ(test::RunProgram(exe, o).exit_code, 0);
     calls_ = Lines(test::ReadHostFile(log));
     fs::remove(log);
-    for (const char* rel : {"files/util/FILES.BBS", "files/games/FILES.BBS", "bbs/ZRT.SPT", "bbs/ZRT.SP1", "bbs/ZRT.SP2"}) {
+    for (const char* rel : {"files/util/FILES.BBS", "files/games/FILES.BBS", "files/util/FILES.BAK",
+                            "files/games/FILES.BAK", "bbs/ZRT.SPT", "bbs/ZRT.SP1", "bbs/ZRT.SP2"}) {
       if (clean.exists(rel)) want_[rel] = clean.read(rel);
     }
   }
@@ -369,7 +376,7 @@ class ZrtJournal : public ::testing::Test {
 
   // Lays out the board on the first run only.
   RunResult Run(TempBoard& d, std::size_t fault_at = 0, const char* mode = "") {
-    if (!d.exists("bin/zrt")) laid_ = ZrtBoardOf(d, ra_);
+    if (!d.exists("bin/zrt")) laid_ = ZrtBoardOf(d, logs_);
     auto [exe, o] = laid_;
     if (fault_at != 0) {
       o.env.push_back({"LD_PRELOAD", FAULT_LIB});
@@ -387,7 +394,7 @@ class ZrtJournal : public ::testing::Test {
   std::vector<std::string> calls_;
   std::map<std::string, std::string> want_;
   std::pair<std::string, RunOptions> laid_;
-  bool ra_ = false;
+  ZrtLogs logs_ = ZrtLogs::kSystemLog;
 };
 
 // Killed just after the first area's new listing took its place: the
@@ -424,8 +431,8 @@ TEST_F(ZrtJournal, RunKilledMidUpdateIsFinishedByTheNextRun) {
 // is finished by the next one, which finds every listing in place and
 // writes the save point that was still old.
 TEST_F(ZrtJournal, RunKilledBetweenTwoSavePointsIsFinished) {
-  Count(true);
-  ASSERT_EQ(want_.size(), 4u);
+  Count(ZrtLogs::kRemoteAccess);
+  ASSERT_EQ(want_.size(), 6u);
   std::size_t last_rename = 0;
   for (std::size_t n = 1; n <= calls_.size(); ++n) last_rename = calls_[n - 1] == "rename" ? n : last_rename;
   std::size_t first_save_point = 0;
@@ -439,6 +446,29 @@ TEST_F(ZrtJournal, RunKilledBetweenTwoSavePointsIsFinished) {
   EXPECT_EQ(resumed.exit_code, 0) << resumed.err;
   EXPECT_THAT(resumed.err, ::testing::HasSubstr(std::string(kJournalResumedText)));
   ExpectFaultFree(d);
+}
+
+// An area no download can match gets no record (and no flush): cut after
+// it took its new listing, it is done again by the next run, which finds
+// the same bytes and leaves it (its FILES.BAK still the listing before),
+// while the area that counts is counted once.
+TEST_F(ZrtJournal, AnAreaThatCountsNothingIsDoneAgainToTheSameEnd) {
+  Count(ZrtLogs::kGamesOnly);
+  TempBoard d;
+  const std::size_t first_area_placed = CallAfter("open", CallAfter("link", 0)) - 1;
+  ASSERT_EQ(calls_.at(first_area_placed - 1), "rename");
+  // The first area's calls hold no journal write: one write, FILES.ZRT's.
+  std::size_t writes = 0;
+  for (std::size_t n = CallAfter("open", 7); n < first_area_placed; ++n) writes += calls_[n - 1] == "write";
+  EXPECT_EQ(writes, 1u);
+  ASSERT_NE(Run(d, first_area_placed, "kill-after").signal, 0);
+  EXPECT_EQ(d.read("files/util/FILES.BBS"), want_["files/util/FILES.BBS"]);
+  EXPECT_TRUE(d.exists("bbs/ZRT.JNL"));
+  const RunResult resumed = Run(d);
+  EXPECT_EQ(resumed.exit_code, 0) << resumed.err;
+  EXPECT_THAT(resumed.err, ::testing::HasSubstr(std::string(kJournalResumedText)));
+  ExpectFaultFree(d);
+  EXPECT_THAT(d.read("files/games/FILES.BBS"), ::testing::HasSubstr("DOOM.ZIP     [02] Shooter"));
 }
 
 // A full disk while the second area's listing is written ends the run with
