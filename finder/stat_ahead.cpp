@@ -19,6 +19,8 @@ namespace {
 constexpr std::size_t kMaxListingBytes = 16 * 1024 * 1024;
 // How far past the door's place an answer is looked for.
 constexpr std::size_t kTakeWindow = 64;
+// Names are handed on, and looked up, this many at a time.
+constexpr std::size_t kGroup = 8;
 
 bool IsGap(char c) { return c == ' ' || c == '\t'; }
 
@@ -97,14 +99,14 @@ void StatAhead::Start(int dir_fd, const std::string& listing_host_path, const Fi
     active_ = true;
     ++generation_;
   }
-  changed_.notify_all();
+  work_.notify_all();
 }
 
 void StatAhead::Stop() {
   std::unique_lock<std::mutex> lock(mutex_);
   active_ = false;
   // No helper may go on using the area's directory once Stop returns.
-  changed_.wait(lock, [this] { return busy_ == 0; });
+  DoorWait(lock, [this] { return busy_ == 0; });
   slots_.clear();
 }
 
@@ -114,7 +116,7 @@ void StatAhead::Shutdown() {
     std::lock_guard<std::mutex> lock(mutex_);
     shutting_down_ = true;
   }
-  changed_.notify_all();
+  work_.notify_all();
   for (std::thread& t : helpers_) t.join();
   helpers_.clear();
 }
@@ -122,9 +124,9 @@ void StatAhead::Shutdown() {
 void StatAhead::Run() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    changed_.wait(lock, [this] {
-      return shutting_down_ || (active_ && ((!picking_ && !all_picked_) || StatWork()));
-    });
+    ++idle_;
+    work_.wait(lock, [this] { return shutting_down_ || (active_ && ((!picking_ && !all_picked_) || StatWork())); });
+    --idle_;
     if (shutting_down_) return;
     ++busy_;
     const std::uint64_t generation = generation_;
@@ -137,38 +139,62 @@ void StatAhead::Run() {
       const Wanted wanted = wanted_;
       lock.unlock();
       const std::string listing = ReadListing(path);
-      PickNames(listing, settings, wanted, [&](const std::string& name) {
+      // The names go out in small groups (one lock for each).
+      std::vector<std::string> group;
+      auto publish = [&] {
         std::lock_guard<std::mutex> add(mutex_);
         if (generation_ != generation || !active_) return false;
-        slots_.emplace_back().name = name;
-        changed_.notify_all();
+        for (std::string& n : group) slots_.emplace_back().name = std::move(n);
+        group.clear();
+        if (idle_ > 0) work_.notify_one();
         return true;
+      };
+      PickNames(listing, settings, wanted, [&](const std::string& name) {
+        group.push_back(name);
+        return group.size() < kGroup || publish();
       });
+      if (!group.empty()) publish();
       lock.lock();
       if (generation_ == generation) all_picked_ = true;
     } else {
-      // The next name nobody has looked up yet.
-      const std::size_t i = std::max(next_stat_, next_take_);  // below the door's place is passed
-      next_stat_ = i + 1;
-      if (slots_[i].state == State::Queued) {
-        Slot& slot = slots_[i];  // stays where it is while this helper is busy
-        slot.state = State::Busy;
-        const int dir_fd = dir_fd_;
-        lock.unlock();
-        std::optional<DirEntry> found = StatDirEntryAt(dir_fd, slot.name, slot.name, kAttrAnyFile);
-        lock.lock();
-        slot.found = std::move(found);
-        slot.state = State::Done;
+      // The next few names nobody has looked up yet (below the door's
+      // place is passed); the slots stay where they are while this helper
+      // is busy.
+      Slot* mine[kGroup];
+      std::size_t taken = 0;
+      while (taken < kGroup && StatWork()) {
+        const std::size_t i = std::max(next_stat_, next_take_);
+        next_stat_ = i + 1;
+        if (slots_[i].state != State::Queued) continue;
+        slots_[i].state = State::Busy;
+        mine[taken++] = &slots_[i];
+      }
+      const int dir_fd = dir_fd_;
+      lock.unlock();
+      std::optional<DirEntry> found[kGroup];
+      for (std::size_t k = 0; k < taken; ++k) found[k] = StatDirEntryAt(dir_fd, mine[k]->name, mine[k]->name, kAttrAnyFile);
+      lock.lock();
+      for (std::size_t k = 0; k < taken; ++k) {
+        mine[k]->found = std::move(found[k]);
+        mine[k]->state = State::Done;
       }
     }
     --busy_;
-    changed_.notify_all();
+    // Wake the door only when it waits (a lookup under way, Stop).
+    if (door_waiting_ > 0) door_.notify_all();
   }
+}
+
+template <typename Ready>
+void StatAhead::DoorWait(std::unique_lock<std::mutex>& lock, Ready ready) {
+  ++door_waiting_;
+  door_.wait(lock, ready);
+  --door_waiting_;
 }
 
 void StatAhead::WaitUntilIdle() {
   std::unique_lock<std::mutex> lock(mutex_);
-  changed_.wait(lock, [this] { return helpers_.empty() || !active_ || (all_picked_ && !StatWork() && busy_ == 0); });
+  DoorWait(lock, [this] { return helpers_.empty() || !active_ || (all_picked_ && !StatWork() && busy_ == 0); });
 }
 
 bool StatAhead::StatWork() const { return std::max(next_stat_, next_take_) < slots_.size(); }
@@ -187,7 +213,7 @@ std::optional<std::optional<DirEntry>> StatAhead::Take(std::string_view name) {
     slot.state = State::Door;  // not reached yet: the door looks it up itself
     return std::nullopt;
   }
-  changed_.wait(lock, [&slot] { return slot.state == State::Done; });
+  DoorWait(lock, [&slot] { return slot.state == State::Done; });
   return std::move(slot.found);
 }
 

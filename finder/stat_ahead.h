@@ -75,8 +75,15 @@ class StatAhead {
   bool StatWork() const;
 
   static constexpr int kHelpers = 2;
+  // Waits on door_ for ready, counted in door_waiting_.
+  template <typename Ready>
+  void DoorWait(std::unique_lock<std::mutex>& lock, Ready ready);
+
   std::mutex mutex_;
-  std::condition_variable changed_;
+  std::condition_variable work_;  // helpers wait for work here (idle_ of them)
+  std::condition_variable door_;  // the door waits here (door_waiting_)
+  int idle_ = 0;
+  int door_waiting_ = 0;
   std::vector<std::thread> helpers_;
   bool shutting_down_ = false;
   // The area's work: a new generation for each Start.
