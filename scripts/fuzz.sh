@@ -33,7 +33,7 @@ if [ -z "$cxx" ]; then
 fi
 
 dir=build/fuzz
-CXX=$cxx cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZR_FUZZ=ON -DZR_BUILD_TESTS=OFF >/dev/null
+CXX=$cxx cmake -S . -B "$dir" $(scripts/generator.sh "$dir") -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZR_FUZZ=ON -DZR_BUILD_TESTS=OFF >/dev/null
 cmake --build "$dir" -j "$jobs" --target $(for t in $targets; do printf '%s_fuzz ' "$t"; done) >/dev/null
 
 seeds() {

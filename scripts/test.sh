@@ -44,7 +44,7 @@ for kind in $passes; do
     *) echo "unknown pass '$kind' (release, asan or fuzz)" >&2; exit 2 ;;
   esac
   echo "== configure ($kind) =="
-  cmake -S . -B "$dir" "${flags[@]}" "${extra[@]}" >/dev/null
+  cmake -S . -B "$dir" $(scripts/generator.sh "$dir") "${flags[@]}" "${extra[@]}" >/dev/null
   echo "== build ($kind) =="
   cmake --build "$dir" -j "$jobs"
   took "configure and build ($kind)"
