@@ -204,6 +204,29 @@ std::size_t Cp437UpperFinder::Find(std::string_view text) const {
     return kNone;
   };
   std::size_t i = 0;
+  {
+    // Sixteen places at a time with the compiler's byte vectors (SSE2 on
+    // x86-64), as long as the text has that many; a block without a
+    // candidate costs a handful of instructions.
+    using Bytes16 = unsigned char __attribute__((vector_size(16)));
+    Bytes16 bit20, fold, high;
+    std::memset(&bit20, 0x20, sizeof bit20);
+    std::memset(&fold, static_cast<int>(fold_ & 0xFF), sizeof fold);
+    std::memset(&high, 0x80, sizeof high);
+    for (; i + 16 <= last + 1; i += 16) {
+      Bytes16 v;
+      std::memcpy(&v, text.data() + i, sizeof v);
+      Bytes16 hit = fold_any_ ? static_cast<Bytes16>((v | bit20) == fold) : Bytes16{};
+      if (high_) hit |= static_cast<Bytes16>((v & high) == high);
+      std::uint64_t halves[2];
+      std::memcpy(halves, &hit, sizeof halves);
+      if ((halves[0] | halves[1]) == 0) continue;
+      for (int h = 0; h < 2; ++h) {
+        const std::size_t at = i + static_cast<std::size_t>(h) * 8;
+        if (const std::size_t place = first_at(at, halves[h] & 0x8080808080808080ull); place != kNone) return place;
+      }
+    }
+  }
   for (; i + 8 <= last + 1; i += 8) {
     if (const std::size_t place = first_at(i, Candidates(text.data() + i)); place != kNone) return place;
   }

@@ -97,11 +97,12 @@ TEST(Cp437, ContainsUpperAgreesWithUpperCasingFirst) {
   EXPECT_FALSE(Cp437ContainsUpper("small", "SMALLER"));
 }
 
-// The finder of the keyword search scans eight bytes at a time: it gives
-// the answer of upper-casing and searching for every place a match can
-// start (in the first and last eight bytes, across word edges, in texts
-// of every length up to 40), for first characters with lower-case and
-// accented forms, and for ones with neither.
+// The finder of the keyword search scans sixteen and eight bytes at a
+// time: it gives the answer (and the first place) of upper-casing and
+// searching for every place a match can start (in the first and last
+// bytes, across block edges, in texts of every length up to 70), for first
+// characters with lower-case and accented forms, and for ones with
+// neither.
 TEST(Cp437, FinderAgreesWithUpperCasingFirstAtEveryPlace) {
   struct Case {
     std::string upper;  // the text looked for
@@ -113,7 +114,7 @@ TEST(Cp437, FinderAgreesWithUpperCasingFirstAtEveryPlace) {
   };
   for (const Case& c : cases) {
     const Cp437UpperFinder finder(c.upper);
-    for (std::size_t len = 0; len <= 40; ++len) {
+    for (std::size_t len = 0; len <= 70; ++len) {
       for (std::size_t at = 0; at <= len; ++at) {
         for (char form : c.forms) {
           // Filler that holds none of the text, then one spelling of it (or
@@ -121,8 +122,10 @@ TEST(Cp437, FinderAgreesWithUpperCasingFirstAtEveryPlace) {
           std::string text(len, '.');
           std::string spelt = std::string(1, form) + Cp437Upper(c.upper.substr(1));
           text.replace(at, std::min(spelt.size(), len - at), spelt.substr(0, len - at));
-          const bool expected = Cp437Upper(text).find(c.upper) != std::string::npos;
+          const std::size_t first = Cp437Upper(text).find(c.upper);
+          const bool expected = first != std::string::npos;
           ASSERT_EQ(finder.In(text), expected) << "looking for " << c.upper << " in " << text;
+          ASSERT_EQ(finder.Find(text), first) << "looking for " << c.upper << " in " << text;
           ASSERT_EQ(Cp437ContainsUpper(text, c.upper), expected) << text;
         }
       }
