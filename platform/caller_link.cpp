@@ -541,9 +541,12 @@ std::uint16_t HostLink::Status() {
   }
   std::uint16_t ax = 0;
   if (!input_.empty()) ax |= kFossilInputReady;
-  if (output_.empty() && link_drained_) ax |= kFossilOutputEmpty;
   bool carrier = carrier_ && !HangupSignalled() && serial_carrier_;
   if (carrier) ax |= kFossilCarrier;
+  // Without carrier nothing more reaches the caller: what still waits is
+  // given up, so a drain at exit ends at once instead of waiting out its
+  // limit on a peer that no longer reads.
+  if ((output_.empty() && link_drained_) || !carrier) ax |= kFossilOutputEmpty;
   answered_ = true;
   last_answer_ = ax;
   return ax;

@@ -3,12 +3,15 @@
 // listing) on each kind of link (a socket, a pseudo-terminal, pipes): the
 // door ends with code 16 and "Carrier Lost", and nothing of it is left
 // running. The time from the hang-up to the end is printed, not checked.
+// A board ending the door by a signal while the caller reads nothing more
+// ends it the same way: what waits for that caller is given up.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -151,6 +154,51 @@ TEST(CarrierDrop, EveryPointOnEveryLinkEndsWithSixteenAndNoProcessLeft) {
       std::printf("carrier dropped %s on %s: the door ended %ld ms later\n", point.name, LinkName(link),
                   e.drop_to_exit_ms);
     }
+  }
+}
+
+TEST(CarrierDrop, SignalWhileTheCallerReadsNothingEndsWithSixteen) {
+  test::DoorBoard board;
+  LayOut(board, false);
+  const std::string exe = board.InstalledZrl(ZRL_EXE);
+  for (int sig : {SIGHUP, SIGTERM}) {
+    SCOPED_TRACE(sig == SIGHUP ? "SIGHUP" : "SIGTERM");
+    int sv[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+    int errp[2];
+    ASSERT_EQ(pipe(errp), 0);
+    test::RunOptions o = board.dir().Options();
+    o.args = {"/AC:\\MANY"};
+    o.env.push_back({"ZR_PORT0", "fd:3"});
+    const int devnull = open("/dev/null", O_RDWR);
+    const pid_t pid = test::StartProgram(exe, o, {devnull, devnull, errp[1], sv[0], false});
+    close(sv[0]);
+    close(errp[1]);
+    close(devnull);
+    // The door's first question is sent and stays unread on the socket.
+    int queued = 0;
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (queued == 0 && std::chrono::steady_clock::now() < give_up) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      ioctl(sv[1], FIONREAD, &queued);
+    }
+    ASSERT_GT(queued, 0) << "the door sent nothing";
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const auto sent = std::chrono::steady_clock::now();
+    kill(pid, sig);
+    const test::RunResult r = test::WaitProgram(pid, 20000);
+    const long ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent).count();
+    std::string err;
+    fcntl(errp[0], F_SETFL, O_NONBLOCK);
+    char buf[4096];
+    for (ssize_t got; (got = read(errp[0], buf, sizeof buf)) > 0;) err.append(buf, static_cast<std::size_t>(got));
+    close(errp[0]);
+    close(sv[1]);
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.exit_code, 16) << err;
+    EXPECT_THAT(err, HasSubstr("ZRL ERROR --> Carrier Lost")) << err;
+    std::printf("signal %d with %d bytes unread by the caller: the door ended %ld ms later\n", sig, queued, ms);
   }
 }
 

@@ -474,15 +474,24 @@ TEST(HostLinkSocket, HangupSignalIsACarrierLoss) {
   HostLink link;
   ASSERT_NE(link.InitDriver(2), 0);
   EXPECT_TRUE(link.Status() & kFossilCarrier);
+  // The peer reads nothing: what was sent stays queued on the way to it.
+  link.SendBlock("still on its way");
+  link.Flush();
+  const bool queued = (link.Status() & kFossilOutputEmpty) == 0;
   raise(SIGHUP);  // the link's handler only notes it
   EXPECT_FALSE(link.StatusAgain() & kFossilCarrier);  // not the answer given before it
-  EXPECT_FALSE(link.Status() & kFossilCarrier);
+  const std::uint16_t after = link.Status();
+  EXPECT_FALSE(after & kFossilCarrier);
+  // Nothing more reaches a caller that hung up, so the exit drain need not
+  // wait for the queue: the output counts as gone.
+  EXPECT_TRUE(after & kFossilOutputEmpty);
   ClearHangupSignal();
   link.Deinit();
   signal(SIGHUP, SIG_DFL);
   signal(SIGTERM, SIG_DFL);
   close(sv[0]);
   close(sv[1]);
+  if (!queued) GTEST_SKIP() << "this host reports a socket's unread bytes as sent; the drain case is not shown";
 }
 
 // The door's repeated polls for a key are answered from the status just
