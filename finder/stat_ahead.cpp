@@ -3,6 +3,8 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +12,7 @@
 #include <system_error>
 
 #include "platform/cp437.h"
+#include "platform/dos_path.h"
 
 namespace zr::finder {
 namespace {
@@ -39,6 +42,19 @@ std::string ReadListing(const std::string& host_path) {
   }
   ::close(fd);
   return bytes;
+}
+
+// The modification time of the open directory, -1 when it cannot be had.
+std::int64_t DirectoryTime(int dir_fd) {
+  struct stat st {};
+  if (::fstat(dir_fd, &st) != 0) return -1;
+  return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+}
+
+std::int64_t NowNs() {
+  struct timespec ts {};
+  ::clock_gettime(CLOCK_REALTIME, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
 }
 
 }  // namespace
@@ -171,11 +187,17 @@ void StatAhead::Run() {
       }
       const int dir_fd = dir_fd_;
       lock.unlock();
+      // The directory's time before the lookups: the door takes an answer
+      // only while the directory still has it, and only when that time was
+      // settled then (a change in the same tick would not move it).
+      const std::int64_t dir_time = DirectoryTime(dir_fd);
+      const bool settled = dir_time >= 0 && DirectoryTimeSettled(dir_time, NowNs());
       std::optional<DirEntry> found[kGroup];
       for (std::size_t k = 0; k < taken; ++k) found[k] = StatDirEntryAt(dir_fd, mine[k]->name, mine[k]->name, kAttrAnyFile);
       lock.lock();
       for (std::size_t k = 0; k < taken; ++k) {
         mine[k]->found = std::move(found[k]);
+        mine[k]->dir_time = settled ? dir_time : -1;
         mine[k]->state = State::Done;
       }
     }
@@ -214,7 +236,14 @@ std::optional<std::optional<DirEntry>> StatAhead::Take(std::string_view name) {
     return std::nullopt;
   }
   DoorWait(lock, [&slot] { return slot.state == State::Done; });
-  return std::move(slot.found);
+  std::optional<DirEntry> found = std::move(slot.found);
+  const std::int64_t dir_time = slot.dir_time;
+  const int dir_fd = dir_fd_;
+  lock.unlock();
+  // A file made, removed or renamed in the directory since the helper
+  // looked moves the directory's time: the door then looks up itself.
+  if (dir_time < 0 || DirectoryTime(dir_fd) != dir_time) return std::nullopt;
+  return found;
 }
 
 }  // namespace zr::finder

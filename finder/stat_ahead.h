@@ -4,8 +4,12 @@
 // lookup tries first), and stat those names through the open area
 // directory while the door formats and sends the lines before them. The
 // door takes each answer in the order of the listing; a name the helpers
-// did not pick (or have passed) is simply looked up by the door itself, so
-// the answers are the same with or without them, only sooner.
+// did not pick (or have passed) is simply looked up by the door itself.
+// An answer is used only while the directory's modification time is the
+// settled one it had when the helper looked: a file made, removed or
+// renamed since then moves it, and the door looks that name up itself. (A
+// file rewritten in place moves no directory time: its size and date are
+// those of the helper's look, made at most a listing's lookups earlier.)
 #pragma once
 
 #include <condition_variable>
@@ -50,8 +54,9 @@ class StatAhead {
   // The lookup of name (upper-cased) as StatDirEntryAt(dir_fd, name, name,
   // kAttrAnyFile) gives it, when a helper has made it or is making it: the
   // outer optional is empty when no helper has (the name was not picked,
-  // or not reached yet), and the caller looks the name up itself. Waits
-  // only for a lookup already under way.
+  // or not reached yet, or the directory changed since the helper looked),
+  // and the caller looks the name up itself. Waits only for a lookup
+  // already under way.
   std::optional<std::optional<DirEntry>> Take(std::string_view name);
   // Waits until the helpers have read the whole listing and looked up
   // every picked name at or after the door's place (tests).
@@ -68,6 +73,9 @@ class StatAhead {
   struct Slot {
     std::string name;
     std::optional<DirEntry> found;
+    // The directory's modification time when found was looked up, -1 when
+    // it was not settled then (found is not to be trusted).
+    std::int64_t dir_time = -1;
     State state = State::Queued;
   };
   void Run();

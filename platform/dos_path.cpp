@@ -642,6 +642,10 @@ void ForgetDirectoryCache() {
   g_cache.clear();
 }
 
+bool DirectoryTimeSettled(std::int64_t mtime_ns, std::int64_t now_ns) {
+  return now_ns - mtime_ns >= UnsettledWindow(mtime_ns);
+}
+
 std::uint64_t DirectoryReadCount() { return g_reads; }
 void ResetDirectoryReadCount() { g_reads = 0; }
 

@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <ctime>
 
 #include <string>
 #include <vector>
@@ -65,6 +68,9 @@ class StatAheadArea : public ::testing::Test {
     dir_.write("AREA/FILES.BBS",
                "A.ZIP a\r\nB.ZIP b\r\nMISSING.ZIP gone\r\nC.ZIP c\r\nLOW.ZIP lower\r\nSUB.ZIP dir\r\n"
                "A.ZIP twice\r\nE.ZIP e\r\n");
+    // An area last changed an hour ago, as most are.
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 3600, 0}};
+    ::utimensat(AT_FDCWD, (dir_.path() / "AREA").c_str(), times, 0);
     fd_ = ::open((dir_.path() / "AREA").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   }
   ~StatAheadArea() override { ::close(fd_); }
@@ -122,6 +128,23 @@ TEST_F(StatAheadArea, AnswersAreTheDoorsOwnLookupsInAnyOrder) {
   }
   ahead.Shutdown();
   EXPECT_FALSE(ahead.Take("A.ZIP").has_value());
+}
+
+// Files made, removed or renamed in the area after the helpers looked (the
+// door held at a pause, say) are seen as the door's own lookup sees them
+// then; the helpers' answer goes only while the directory is unchanged.
+TEST_F(StatAheadArea, ChangesAfterTheHelpersLookedAreSeen) {
+  StatAhead ahead;
+  ahead.Start(fd_, Listing(), FilesBbsSettings{}, [](std::string_view) { return true; });
+  ahead.WaitUntilIdle();
+  ASSERT_EQ(::unlink((dir_.path() / "AREA" / "B.ZIP").c_str()), 0);
+  dir_.write("AREA/MISSING.ZIP", "uploaded meanwhile");
+  ASSERT_EQ(::rename((dir_.path() / "AREA" / "E.ZIP").c_str(), (dir_.path() / "AREA" / "E.OLD").c_str()), 0);
+  for (const char* name : {"A.ZIP", "B.ZIP", "MISSING.ZIP", "C.ZIP", "E.ZIP"}) {
+    std::optional<std::optional<DirEntry>> got = ahead.Take(name);
+    ExpectSame(got ? *got : Direct(name), name);
+  }
+  ahead.Shutdown();
 }
 
 // A listing that cannot be read picks nothing: the door looks everything
