@@ -11,6 +11,10 @@
 // and ZR_FAULT_MODE what happens to it: "eio" or "enospc" (the call fails
 // with that error and does nothing; a close still frees the descriptor),
 // "kill-before" or "kill-after" (SIGKILL just before or just after it).
+//
+// Only the main thread's calls are counted: a program's helper threads
+// only read (and close what they read), and counting their calls would
+// number the main thread's differently from run to run.
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -62,11 +66,18 @@ void Init(State& s) {
   }
 }
 
+// Made once, under the guard of a function-local static, whichever thread
+// calls first.
 State& S() {
-  static State s;
-  Init(s);
+  static State s = [] {
+    State made;
+    Init(made);
+    return made;
+  }();
   return s;
 }
+
+bool MainThread() { return gettid() == getpid(); }
 
 bool RegularFile(int fd) {
   struct stat st;
@@ -79,6 +90,7 @@ bool ForWriting(int flags) { return (flags & (O_WRONLY | O_RDWR | O_CREAT | O_TR
 // before it happens here.
 bool Counted(const char* name) {
   State& s = S();
+  if (!MainThread()) return false;
   ++s.count;
   if (s.log_fd >= 0) {
     static WriteFn real_write = Real<WriteFn>("write");
@@ -99,7 +111,7 @@ bool Counted(const char* name) {
 template <typename T>
 T After(T result) {
   State& s = S();
-  if (s.count == s.at && s.mode == Mode::kKillAfter) raise(SIGKILL);
+  if (s.count == s.at && s.mode == Mode::kKillAfter && MainThread()) raise(SIGKILL);
   return result;
 }
 
