@@ -20,6 +20,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <utility>
@@ -291,9 +292,9 @@ class ReadAhead {
  public:
   void Want(const std::string& dir) {
     std::unique_lock lock(m_);
-    if (dir == reading_ || (ready_ && ready_dir_ == dir)) return;
-    wanted_ = dir;
     if (!started_) Start();
+    if (!running_ || dir == reading_ || (ready_ && ready_dir_ == dir)) return;
+    wanted_ = dir;
     cv_.notify_all();
   }
 
@@ -327,7 +328,13 @@ class ReadAhead {
     sigset_t all, old;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &old);
-    std::thread([this] { Run(); }).detach();
+    try {
+      std::thread([this] { Run(); }).detach();
+      running_ = true;
+    } catch (const std::system_error&) {
+      // No thread to be had (a process limit): every directory is read
+      // where it is used, as without the helper.
+    }
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
     started_ = true;
   }
@@ -360,7 +367,8 @@ class ReadAhead {
 
   std::mutex m_;
   std::condition_variable cv_;
-  bool started_ = false;
+  bool started_ = false;  // the helper was asked for
+  bool running_ = false;  // and made
   std::string wanted_;   // to be read next, empty when none
   std::string reading_;  // being read now, empty when none
   std::string ready_dir_;
