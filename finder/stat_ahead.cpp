@@ -160,10 +160,13 @@ void StatAhead::Run() {
       auto publish = [&] {
         std::lock_guard<std::mutex> add(mutex_);
         if (generation_ != generation || !active_) return false;
-        for (std::string& n : group) slots_.emplace_back().name = std::move(n);
+        for (std::string& n : group) {
+          if (slots_.size() == kMaxPicked) break;
+          slots_.emplace_back().name = std::move(n);
+        }
         group.clear();
         if (idle_ > 0) work_.notify_one();
-        return true;
+        return slots_.size() < kMaxPicked;
       };
       PickNames(listing, settings, wanted, [&](const std::string& name) {
         group.push_back(name);

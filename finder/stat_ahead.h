@@ -36,6 +36,10 @@ class StatAhead {
   // what does not change while the area is listed.
   using Wanted = std::function<bool(std::string_view name)>;
 
+  // The most names picked from one listing: the rest are the door's to
+  // look up, so a listing of any length holds a bounded memory.
+  static constexpr std::size_t kMaxPicked = 32768;
+
   StatAhead() = default;
   ~StatAhead() { Shutdown(); }
   StatAhead(const StatAhead&) = delete;

@@ -147,6 +147,34 @@ TEST_F(StatAheadArea, ChangesAfterTheHelpersLookedAreSeen) {
   ahead.Shutdown();
 }
 
+// A listing of more names than are picked: those past the bound are the
+// door's to look up, and every answer is still its own lookup's.
+TEST_F(StatAheadArea, AHugeListingIsPickedOnlyUpToTheBound) {
+  const std::size_t names = StatAhead::kMaxPicked + 100;
+  std::string listing;
+  auto name_of = [](std::size_t i) {
+    std::string n = std::to_string(i);
+    return "N" + std::string(7 - n.size(), '0') + n + ".ZIP";
+  };
+  for (std::size_t i = 0; i < names; ++i) listing += name_of(i) + " a file\r\n";
+  dir_.write("AREA/HUGE.BBS", listing);
+  dir_.write("AREA/" + name_of(names - 1), "the last one");
+  const struct timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 3600, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, (dir_.path() / "AREA").c_str(), times, 0), 0);
+  StatAhead ahead;
+  ahead.Start(fd_, (dir_.path() / "AREA" / "HUGE.BBS").string(), FilesBbsSettings{},
+              [](std::string_view) { return true; });
+  ahead.WaitUntilIdle();
+  std::size_t answered = 0;
+  for (std::size_t i = 0; i < names; ++i) {
+    std::optional<std::optional<DirEntry>> got = ahead.Take(name_of(i));
+    if (got) ++answered;
+    if (i == names - 1) ExpectSame(got ? *got : Direct(name_of(i)), name_of(i));
+  }
+  EXPECT_EQ(answered, StatAhead::kMaxPicked);
+  ahead.Shutdown();
+}
+
 // A listing that cannot be read picks nothing: the door looks everything
 // up itself.
 TEST_F(StatAheadArea, AnUnreadableListingLeavesEveryLookupToTheDoor) {
