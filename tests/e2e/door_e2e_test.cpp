@@ -12,6 +12,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -214,6 +215,65 @@ TEST_F(DoorRun, CarrierDroppedMidListingOnAPseudoTerminal) {
   EXPECT_THAT(test::StripAnsi(got), Not(HasSubstr("F1399.TXT")));
   // Nothing of the door is left behind in its process group.
   EXPECT_EQ(kill(-pid, 0), -1);
+}
+
+// Files removed and uploaded in an area while the caller sits at a More
+// prompt of its listing are listed as they are when their lines come.
+TEST_F(DoorRun, FilesChangedWhileTheCallerPausesAreListedAsTheyAreThen) {
+  std::string bbs;
+  for (int i = 0; i < 60; ++i) {
+    std::string name = "F" + std::to_string(1000 + i) + ".TXT";
+    bbs += name + " [00] file number " + std::to_string(i) + "\r\n";
+    if (i != 55) board.File("MANY", name, 1, 1994, 1, 1);
+  }
+  board.Area("Many", "MANY", 10, bbs);
+  const fs::path area = board.dir().path() / "MANY";
+  const struct timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 3600, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, area.c_str(), times, 0), 0);
+  std::string exe = Installed();
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  int errp[2];
+  ASSERT_EQ(pipe(errp), 0);
+  auto change = [area] {
+    fs::remove(area / "F1050.TXT");
+    std::FILE* f = std::fopen((area / "F1055.TXT").c_str(), "wb");
+    if (f != nullptr) {
+      std::fputs("uploaded", f);
+      std::fclose(f);
+    }
+  };
+  ScriptedCaller caller(master, master,
+                        {{"Full Archives listing", "n"},
+                         {"List only new files", "n"},
+                         {"List long comments", "y"},
+                         {"More: <", "y", change},
+                         {"More: <", "y"},
+                         {"More: <", "y"},
+                         {"to terminate list .... ", "\r"}},
+                        false);
+  pid_t pid = Start(exe, {"/AC:\\MANY"}, slave, slave, errp[1], -1, true);
+  close(slave);
+  close(errp[1]);
+  Ended e = Wait(pid, errp[0]);
+  std::string got = caller.Finish();
+  Show("files changed at a More prompt", got);
+  EXPECT_TRUE(e.finished);
+  EXPECT_EQ(e.code, 0) << e.err;
+  ASSERT_EQ(caller.steps_done(), 7);
+  const std::string seen = test::StripAnsi(got);
+  const std::size_t pause = seen.find("More: <Y>es or <N>o?");
+  ASSERT_LT(seen.find("F1011.TXT"), pause);
+  const std::size_t removed = seen.find("F1050.TXT");
+  const std::size_t uploaded = seen.find("F1055.TXT");
+  ASSERT_NE(removed, std::string::npos) << seen;
+  ASSERT_NE(uploaded, std::string::npos) << seen;
+  EXPECT_GT(removed, pause);
+  const std::string removed_line = seen.substr(removed, seen.find('\n', removed) - removed);
+  const std::string uploaded_line = seen.substr(uploaded, seen.find('\n', uploaded) - uploaded);
+  EXPECT_THAT(removed_line, HasSubstr("MISSING"));
+  EXPECT_THAT(uploaded_line, Not(HasSubstr("MISSING")));
+  EXPECT_THAT(uploaded_line, HasSubstr(" 8 "));
 }
 
 TEST_F(DoorRun, TelnetCallerOnPipes) {

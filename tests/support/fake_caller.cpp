@@ -148,6 +148,7 @@ void ScriptedCaller::Run(std::vector<Step> steps, bool drop) {
       std::size_t at = received_.find(steps[step].wait_for, seen_from);
       if (at != std::string::npos) {
         seen_from = at + steps[step].wait_for.size();
+        if (steps[step].then) steps[step].then();
         const std::string& keys = steps[step].keys;
         // A caller reads the prompt before typing: keys that arrive while the
         // door is still writing are type-ahead, which the door drops.

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -135,6 +136,7 @@ class ScriptedCaller {
   struct Step {
     std::string wait_for;  // in what the door sent since the previous step
     std::string keys;      // typed once it appeared
+    std::function<void()> then = nullptr;  // done once it appeared, before the keys
   };
   // fd_in: where the caller reads the door's output; fd_out: where it types
   // (the same descriptor for a socket or a terminal master). The caller owns
