@@ -400,6 +400,38 @@ double CounterBaseline(const Board& b, int areas, const fs::path& scratch) {
   return Now() - start;
 }
 
+// The same copy made the way a listing must be put in place: each new file
+// flushed before it is renamed over the old one, and its directory flushed
+// after the rename. Not the baseline the ratios use; it shows how much of a
+// counter run is the flushes alone.
+double FlushedCounterBaseline(const Board& b, int areas, const fs::path& scratch) {
+  for (int a = 0; a < areas; ++a) fs::create_directories(scratch / std::to_string(a));
+  const double start = Now();
+  std::vector<char> buf(1 << 16);
+  for (int a = 0; a < areas; ++a) {
+    const fs::path dir = scratch / std::to_string(a);
+    int in = ::open((b.root / b.area_dirs[static_cast<std::size_t>(a)] / "FILES.BBS").c_str(), O_RDONLY);
+    int out = ::open((dir / "NEW").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0) Die("flushed copy");
+    ssize_t n;
+    while ((n = ::read(in, buf.data(), buf.size())) > 0) {
+      if (::write(out, buf.data(), static_cast<std::size_t>(n)) != n) Die("flushed copy");
+    }
+    ::close(in);
+    if (::fsync(out) != 0) Die("fsync");
+    ::close(out);
+    if (::rename((dir / "NEW").c_str(), (dir / "CUR").c_str()) != 0) Die("rename");
+    int d = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+    if (d < 0 || ::fsync(d) != 0) Die("fsync directory");
+    ::close(d);
+  }
+  int log = ::open((b.root / "BBS/SYSTEM.LOG").c_str(), O_RDONLY);
+  while (log >= 0 && ::read(log, buf.data(), buf.size()) > 0) {
+  }
+  if (log >= 0) ::close(log);
+  return Now() - start;
+}
+
 // Puts the board back as it was before a counter run. The listings are
 // kept on the disk: the programs are started from this process, and the
 // peak memory of a child counts what it shared of this one before exec.
@@ -552,6 +584,17 @@ int main(int argc, char** argv) {
         std::printf("%-28s %6d %-8s %9.3f %9.3f %6.1fx %5.1fx %9zu %8.1f%s\n", job.name.c_str(), areas,
                     b.name.c_str(), o.seconds, base, o.seconds / base, job.limit, o.lines, o.peak_kb / 1024.0,
                     o.code == 0 ? "" : ("  exit " + std::to_string(o.code)).c_str());
+        std::fflush(stdout);
+      }
+      if (job.name == "ZRT full run") {
+        const double flushed =
+            BestSeconds(reps, [&] { return FlushedCounterBaseline(board, areas, root / "SCRATCH" / "flushed"); });
+        std::printf("%-28s %6d %-8s %9s %9.3f  (the copy with a flush per file and per directory)\n", "", areas, "",
+                    "", flushed);
+        for (const Build& b : programs) {
+          std::printf("%-28s %6d %-8s %9s %9s %6.1fx against it\n", "", areas, b.name.c_str(), "", "",
+                      (areas == kAreas ? at255 : at64)[job.name][b.name] / flushed);
+        }
         std::fflush(stdout);
       }
     }
