@@ -34,13 +34,7 @@ constexpr int kSearches = 10;
 // zrt installed on the door's board: the same system and database
 // directories.
 std::string InstalledZrt(test::DoorBoard& board) {
-  InstallRecord rec = FactoryRecord(RecordOwner::kZrt);
-  rec.SetSystemDir("C:\\BBS\\");
-  rec.SetDatabaseDir("C:\\ZR\\");
-  rec.SetAreaFile("C:\\BBS\\FLSEARCH.CTL");
-  rec.SetNoAreaChangeTest(true);
-  rec.SetErrorCycles(1);
-  return test::PatchedCopy(ZRT_EXE, board.dir().path() / "zrtbin", rec, RecordOwner::kZrt);
+  return test::PatchedCopy(ZRT_EXE, board.dir().path() / "zrtbin", test::ZrtBoardRecord(), RecordOwner::kZrt);
 }
 
 std::string FileName(int i) { return "F" + std::to_string(1000 + i) + ".ZIP"; }

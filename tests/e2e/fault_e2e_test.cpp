@@ -88,23 +88,13 @@ std::vector<std::uint8_t> AreaRecord(std::string_view bbs_path) {
   return b.bytes();
 }
 
-InstallRecord ZrtRecord() {
-  InstallRecord rec = FactoryRecord(RecordOwner::kZrt);
-  rec.SetSystemDir("C:\\BBS\\");
-  rec.SetDatabaseDir("C:\\ZR\\");
-  rec.SetAreaFile("C:\\BBS\\FLSEARCH.CTL");
-  rec.SetNoAreaChangeTest(true);
-  rec.SetErrorCycles(1);
-  return rec;
-}
-
 // The logs of the zrt board: its three downloads in SYSTEM.LOG, the same in
 // two Remote Access line logs, or in SYSTEM.LOG with full paths only (one
 // of the games area: the utilities area can count nothing).
 enum class ZrtLogs { kSystemLog, kRemoteAccess, kGamesOnly };
 
 std::pair<std::string, RunOptions> ZrtBoardOf(TempBoard& d, ZrtLogs logs) {
-  InstallRecord rec = ZrtRecord();
+  InstallRecord rec = test::ZrtBoardRecord();
   ByteBuilder dat;
   dat.append(AreaRecord("")).append(AreaRecord("C:\\FILES\\UTIL\\")).append(AreaRecord("C:\\FILES\\GAMES\\"));
   d.write("zr/ZRM_PATH.DAT", dat.bytes());
@@ -526,7 +516,7 @@ TEST_F(ZrtJournal, DamagedOrForeignJournalStopsTheRunAndChangesNothing) {
   }
 
   d.write("bbs/ZRT.JNL", jnl);
-  InstallRecord ra = ZrtRecord();
+  InstallRecord ra = test::ZrtBoardRecord();
   ra.SetBbsType(2);
   ra.SetLineCount(1);
   ra.SetLogFile(1, "C:\\BBS\\SYSTEM.LOG");

@@ -30,6 +30,16 @@ std::vector<std::uint8_t> ExitInfoRecord(std::uint16_t baud, std::string_view la
   return b.bytes();
 }
 
+InstallRecord ZrtBoardRecord() {
+  InstallRecord rec = FactoryRecord(RecordOwner::kZrt);
+  rec.SetSystemDir("C:\\BBS\\");
+  rec.SetDatabaseDir("C:\\ZR\\");
+  rec.SetAreaFile("C:\\BBS\\FLSEARCH.CTL");
+  rec.SetNoAreaChangeTest(true);
+  rec.SetErrorCycles(1);
+  return rec;
+}
+
 DoorBoard::DoorBoard() : rec_(FactoryRecord(RecordOwner::kZrl)) {
   rec_.SetSystemDir("C:\\BBS\\");
   rec_.SetDatabaseDir("C:\\ZR\\");

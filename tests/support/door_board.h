@@ -56,6 +56,11 @@ class DoorBoard {
   std::vector<AreaPathRecord> areas_;
 };
 
+// ZRT's factory record installed for a board of DoorBoard's layout: the
+// system directory C:\BBS\ (its logs, save points and FLSEARCH.CTL), the
+// database directory C:\ZR\, no area change test, one error cycle.
+InstallRecord ZrtBoardRecord();
+
 // A copy of a built program in dir with rec patched in (its marker set to
 // the owner's first when set_marker); the copy's path.
 std::string PatchedCopy(const std::string& program, const std::filesystem::path& dir, InstallRecord rec,
