@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -49,12 +48,6 @@ std::int64_t DirectoryTime(int dir_fd) {
   struct stat st {};
   if (::fstat(dir_fd, &st) != 0) return -1;
   return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
-}
-
-std::int64_t NowNs() {
-  struct timespec ts {};
-  ::clock_gettime(CLOCK_REALTIME, &ts);
-  return static_cast<std::int64_t>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
 }
 
 }  // namespace
@@ -194,7 +187,7 @@ void StatAhead::Run() {
       // only while the directory still has it, and only when that time was
       // settled then (a change in the same tick would not move it).
       const std::int64_t dir_time = DirectoryTime(dir_fd);
-      const bool settled = dir_time >= 0 && DirectoryTimeSettled(dir_time, NowNs());
+      const bool settled = dir_time >= 0 && DirectoryTimeSettled(dir_time);
       std::optional<DirEntry> found[kGroup];
       for (std::size_t k = 0; k < taken; ++k) found[k] = StatDirEntryAt(dir_fd, mine[k]->name, mine[k]->name, kAttrAnyFile);
       lock.lock();

@@ -650,8 +650,8 @@ void ForgetDirectoryCache() {
   g_cache.clear();
 }
 
-bool DirectoryTimeSettled(std::int64_t mtime_ns, std::int64_t now_ns) {
-  return now_ns - mtime_ns >= UnsettledWindow(mtime_ns);
+bool DirectoryTimeSettled(std::int64_t mtime_ns) {
+  return NowNs() - mtime_ns >= UnsettledWindow(mtime_ns);
 }
 
 std::uint64_t DirectoryReadCount() { return g_reads; }

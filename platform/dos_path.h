@@ -95,11 +95,11 @@ void ReadDirectoryAhead(std::string_view dos_dir);
 // Forgets every cached directory listing.
 void ForgetDirectoryCache();
 
-// True when a directory whose modification time was mtime_ns (host
-// nanoseconds since the epoch) at now_ns can no longer change without its
-// time moving: the time-stamp tick of its last change is over (whole
+// True when a directory whose modification time is mtime_ns (host
+// nanoseconds since the epoch) can no longer change without its time
+// moving: the time-stamp tick of its last change is over by now (whole
 // seconds on a file system that keeps them, else a few milliseconds).
-bool DirectoryTimeSettled(std::int64_t mtime_ns, std::int64_t now_ns);
+bool DirectoryTimeSettled(std::int64_t mtime_ns);
 
 // Counting seam: how many times a directory listing has been read from the
 // host since the start (or since ResetDirectoryReadCount).
