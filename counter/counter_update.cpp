@@ -40,26 +40,40 @@ void DropNewListing(const std::string& zrt) {
   IoStatus();
 }
 
+// Names the areas of a batch that were passed over; the message that ends
+// the run, if one did.
+std::optional<std::string> Report(const std::vector<AreaEnd>& ends, WorkArea& screen, RunJournal* journal) {
+  for (const AreaEnd& end : ends) {
+    if (end.kind == AreaEnd::Kind::Fatal) return end.message;
+    if (end.kind == AreaEnd::Kind::PassedOver) {
+      screen.Message(end.message, kErrorAttr);
+      screen.MarkIncomplete();
+      if (end.retry && journal != nullptr) journal->MarkRetry();
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
-AreaEnd UpdateArea(const AreaPathRecord& area, const UpdateSettings& s, const DownloadMatcher& matcher,
-                   RunJournal* journal, std::uint32_t number) {
+AreaStep RewriteArea(const AreaPathRecord& area, const UpdateSettings& s, const DownloadMatcher& matcher,
+                     RunJournal* journal, std::uint32_t number) {
+  const auto ended = [](AreaEnd end) { return AreaStep{std::move(end), std::nullopt}; };
   const std::string dir = EndingInBackslash(area.BbsPath());
   const std::string bbs = dir + "FILES.BBS";
   const std::string zrt = dir + "FILES.ZRT";
-  const std::string bak = dir + "FILES.BAK";
   // An empty FilesPath: the files lie beside FILES.BBS.
   const std::string files_path = area.FilesPath().empty() ? dir : area.FilesPath();
   const bool drop_missing = !area.UpdateFilesBbs() && s.remove_cdrom_missing;
 
   // Put in place by the run that was cut short: counted already.
-  if (journal != nullptr && journal->InPlace(number, area.BbsPath(), bbs)) return AreaEnd{};
+  if (journal != nullptr && journal->InPlace(number, area.BbsPath(), bbs)) return ended(AreaEnd{});
 
   // Read whole: a long line must come back whole in the new listing.
   ListingReader in;
   IoStatus();
   in.Open(bbs);
-  if (IoStatus() != 0) return AreaEnd{};  // no listing: the area stays as it is
+  if (IoStatus() != 0) return ended(AreaEnd{});  // no listing: the area stays as it is
 
   // A CD-ROM that is not mounted is not a disk without files: dropping
   // every entry would empty the listing, and FILES.BAK after the next run.
@@ -67,7 +81,7 @@ AreaEnd UpdateArea(const AreaPathRecord& area, const UpdateSettings& s, const Do
     const std::string files_dir = WithBackslash(files_path);
     if (!DirectoryExists(files_dir) || !CanRead(files_dir)) {
       IoStatus();
-      return AreaEnd::PassedOver(dir, "files directory " + files_path + " not readable");
+      return ended(AreaEnd::PassedOver(dir, "files directory " + files_path + " not readable"));
     }
   }
 
@@ -75,8 +89,8 @@ AreaEnd UpdateArea(const AreaPathRecord& area, const UpdateSettings& s, const Do
   IoStatus();
   out.Create(zrt);
   if (std::uint16_t status = IoStatus(); status != 0) {
-    if (DiskFull(status)) return AreaEnd::Fatal(kFilesZrtWriteError);
-    return WriteFailure(dir, "unable to write FILES.ZRT", status);
+    if (DiskFull(status)) return ended(AreaEnd::Fatal(kFilesZrtWriteError));
+    return ended(WriteFailure(dir, "unable to write FILES.ZRT", status));
   }
 
   AreaRewrite rewrite;
@@ -125,13 +139,13 @@ AreaEnd UpdateArea(const AreaPathRecord& area, const UpdateSettings& s, const Do
   if (r == RewriteResult::WriteError && DiskFull(write_status)) {
     // No other area would fare better: the run ends, the part written
     // stays beside the untouched listing.
-    return AreaEnd::Fatal(kFilesZrtWriteError);
+    return ended(AreaEnd::Fatal(kFilesZrtWriteError));
   }
   if (r != RewriteResult::Done) {
     out.Close();
     DropNewListing(zrt);
-    if (r == RewriteResult::ReadError) return AreaEnd::PassedOver(dir, "unable to read FILES.BBS");
-    return WriteFailure(dir, "unable to write FILES.ZRT", write_status);
+    if (r == RewriteResult::ReadError) return ended(AreaEnd::PassedOver(dir, "unable to read FILES.BBS"));
+    return ended(WriteFailure(dir, "unable to write FILES.ZRT", write_status));
   }
 
   const ListingDigest made{digest.size(), digest.Value()};
@@ -139,24 +153,55 @@ AreaEnd UpdateArea(const AreaPathRecord& area, const UpdateSettings& s, const Do
   // the cut run did that counts nothing) stays, and so does its FILES.BAK.
   if (journal != nullptr && journal->resuming() && DigestOfFile(bbs) == made) {
     DropNewListing(zrt);
-    return AreaEnd{};
+    return ended(AreaEnd{});
   }
-  if (recording && !journal->Record(JournalArea{number, area.BbsPath(), made})) {
-    DropNewListing(zrt);
-    return AreaEnd::Fatal(kSavePointWriteError);
-  }
+  PendingArea pending;
+  pending.number = number;
+  pending.bbs_path = area.BbsPath();
+  pending.dir = dir;
+  pending.zrt_host = out.host_path();
+  pending.listing = made;
+  pending.record = recording;
+  return AreaStep{AreaEnd{}, std::move(pending)};
+}
 
-  // The old listing keeps its name until the new one takes it over. When
-  // that fails (the listing is read-only, the new one could not be flushed
-  // to the disk, a rename failed) the old listing stays as it was.
-  IoStatus();
-  const ReplaceResult placed = ReplaceFile(zrt, bbs, s.no_files_bak ? std::string_view{} : std::string_view{bak});
-  const std::uint16_t place_status = IoStatus();
-  if (placed != ReplaceResult::kReplaced) {
-    DropNewListing(zrt);
-    return WriteFailure(dir, "FILES.ZRT could not be put in place", place_status);
+std::vector<AreaEnd> PlaceAreas(std::span<AreaStep> batch, const UpdateSettings& s, RunJournal* journal) {
+  std::vector<AreaEnd> ends;
+  ends.reserve(batch.size());
+  for (std::size_t i = 0; i < batch.size(); ++i) {
+    AreaStep& step = batch[i];
+    if (!step.pending) {
+      ends.push_back(step.end);
+      continue;
+    }
+    const PendingArea& p = *step.pending;
+    const std::string zrt = p.dir + "FILES.ZRT";
+    if (p.record && (journal == nullptr || !journal->Record(JournalArea{p.number, p.bbs_path, p.listing}))) {
+      for (std::size_t j = i; j < batch.size(); ++j) {
+        if (batch[j].pending) DropNewListing(batch[j].pending->dir + "FILES.ZRT");
+      }
+      ends.push_back(AreaEnd::Fatal(kSavePointWriteError));
+      return ends;
+    }
+    // The old listing keeps its name until the new one takes it over.
+    IoStatus();
+    const std::string bak = s.no_files_bak ? std::string() : p.dir + "FILES.BAK";
+    const ReplaceResult placed = ReplaceFile(zrt, p.dir + "FILES.BBS", bak);
+    const std::uint16_t place_status = IoStatus();
+    if (placed != ReplaceResult::kReplaced) {
+      DropNewListing(zrt);
+      ends.push_back(WriteFailure(p.dir, "FILES.ZRT could not be put in place", place_status));
+    } else {
+      ends.push_back(AreaEnd{});
+    }
   }
-  return AreaEnd{};
+  return ends;
+}
+
+AreaEnd UpdateArea(const AreaPathRecord& area, const UpdateSettings& s, const DownloadMatcher& matcher,
+                   RunJournal* journal, std::uint32_t number) {
+  AreaStep step = RewriteArea(area, s, matcher, journal, number);
+  return PlaceAreas(std::span<AreaStep>(&step, 1), s, journal).front();
 }
 
 std::optional<std::string> UpdateAllAreas(const UpdateSettings& s, const DownloadMatcher& matcher,
@@ -181,15 +226,10 @@ std::optional<std::string> UpdateAllAreas(const UpdateSettings& s, const Downloa
     screen.Put(kUpdateRow, kAreaCol, shown, kValueColour);
     // The next area's directory is read while this one is rewritten.
     if (AreaPathRecord next; reader.Peek(next)) ReadDirectoryAhead(EndingInBackslash(next.BbsPath()));
-    AreaEnd end = UpdateArea(area, s, matcher, journal, reader.AreaNumber());
-    if (end.kind == AreaEnd::Kind::Fatal) {
+    AreaStep rewritten = RewriteArea(area, s, matcher, journal, reader.AreaNumber());
+    if (auto fatal = Report(PlaceAreas(std::span<AreaStep>(&rewritten, 1), s, journal), screen, journal)) {
       reader.Close();
-      return end.message;
-    }
-    if (end.kind == AreaEnd::Kind::PassedOver) {
-      screen.Message(end.message, kErrorAttr);
-      screen.MarkIncomplete();
-      if (end.retry && journal != nullptr) journal->MarkRetry();
+      return fatal;
     }
   }
   reader.Close();

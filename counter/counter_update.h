@@ -6,8 +6,10 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/files_bbs.h"
 #include "counter/download_matcher.h"
@@ -57,17 +59,47 @@ struct AreaEnd {
   bool operator==(const AreaEnd&) const = default;
 };
 
-// Rewrites one area's listing and puts it in place. An area that cannot be
-// rewritten (its listing unreadable, FILES.ZRT not made or written, the new
-// listing not put in place, the files directory of a CD-ROM area missing)
-// keeps its old listing, without a FILES.ZRT beside it, and is passed over.
-// Only a full disk ends the run.
+// A new listing written into FILES.ZRT and closed, waiting to take the
+// place of FILES.BBS.
+struct PendingArea {
+  std::uint32_t number = 0;  // the area's record number in ZRM_PATH.DAT
+  std::string bbs_path;      // its BbsPath, as the journal records it
+  std::string dir;           // BbsPath ending in a backslash
+  std::string zrt_host;      // FILES.ZRT as it was made
+  ListingDigest listing;     // the bytes written
+  bool record = false;       // recorded in the journal before it is placed
+};
+
+// One area of a batch: ended already (left as it is, or passed over), or
+// its new listing pending.
+struct AreaStep {
+  AreaEnd end;
+  std::optional<PendingArea> pending;
+};
+
+// Rewrites one area's listing into FILES.ZRT. An area that cannot be
+// rewritten (its listing unreadable, FILES.ZRT not made or written, the
+// files directory of a CD-ROM area missing) keeps its old listing, without
+// a FILES.ZRT beside it, and is passed over; a full disk ends the run (the
+// part written stays beside the untouched listing).
 //
 // With a journal (number is the area's record number in ZRM_PATH.DAT): an
 // area whose listing already is the new one the journal recorded is left
-// as it is, and the new listing of every other area whose counters may
-// rise is recorded in the journal before it takes the old one's place. A record that cannot be
-// written ends the run (kSavePointWriteError), the old listing in place.
+// as it is, and so is one (finishing a cut run) whose new listing comes out
+// as it already is; the new listing of every other area whose counters may
+// rise is to be recorded before it takes the old one's place.
+AreaStep RewriteArea(const AreaPathRecord& area, const UpdateSettings& s, const DownloadMatcher& matcher,
+                     RunJournal* journal = nullptr, std::uint32_t number = 0);
+
+// Puts the new listings of a batch in place, in order, and gives the end
+// of each area of it. A new listing that cannot be put in place (the
+// listing is read-only, the new one could not be flushed to the disk, a
+// rename failed) is dropped and the old one stays as it was. A record that
+// cannot be written ends the run (kSavePointWriteError, the last end
+// given): the new listings not yet placed are dropped.
+std::vector<AreaEnd> PlaceAreas(std::span<AreaStep> batch, const UpdateSettings& s, RunJournal* journal = nullptr);
+
+// One area rewritten and put in place (a batch of one).
 AreaEnd UpdateArea(const AreaPathRecord& area, const UpdateSettings& s, const DownloadMatcher& matcher,
                    RunJournal* journal = nullptr, std::uint32_t number = 0);
 

@@ -243,6 +243,39 @@ TEST_F(UpdateTest, CdromAreaWithoutItsFilesDirectoryIsLeftAlone) {
   }
 }
 
+// Rewriting an area leaves its new listing beside the old one, which stays
+// as it was until the batch is placed; a batch gives the end of every area
+// in order, the ones that ended at the rewrite among them.
+TEST_F(UpdateTest, RewrittenAreasWaitBesideTheirListingsUntilTheBatchIsPlaced) {
+  dir_.write("two/FILES.BBS", "B.ZIP [05] b\r\n");
+  dir_.write("bad/FILES.BBS", "C.ZIP [01] c\r\n");
+  std::filesystem::create_directories(dir_.path() / "bad" / "FILES.ZRT" / "in-the-way");
+  ForgetDirectoryCache();
+  AreaPathRecord two, bad;
+  two.SetBbsPath("C:\\TWO");
+  bad.SetBbsPath("C:\\BAD\\");
+  DownloadMatcher m({"C:\\AREA\\A.ZIP", "C:\\TWO\\B.ZIP"});
+  std::vector<AreaStep> batch;
+  batch.push_back(RewriteArea(area_, settings_, m));
+  batch.push_back(RewriteArea(bad, settings_, m));
+  batch.push_back(RewriteArea(two, settings_, m, nullptr, 7));
+  ASSERT_TRUE(batch[0].pending && batch[2].pending);
+  EXPECT_FALSE(batch[1].pending);
+  EXPECT_EQ(batch[2].pending->dir, "C:\\TWO\\");
+  EXPECT_EQ(batch[2].pending->number, 7u);
+  EXPECT_EQ(dir_.read("area/FILES.BBS"), "A.ZIP [01] a\r\n+  more\r\n");
+  EXPECT_EQ(dir_.read("two/FILES.ZRT"), "B.ZIP        [06] b\r\n");
+  EXPECT_EQ(dir_.read("two/FILES.BBS"), "B.ZIP [05] b\r\n");
+
+  EXPECT_EQ(PlaceAreas(batch, settings_),
+            (std::vector<AreaEnd>{AreaEnd{}, AreaEnd::PassedOver("C:\\BAD\\", "unable to write FILES.ZRT"), AreaEnd{}}));
+  EXPECT_EQ(dir_.read("area/FILES.BBS"), "A.ZIP        [02] a\r\n+more\r\n");
+  EXPECT_EQ(dir_.read("two/FILES.BBS"), "B.ZIP        [06] b\r\n");
+  EXPECT_EQ(dir_.read("two/FILES.BAK"), "B.ZIP [05] b\r\n");
+  EXPECT_FALSE(dir_.exists("area/FILES.ZRT"));
+  EXPECT_FALSE(dir_.exists("two/FILES.ZRT"));
+}
+
 TEST_F(UpdateTest, MissingAreaFileEndsTheRun) {
   settings_.database_dir = "C:\\NOWHERE\\";
   test::FakeWorkArea screen;
