@@ -1,13 +1,17 @@
 // Rewriting the FILES.BBS of every area with raised counters.
 #include "counter/counter_update.h"
 
+#include <algorithm>
+
 #include "common/area_records.h"
 #include "counter/listing_lines.h"
 #include "counter/listing_rewrite.h"
 #include "counter/log_reader.h"
 #include "platform/blanks.h"
 #include "platform/dos_path.h"
+#include "platform/file_errors.h"
 #include "platform/file_ops.h"
+#include "platform/flush_plan.h"
 #include "platform/io_status.h"
 #include "platform/text_file.h"
 
@@ -160,48 +164,92 @@ AreaStep RewriteArea(const AreaPathRecord& area, const UpdateSettings& s, const 
   pending.bbs_path = area.BbsPath();
   pending.dir = dir;
   pending.zrt_host = out.host_path();
+  pending.bbs_host = ResolveDosPath(bbs).host;
+  if (!s.no_files_bak) pending.bak_host = ResolveDosPath(dir + "FILES.BAK").host;
   pending.listing = made;
   pending.record = recording;
   return AreaStep{AreaEnd{}, std::move(pending)};
 }
 
-std::vector<AreaEnd> PlaceAreas(std::span<AreaStep> batch, const UpdateSettings& s, RunJournal* journal) {
+std::vector<AreaEnd> PlaceAreas(std::span<AreaStep> batch, RunJournal* journal) {
   std::vector<AreaEnd> ends;
   ends.reserve(batch.size());
-  for (std::size_t i = 0; i < batch.size(); ++i) {
-    AreaStep& step = batch[i];
+  std::vector<JournalArea> records;
+  std::size_t pending = 0;
+  for (const AreaStep& step : batch) {
+    if (!step.pending) continue;
+    ++pending;
+    const PendingArea& p = *step.pending;
+    if (p.record) records.push_back(JournalArea{p.number, p.bbs_path, p.listing});
+  }
+  // No listing of the batch is placed: its areas' ends up to here, then
+  // the one that ends the run.
+  const auto records_failed = [&] {
+    for (const AreaStep& step : batch) {
+      if (step.pending) {
+        DropNewListing(step.pending->dir + "FILES.ZRT");
+      } else {
+        ends.push_back(step.end);
+      }
+    }
+    ends.push_back(AreaEnd::Fatal(kSavePointWriteError));
+    return ends;
+  };
+  const bool recording = !records.empty();
+  if (recording && (journal == nullptr || !journal->Append(records))) return records_failed();
+
+  // Every new listing and the records durable, before any takes its place.
+  FlushPlan data;
+  if (pending != 0) {
+    for (const AreaStep& step : batch) {
+      if (step.pending) data.Add(step.pending->zrt_host);
+    }
+    if (recording) data.Add(journal->host_path());
+  }
+  const std::vector<int> flushed = pending != 0 ? data.Flush() : std::vector<int>{};
+  if (recording && flushed.back() != 0) {
+    journal->MarkFailed();
+    return records_failed();
+  }
+
+  // The old listing keeps its name until the new one takes it over.
+  DeferredFlush dirs;
+  std::size_t k = 0;
+  for (const AreaStep& step : batch) {
     if (!step.pending) {
       ends.push_back(step.end);
       continue;
     }
     const PendingArea& p = *step.pending;
-    const std::string zrt = p.dir + "FILES.ZRT";
-    if (p.record && (journal == nullptr || !journal->Record(JournalArea{p.number, p.bbs_path, p.listing}))) {
-      for (std::size_t j = i; j < batch.size(); ++j) {
-        if (batch[j].pending) DropNewListing(batch[j].pending->dir + "FILES.ZRT");
-      }
-      ends.push_back(AreaEnd::Fatal(kSavePointWriteError));
-      return ends;
-    }
-    // The old listing keeps its name until the new one takes it over.
     IoStatus();
-    const std::string bak = s.no_files_bak ? std::string() : p.dir + "FILES.BAK";
-    const ReplaceResult placed = ReplaceFile(zrt, p.dir + "FILES.BBS", bak);
+    ReplaceResult placed = ReplaceResult::kFailed;
+    if (const int err = flushed[k++]; err != 0) {
+      SetIoResultForPath(err, p.zrt_host);
+    } else {
+      placed = ReplaceHostFile(p.zrt_host, p.bbs_host, p.bak_host, &dirs);
+    }
     const std::uint16_t place_status = IoStatus();
     if (placed != ReplaceResult::kReplaced) {
-      DropNewListing(zrt);
+      DropNewListing(p.dir + "FILES.ZRT");
       ends.push_back(WriteFailure(p.dir, "FILES.ZRT could not be put in place", place_status));
     } else {
       ends.push_back(AreaEnd{});
     }
   }
+
+  // The renames durable (the save points move after this).
+  std::sort(dirs.dirs.begin(), dirs.dirs.end());
+  dirs.dirs.erase(std::unique(dirs.dirs.begin(), dirs.dirs.end()), dirs.dirs.end());
+  FlushPlan entries;
+  for (const std::string& dir : dirs.dirs) entries.Add(dir);
+  if (entries.size() != 0) entries.Flush();  // as before, a directory that cannot be flushed is passed over
   return ends;
 }
 
 AreaEnd UpdateArea(const AreaPathRecord& area, const UpdateSettings& s, const DownloadMatcher& matcher,
                    RunJournal* journal, std::uint32_t number) {
   AreaStep step = RewriteArea(area, s, matcher, journal, number);
-  return PlaceAreas(std::span<AreaStep>(&step, 1), s, journal).front();
+  return PlaceAreas(std::span<AreaStep>(&step, 1), journal).front();
 }
 
 std::optional<std::string> UpdateAllAreas(const UpdateSettings& s, const DownloadMatcher& matcher,
@@ -211,26 +259,53 @@ std::optional<std::string> UpdateAllAreas(const UpdateSettings& s, const Downloa
 
   AreaRecordReader reader;
   if (!reader.Open(AreaPathFileName(s.database_dir))) return std::string(kAreaPathFileMissing);
+  std::vector<AreaStep> batch;
+  std::vector<FileId> waiting;  // the directories and listings the batch replaces
+  // Places the batch: the message that ends the run, if one does.
+  const auto place = [&]() -> std::optional<std::string> {
+    const std::vector<AreaEnd> ends = PlaceAreas(batch, journal);
+    batch.clear();
+    waiting.clear();
+    return Report(ends, screen, journal);
+  };
+  // The run ends: the areas before it are put in place first.
+  const auto end_with = [&](std::optional<std::string> message) {
+    std::optional<std::string> fatal = place();
+    reader.Close();
+    return fatal ? fatal : message;
+  };
+  const auto waits = [&](const std::optional<FileId>& id) {
+    return id && std::find(waiting.begin(), waiting.end(), *id) != waiting.end();
+  };
   AreaPathRecord area;
   for (;;) {
     AreaRecordReader::Step step = reader.Next(area);
     if (step == AreaRecordReader::Step::End) {
+      if (auto fatal = place()) return end_with(fatal);
       if (reader.partial_tail()) screen.Message(kAreaPathFilePartialTail, kWarningAttr);
       break;
     }
-    if (step == AreaRecordReader::Step::Error) {
-      reader.Close();
-      return std::string(kAreaPathFileMissing);
-    }
+    if (step == AreaRecordReader::Step::Error) return end_with(std::string(kAreaPathFileMissing));
     const std::string shown = FitWidth(area.BbsPath(), kAreaShown);
     screen.Put(kUpdateRow, kAreaCol, shown, kValueColour);
     // The next area's directory is read while this one is rewritten.
     if (AreaPathRecord next; reader.Peek(next)) ReadDirectoryAhead(EndingInBackslash(next.BbsPath()));
-    AreaStep rewritten = RewriteArea(area, s, matcher, journal, reader.AreaNumber());
-    if (auto fatal = Report(PlaceAreas(std::span<AreaStep>(&rewritten, 1), s, journal), screen, journal)) {
-      reader.Close();
-      return fatal;
+    // An area whose listing a waiting one replaces (two records naming one
+    // directory, a directory spelled two ways, a listing linked into
+    // another area) reads the listing put in place.
+    const std::string dir = EndingInBackslash(area.BbsPath());
+    const std::optional<FileId> dir_id = FileIdOf(dir);
+    const std::optional<FileId> bbs_id = FileIdOf(dir + "FILES.BBS");
+    if (batch.size() >= kMaxPendingAreas || waits(dir_id) || waits(bbs_id)) {
+      if (auto fatal = place()) return end_with(fatal);
     }
+    AreaStep rewritten = RewriteArea(area, s, matcher, journal, reader.AreaNumber());
+    if (rewritten.end.kind == AreaEnd::Kind::Fatal) return end_with(rewritten.end.message);
+    if (rewritten.pending) {
+      if (dir_id) waiting.push_back(*dir_id);
+      if (bbs_id) waiting.push_back(*bbs_id);
+    }
+    batch.push_back(std::move(rewritten));
   }
   reader.Close();
   return std::nullopt;

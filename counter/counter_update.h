@@ -4,6 +4,7 @@
 // FILES.BAK unless the installation says not to.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -65,7 +66,9 @@ struct PendingArea {
   std::uint32_t number = 0;  // the area's record number in ZRM_PATH.DAT
   std::string bbs_path;      // its BbsPath, as the journal records it
   std::string dir;           // BbsPath ending in a backslash
-  std::string zrt_host;      // FILES.ZRT as it was made
+  std::string zrt_host;      // FILES.ZRT as it was made, and the names it
+  std::string bbs_host;      // is to take (FILES.BBS) and to keep the old
+  std::string bak_host;      // one under (FILES.BAK, empty for none)
   ListingDigest listing;     // the bytes written
   bool record = false;       // recorded in the journal before it is placed
 };
@@ -91,13 +94,19 @@ struct AreaStep {
 AreaStep RewriteArea(const AreaPathRecord& area, const UpdateSettings& s, const DownloadMatcher& matcher,
                      RunJournal* journal = nullptr, std::uint32_t number = 0);
 
-// Puts the new listings of a batch in place, in order, and gives the end
-// of each area of it. A new listing that cannot be put in place (the
-// listing is read-only, the new one could not be flushed to the disk, a
-// rename failed) is dropped and the old one stays as it was. A record that
-// cannot be written ends the run (kSavePointWriteError, the last end
-// given): the new listings not yet placed are dropped.
-std::vector<AreaEnd> PlaceAreas(std::span<AreaStep> batch, const UpdateSettings& s, RunJournal* journal = nullptr);
+// Puts the new listings of a batch in place and gives the end of each area
+// of it, in order. The flushes are one plan for the batch: the journal's
+// records of the batch appended in one write, then one flush of every new
+// listing and the journal, then every listing put in place, then one flush
+// of the directories. A new listing that cannot be flushed or put in place
+// (the listing is read-only, a rename failed) is dropped and the old one
+// stays as it was. Records that cannot be written or flushed end the run
+// (kSavePointWriteError, the last end given): no listing of the batch is
+// placed then, and the new ones are dropped.
+std::vector<AreaEnd> PlaceAreas(std::span<AreaStep> batch, RunJournal* journal = nullptr);
+
+// At most this many areas wait to be placed at once.
+inline constexpr std::size_t kMaxPendingAreas = 256;
 
 // One area rewritten and put in place (a batch of one).
 AreaEnd UpdateArea(const AreaPathRecord& area, const UpdateSettings& s, const DownloadMatcher& matcher,
@@ -105,6 +114,10 @@ AreaEnd UpdateArea(const AreaPathRecord& area, const UpdateSettings& s, const Do
 
 // Every area in turn; an area passed over is named in a message and marks
 // the run incomplete (and, for a failure to write, the journal for a retry).
+// The new listings are placed in batches: at the end, before the run ends
+// on a full disk, when kMaxPendingAreas wait, and before an area whose
+// directory or FILES.BBS is one a waiting area will replace (that area
+// reads the listing the earlier one put in place).
 // nullopt at the end, else the message that ends the run.
 std::optional<std::string> UpdateAllAreas(const UpdateSettings& s, const DownloadMatcher& matcher,
                                           WorkArea& screen, RunJournal* journal = nullptr);

@@ -7,6 +7,7 @@
 
 #include "counter/log_line.h"
 #include "platform/byte_reader.h"
+#include "platform/dos_path.h"
 #include "platform/file_ops.h"
 #include "platform/io_status.h"
 
@@ -284,6 +285,7 @@ bool RunJournal::Start(std::string_view dos_name, const Journal& j) {
     return false;
   }
   IoStatus();
+  host_ = ResolveDosPath(dos_name).host;
   if (!file_.Open(dos_name, OpenMode::kReadWrite, 1) || !file_.Seek(static_cast<std::int64_t>(end))) {
     IoStatus();
     failed_ = true;
@@ -310,12 +312,15 @@ bool RunJournal::InPlace(std::uint32_t number, std::string_view bbs_path, std::s
                      [&](const JournalArea& a) { return same_area(a) && a.listing == *now; });
 }
 
-bool RunJournal::Record(const JournalArea& a) {
+bool RunJournal::Append(std::span<const JournalArea> areas) {
   if (failed_ || !file_.is_open()) return false;
-  const std::vector<std::uint8_t> rec = EncodeJournalArea(a, head_check_);
+  std::vector<std::uint8_t> recs;
+  for (const JournalArea& a : areas) {
+    const std::vector<std::uint8_t> rec = EncodeJournalArea(a, head_check_);
+    recs.insert(recs.end(), rec.begin(), rec.end());
+  }
   IoStatus();
-  const bool ok = file_.BlockWrite(rec, rec.size()) == rec.size() && IoStatus() == 0 && file_.Flush() &&
-                  IoStatus() == 0;
+  const bool ok = file_.BlockWrite(recs, recs.size()) == recs.size() && IoStatus() == 0;
   IoStatus();
   if (!ok) failed_ = true;
   return ok;

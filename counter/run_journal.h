@@ -5,7 +5,8 @@
 // old or new, never torn) with the save points the logs would move to and
 // the download table. Before the new listing of an area takes the old one's
 // place, one record naming the area and the size and hash of the new
-// listing is appended and flushed. After the last area the save points are
+// listing is appended and flushed (the records of many areas in one write,
+// flushed with their listings by one flush plan). After the last area the save points are
 // written and the journal is removed. A run that finds a journal finishes
 // the interrupted one instead of reading the logs: it takes the journal's
 // downloads, passes over every area whose listing already is the recorded
@@ -131,9 +132,14 @@ class RunJournal {
   // True when the area's listing is the new one the interrupted run
   // recorded for it: it is already in place.
   bool InPlace(std::uint32_t number, std::string_view bbs_path, std::string_view listing_name) const;
-  // Appends one area record and flushes it to the disk; false on failure
-  // (no further record is appended then).
-  bool Record(const JournalArea& a);
+  // Appends area records in one write, not flushed: a flush plan over
+  // host_path() makes them durable before the listings they name are put
+  // in place. False on failure (no further record is appended then).
+  bool Append(std::span<const JournalArea> areas);
+  // The journal's file as the host names it (empty before Start).
+  const std::string& host_path() const { return host_; }
+  // The records appended could not be made durable: none is appended now.
+  void MarkFailed() { failed_ = true; }
   // This run finishes an interrupted one.
   void MarkResuming() { resuming_ = true; }
   bool resuming() const { return resuming_; }
@@ -149,6 +155,7 @@ class RunJournal {
   bool any_bare_ = false;
   std::uint64_t head_check_ = 0;
   DosFile file_;
+  std::string host_;
   bool failed_ = false;
   bool retry_ = false;
   bool resuming_ = false;

@@ -266,15 +266,25 @@ bool KeepBackup(const Place& place, const std::string& bak) {
 
 // Renames the staged new file over the place (keeping the old one as the
 // backup first, when asked) and flushes the directories.
-ReplaceResult Commit(const std::string& staged, const Place& place, const std::string& bak) {
+// A directory flushed now, or left to the caller's plan.
+void SyncDirOrDefer(const std::string& dir, DeferredFlush* deferred) {
+  if (deferred == nullptr) {
+    SyncDir(dir);
+  } else {
+    deferred->dirs.push_back(dir);
+  }
+}
+
+ReplaceResult Commit(const std::string& staged, const Place& place, const std::string& bak,
+                     DeferredFlush* deferred = nullptr) {
   if (!bak.empty() && place.exists && !KeepBackup(place, bak)) return ReplaceResult::kFailed;
   if (::rename(staged.c_str(), place.host.c_str()) != 0) {
     SetIoResultForPath(errno, place.host);
     return ReplaceResult::kFailed;
   }
   if (!place.exists) NoteHostNameCreated(place.host);
-  SyncDir(DirOf(place.host));
-  if (!bak.empty() && DirOf(bak) != DirOf(place.host)) SyncDir(DirOf(bak));
+  SyncDirOrDefer(DirOf(place.host), deferred);
+  if (!bak.empty() && DirOf(bak) != DirOf(place.host)) SyncDirOrDefer(DirOf(bak), deferred);
   return ReplaceResult::kReplaced;
 }
 
@@ -416,10 +426,16 @@ bool RemoveDir(std::string_view dos_dir) {
   return true;
 }
 
-ReplaceResult ReplaceFile(std::string_view new_name, std::string_view target, std::string_view backup) {
+ReplaceResult ReplaceFile(std::string_view new_name, std::string_view target, std::string_view backup,
+                          DeferredFlush* deferred) {
   std::string from, to, bak;
   if (!Resolve(new_name, from) || !Resolve(target, to)) return ReplaceResult::kFailed;
   if (!backup.empty() && !Resolve(backup, bak)) return ReplaceResult::kFailed;
+  return ReplaceHostFile(from, to, bak, deferred);
+}
+
+ReplaceResult ReplaceHostFile(const std::string& from, const std::string& to, const std::string& bak,
+                              DeferredFlush* deferred) {
   if (InjectedWriteFails(from)) return ReplaceResult::kFailed;
   struct stat from_st {};
   if (::lstat(from.c_str(), &from_st) != 0) {
@@ -434,15 +450,18 @@ ReplaceResult ReplaceFile(std::string_view new_name, std::string_view target, st
 
   // The new file is put in place by a rename inside the target's directory;
   // when the target lies elsewhere (a link to another directory or device)
-  // the new file is first copied beside it.
+  // the new file is first copied beside it (and that copy, which no plan
+  // knows of, is flushed here).
   const bool beside = DirOf(from) == DirOf(place.host);
   std::string staged = from;
   int fd = -1;
   if (beside) {
-    fd = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-      SetIoResultForPath(errno, from);
-      return ReplaceResult::kFailed;
+    if (place.exists || deferred == nullptr) {
+      fd = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd < 0) {
+        SetIoResultForPath(errno, from);
+        return ReplaceResult::kFailed;
+      }
     }
   } else {
     fd = MakeTempBeside(place.host, staged);
@@ -458,22 +477,36 @@ ReplaceResult ReplaceFile(std::string_view new_name, std::string_view target, st
   } else if (!beside) {
     ::fchmod(fd, from_st.st_mode & 07777);
   }
-  const bool synced = SyncAndClose(fd);
+  bool synced = true;
+  if (fd >= 0) {
+    if (beside && deferred != nullptr) {
+      ::close(fd);
+    } else {
+      synced = SyncAndClose(fd);
+    }
+  }
   if (synced) {
-    ReplaceResult r = Commit(staged, place, bak);
+    ReplaceResult r = Commit(staged, place, bak, deferred);
     if (r == ReplaceResult::kReplaced) {
       if (beside) {
         NoteHostNameRemoved(from);
       } else {
         ::unlink(from.c_str());
         NoteHostNameRemoved(from);
-        SyncDir(DirOf(from));
+        SyncDirOrDefer(DirOf(from), deferred);
       }
       return r;
     }
   }
   if (!beside) ::unlink(staged.c_str());
   return ReplaceResult::kFailed;
+}
+
+std::optional<FileId> FileIdOf(std::string_view dos_name) {
+  ResolvedPath r = ResolveDosPath(dos_name);
+  struct stat st {};
+  if (!r.ok() || ::stat(r.host.c_str(), &st) != 0) return std::nullopt;
+  return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
 ReplaceResult WriteStateFile(std::string_view dos_name, std::span<const std::uint8_t> bytes) {

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zr {
 
@@ -57,7 +58,29 @@ enum class ReplaceResult : std::uint8_t {
 // where the link points (the new file is made beside it), so the link stays
 // a link. The directory is flushed after the rename. On kReadOnly and
 // kFailed new_name still exists beside the untouched target.
-ReplaceResult ReplaceFile(std::string_view new_name, std::string_view target, std::string_view backup);
+//
+// With deferred, the flushes are the caller's: the new file's data must be
+// on the disk already (a FlushPlan over it), and the directories whose
+// entries changed are added to deferred->dirs, to be flushed after (before
+// anything that counts on the new file being in place is written).
+struct DeferredFlush {
+  std::vector<std::string> dirs;  // host directories
+};
+ReplaceResult ReplaceFile(std::string_view new_name, std::string_view target, std::string_view backup,
+                          DeferredFlush* deferred = nullptr);
+// The same on host names resolved already (an empty backup for none).
+ReplaceResult ReplaceHostFile(const std::string& new_host, const std::string& target_host,
+                              const std::string& backup_host, DeferredFlush* deferred = nullptr);
+
+// What tells one file or directory from every other: its device and inode,
+// links followed.
+struct FileId {
+  std::uint64_t dev = 0;
+  std::uint64_t ino = 0;
+  bool operator==(const FileId&) const = default;
+};
+// nullopt when the name does not resolve to anything there.
+std::optional<FileId> FileIdOf(std::string_view dos_name);
 
 // Writes a small state file (a save point and the like) whole: the bytes go
 // to a new file beside it, flushed to disk, which is then put in its place

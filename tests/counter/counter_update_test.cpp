@@ -267,7 +267,7 @@ TEST_F(UpdateTest, RewrittenAreasWaitBesideTheirListingsUntilTheBatchIsPlaced) {
   EXPECT_EQ(dir_.read("two/FILES.ZRT"), "B.ZIP        [06] b\r\n");
   EXPECT_EQ(dir_.read("two/FILES.BBS"), "B.ZIP [05] b\r\n");
 
-  EXPECT_EQ(PlaceAreas(batch, settings_),
+  EXPECT_EQ(PlaceAreas(batch),
             (std::vector<AreaEnd>{AreaEnd{}, AreaEnd::PassedOver("C:\\BAD\\", "unable to write FILES.ZRT"), AreaEnd{}}));
   EXPECT_EQ(dir_.read("area/FILES.BBS"), "A.ZIP        [02] a\r\n+more\r\n");
   EXPECT_EQ(dir_.read("two/FILES.BBS"), "B.ZIP        [06] b\r\n");
@@ -323,6 +323,57 @@ TEST_F(UpdateTest, AreasAfterOneThatIsPassedOverAreStillDone) {
   EXPECT_EQ(dir_.read("bad/FILES.BBS"), "B.ZIP [01] b\r\n");
   EXPECT_EQ(dir_.read("last/FILES.BBS"), "C.ZIP        [02] c\r\n");
   EXPECT_TRUE(dir_.exists("area/FILES.BAK"));
+}
+
+// Areas are placed in batches; an area whose directory or listing a
+// waiting area replaces (the same directory in two records, spelled two
+// ways, or a listing linked from another area) reads the listing the
+// earlier one put in place, so each record counts, as one by one.
+TEST_F(UpdateTest, AnAreaReadsTheListingAWaitingAreaPutsInItsPlace) {
+  zr::test::ByteBuilder dat;
+  dat.fill(1500);
+  for (const char* p : {"C:\\AREA\\", "C:\\OTHER\\", "C:\\LINKED\\", "c:\\area", "C:\\AREA\\"}) {
+    dat.le32(0).pstr(p, 67).pstr(p, 67).u8(1).fill(1500 - 141);
+  }
+  dir_.write("zr/ZRM_PATH.DAT", dat.bytes());
+  dir_.write("area/FILES.BBS", "A.ZIP [01] a\r\n");
+  dir_.write("other/FILES.BBS", "B.ZIP [01] b\r\n");
+  std::filesystem::create_directories(dir_.path() / "linked");
+  std::filesystem::create_symlink("../other/FILES.BBS", dir_.path() / "linked" / "FILES.BBS");
+  settings_.database_dir = "C:\\ZR\\";
+  ForgetDirectoryCache();
+  test::FakeWorkArea screen;
+  DownloadMatcher m({"A.ZIP", "B.ZIP"});
+  EXPECT_EQ(UpdateAllAreas(settings_, m, screen), std::nullopt);
+  EXPECT_EQ(screen.messages(), std::vector<std::string>{});
+  EXPECT_EQ(dir_.read("area/FILES.BBS"), "A.ZIP        [04] a\r\n");
+  EXPECT_EQ(dir_.read("area/FILES.BAK"), "A.ZIP        [03] a\r\n");
+  EXPECT_EQ(dir_.read("other/FILES.BBS"), "B.ZIP        [03] b\r\n");
+  EXPECT_TRUE(std::filesystem::is_symlink(dir_.path() / "linked" / "FILES.BBS"));
+  for (const char* d : {"area", "other", "linked"}) EXPECT_FALSE(dir_.exists(std::string(d) + "/FILES.ZRT")) << d;
+}
+
+// More areas than wait at once: every one is rewritten and placed.
+TEST_F(UpdateTest, AreasBeyondOneBatchAreAllPlaced) {
+  const std::size_t areas = kMaxPendingAreas + 9;
+  zr::test::ByteBuilder dat;
+  dat.fill(1500);
+  for (std::size_t n = 0; n < areas; ++n) {
+    const std::string p = "C:\\A" + std::to_string(n) + "\\";
+    dat.le32(0).pstr(p, 67).pstr(p, 67).u8(1).fill(1500 - 141);
+    dir_.write("A" + std::to_string(n) + "/FILES.BBS", "A.ZIP [07] a\r\n");
+  }
+  dir_.write("zr/ZRM_PATH.DAT", dat.bytes());
+  settings_.database_dir = "C:\\ZR\\";
+  ForgetDirectoryCache();
+  test::FakeWorkArea screen;
+  DownloadMatcher m({"A.ZIP"});
+  EXPECT_EQ(UpdateAllAreas(settings_, m, screen), std::nullopt);
+  for (std::size_t n = 0; n < areas; ++n) {
+    const std::string d = "A" + std::to_string(n);
+    ASSERT_EQ(dir_.read(d + "/FILES.BBS"), "A.ZIP        [08] a\r\n") << d;
+    ASSERT_FALSE(dir_.exists(d + "/FILES.ZRT")) << d;
+  }
 }
 
 }  // namespace

@@ -216,7 +216,7 @@ class JournalFile : public ::testing::Test {
   static void FailOneRecord(RunJournal& run) {
     ASSERT_TRUE(run.Start("C:\\ZRT.JNL", Sample()));
     InjectWriteErrno(EIO, 1);
-    EXPECT_FALSE(run.Record(kFirst));
+    EXPECT_FALSE(run.Append(std::vector<JournalArea>{kFirst}));
     InjectWriteErrno(0);
     IoStatus();
   }
@@ -252,7 +252,7 @@ TEST_F(JournalFile, StartDropsACutRecordAndAppends) {
   {
     RunJournal run;
     ASSERT_TRUE(run.Start("C:\\ZRT.JNL", j));
-    EXPECT_TRUE(run.Record(kSecond));
+    EXPECT_TRUE(run.Append(std::vector<JournalArea>{kSecond}));
     EXPECT_TRUE(run.Close());
   }
   Journal back;
@@ -263,7 +263,7 @@ TEST_F(JournalFile, StartDropsACutRecordAndAppends) {
 TEST_F(JournalFile, RecordThatFailsStopsTheAppending) {
   RunJournal run;
   FailOneRecord(run);
-  EXPECT_FALSE(run.Record(kSecond));
+  EXPECT_FALSE(run.Append(std::vector<JournalArea>{kSecond}));
   run.Close();
   Journal back;
   ASSERT_EQ(ReadJournal("C:\\ZRT.JNL", back), JournalFound::kFound);
@@ -319,6 +319,71 @@ TEST_F(JournalFile, UpdateGoesByTheJournal) {
     EXPECT_EQ(UpdateArea(area, settings, m, &run, 4), AreaEnd::Fatal(kSavePointWriteError));
     EXPECT_EQ(dir_.read("area/FILES.BBS"), old_listing);
     EXPECT_FALSE(dir_.exists("area/FILES.ZRT"));
+  }
+}
+
+// A batch with a journal: the records of every area that may count are
+// appended in one write and are on the disk with the new listings before
+// any takes its place; an area that cannot be placed (here read-only) is
+// passed over without a retry, keeping its record; records that cannot be
+// written end the run with no listing of the batch placed.
+TEST_F(JournalFile, ABatchIsRecordedWholeBeforeAnyListingIsPlaced) {
+  const auto area_at = [](const char* path) {
+    AreaPathRecord a;
+    a.SetBbsPath(path);
+    a.SetFilesPath(path);
+    a.SetUpdateFilesBbs(true);
+    return a;
+  };
+  const AreaPathRecord one = area_at("C:\\ONE\\"), two = area_at("C:\\TWO\\"), ro = area_at("C:\\RO\\"),
+                       none = area_at("C:\\NONE\\");
+  const std::string old_listing = "A.ZIP [01] a\r\n";
+  const std::string new_listing = "A.ZIP        [02] a\r\n";
+  const ListingDigest made{new_listing.size(), HashOf(new_listing)};
+  for (const bool records_fail : {false, true}) {
+    SCOPED_TRACE(records_fail ? "records not written" : "records written");
+    for (const char* d : {"one", "two", "ro", "none"}) dir_.write(std::string(d) + "/FILES.BBS", old_listing);
+    std::filesystem::permissions(dir_.path() / "ro" / "FILES.BBS", std::filesystem::perms::owner_read);
+    ForgetDirectoryCache();
+    Journal j = Sample();
+    j.downloads = {"C:\\ONE\\A.ZIP", "C:\\TWO\\A.ZIP", "C:\\RO\\A.ZIP"};
+    RunJournal run;
+    ASSERT_TRUE(run.Start("C:\\ZRT.JNL", j));
+    const DownloadMatcher m(j.downloads);
+    std::vector<AreaStep> batch;
+    batch.push_back(RewriteArea(one, UpdateSettings{}, m, &run, 1));
+    batch.push_back(RewriteArea(none, UpdateSettings{}, m, &run, 2));
+    batch.push_back(RewriteArea(ro, UpdateSettings{}, m, &run, 3));
+    batch.push_back(RewriteArea(two, UpdateSettings{}, m, &run, 4));
+    for (const AreaStep& step : batch) ASSERT_TRUE(step.pending);
+    EXPECT_FALSE(batch[1].pending->record);
+    if (records_fail) InjectWriteErrno(EIO, 1);
+    const std::vector<AreaEnd> ends = PlaceAreas(batch, &run);
+    InjectWriteErrno(0);
+    IoStatus();
+    run.Close();
+    Journal back;
+    ASSERT_EQ(ReadJournal("C:\\ZRT.JNL", back), JournalFound::kFound);
+    if (records_fail) {
+      EXPECT_EQ(ends, std::vector<AreaEnd>{AreaEnd::Fatal(kSavePointWriteError)});
+      EXPECT_TRUE(back.areas.empty());
+      for (const char* d : {"one", "two", "ro", "none"}) {
+        EXPECT_EQ(dir_.read(std::string(d) + "/FILES.BBS"), old_listing) << d;
+      }
+    } else {
+      EXPECT_EQ(ends, (std::vector<AreaEnd>{AreaEnd{}, AreaEnd{},
+                                            AreaEnd::PassedOver("C:\\RO\\", "FILES.ZRT could not be put in place"),
+                                            AreaEnd{}}));
+      EXPECT_EQ(back.areas, (std::vector<JournalArea>{{1, "C:\\ONE\\", made}, {3, "C:\\RO\\", made},
+                                                      {4, "C:\\TWO\\", made}}));
+      EXPECT_EQ(dir_.read("one/FILES.BBS"), new_listing);
+      EXPECT_EQ(dir_.read("two/FILES.BBS"), new_listing);
+      EXPECT_EQ(dir_.read("none/FILES.BBS"), "A.ZIP        [01] a\r\n");
+      EXPECT_EQ(dir_.read("ro/FILES.BBS"), old_listing);
+    }
+    for (const char* d : {"one", "two", "ro", "none"}) EXPECT_FALSE(dir_.exists(std::string(d) + "/FILES.ZRT")) << d;
+    std::filesystem::permissions(dir_.path() / "ro" / "FILES.BBS", std::filesystem::perms::owner_all);
+    for (const char* d : {"one", "two", "ro", "none"}) std::filesystem::remove(dir_.path() / d / "FILES.BAK");
   }
 }
 

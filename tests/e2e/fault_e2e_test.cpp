@@ -16,11 +16,13 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "common/install_record.h"
+#include "counter/run_journal.h"
 #include "tests/support/door_board.h"
 #include "tests/support/base_record.h"
 #include "tests/support/byte_builder.h"
@@ -342,35 +344,67 @@ class ZrtJournal : public ::testing::Test {
     logs_ = logs;
     want_.clear();
     TempBoard clean;
-    auto [exe, o] = ZrtBoardOf(clean, logs);
-    const fs::path log = clean.path().parent_path() / (clean.path().filename().string() + ".calls");
-    o.env.push_back({"LD_PRELOAD", FAULT_LIB});
-    o.env.push_back({"ZR_FAULT_LOG", log.string()});
-    ASSERT_EQ(test::RunProgram(exe, o).exit_code, 0);
-    calls_ = Lines(test::ReadHostFile(log));
-    fs::remove(log);
+    calls_ = CallsOf(clean);
     for (const char* rel : {"files/util/FILES.BBS", "files/games/FILES.BBS", "files/util/FILES.BAK",
                             "files/games/FILES.BAK", "bbs/ZRT.SPT", "bbs/ZRT.SP1", "bbs/ZRT.SP2"}) {
       if (clean.exists(rel)) want_[rel] = clean.read(rel);
     }
   }
 
-  // The number (from 1) of the first call of a kind after call `after`.
-  std::size_t CallAfter(std::string_view kind, std::size_t after) const {
-    for (std::size_t n = after + 1; n <= calls_.size(); ++n) {
-      if (calls_[n - 1] == kind) return n;
+  // The calls of a run on a fresh board, with a fault or none.
+  std::vector<std::string> CallsOf(TempBoard& d, const std::string& fault_at = "", const char* mode = "") {
+    auto [exe, o] = ZrtBoardOf(d, logs_);
+    const fs::path log = d.path().parent_path() / (d.path().filename().string() + ".calls");
+    o.env.push_back({"LD_PRELOAD", FAULT_LIB});
+    o.env.push_back({"ZR_FAULT_LOG", log.string()});
+    if (!fault_at.empty()) {
+      o.env.push_back({"ZR_FAULT_AT", fault_at});
+      o.env.push_back({"ZR_FAULT_MODE", mode});
     }
-    ADD_FAILURE() << "no " << kind << " after call " << after;
-    return calls_.size();
+    const RunResult r = test::RunProgram(exe, o);
+    if (fault_at.empty()) {
+      EXPECT_EQ(r.exit_code, 0) << r.err;
+    }
+    std::vector<std::string> calls = Lines(test::ReadHostFile(log));
+    fs::remove(log);
+    return calls;
+  }
+
+  // The number (from 1) of the first call of a kind after call `after` on
+  // a file whose path ends with `on` (any file when empty).
+  static std::size_t CallAfter(const std::vector<std::string>& calls, std::string_view kind, std::size_t after,
+                               std::string_view on = {}) {
+    for (std::size_t n = after + 1; n <= calls.size(); ++n) {
+      const std::string& c = calls[n - 1];
+      if (c.starts_with(std::string(kind) + " ") && c.ends_with(on)) return n;
+    }
+    ADD_FAILURE() << "no " << kind << " " << on << " after call " << after;
+    return calls.size();
+  }
+  std::size_t CallAfter(std::string_view kind, std::size_t after, std::string_view on = {}) const {
+    return CallAfter(calls_, kind, after, on);
+  }
+  std::size_t Call(std::string_view kind, std::string_view on = {}) const { return CallAfter(kind, 0, on); }
+
+  // The area records of the journal a run left.
+  std::vector<counter::JournalArea> Recorded(TempBoard& d) {
+    const std::string bytes = d.read("bbs/ZRT.JNL");
+    std::optional<counter::Journal> j =
+        counter::ParseJournal(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    EXPECT_TRUE(j.has_value());
+    return j ? j->areas : std::vector<counter::JournalArea>{};
   }
 
   // Lays out the board on the first run only.
   RunResult Run(TempBoard& d, std::size_t fault_at = 0, const char* mode = "") {
+    return Run(d, fault_at == 0 ? std::string() : std::to_string(fault_at), mode);
+  }
+  RunResult Run(TempBoard& d, const std::string& fault_at, const char* mode) {
     if (!d.exists("bin/zrt")) laid_ = ZrtBoardOf(d, logs_);
     auto [exe, o] = laid_;
-    if (fault_at != 0) {
+    if (!fault_at.empty()) {
       o.env.push_back({"LD_PRELOAD", FAULT_LIB});
-      o.env.push_back({"ZR_FAULT_AT", std::to_string(fault_at)});
+      o.env.push_back({"ZR_FAULT_AT", fault_at});
       o.env.push_back({"ZR_FAULT_MODE", mode});
     }
     return test::RunProgram(exe, o);
@@ -393,10 +427,7 @@ class ZrtJournal : public ::testing::Test {
 // logged in between waits for the run after that.
 TEST_F(ZrtJournal, RunKilledMidUpdateIsFinishedByTheNextRun) {
   TempBoard d;
-  // The last call of the first area: the rename before the second's open.
-  const std::size_t rename = CallAfter("open", CallAfter("link", 0)) - 1;
-  ASSERT_EQ(calls_.at(rename - 1), "rename");
-  const RunResult cut = Run(d, rename, "kill-after");
+  const RunResult cut = Run(d, Call("rename", "util/FILES.BBS"), "kill-after");
   ASSERT_NE(cut.signal, 0);
   EXPECT_EQ(d.read("files/util/FILES.BBS"), want_["files/util/FILES.BBS"]);
   EXPECT_EQ(d.read("files/games/FILES.BBS"), "DOOM.ZIP [01] Shooter\r\nARJ.EXE  [00] Copy\r\n");
@@ -423,12 +454,8 @@ TEST_F(ZrtJournal, RunKilledMidUpdateIsFinishedByTheNextRun) {
 TEST_F(ZrtJournal, RunKilledBetweenTwoSavePointsIsFinished) {
   Count(ZrtLogs::kRemoteAccess);
   ASSERT_EQ(want_.size(), 6u);
-  std::size_t last_rename = 0;
-  for (std::size_t n = 1; n <= calls_.size(); ++n) last_rename = calls_[n - 1] == "rename" ? n : last_rename;
-  std::size_t first_save_point = 0;
-  for (std::size_t n = 1; n < last_rename; ++n) first_save_point = calls_[n - 1] == "rename" ? n : first_save_point;
   TempBoard d;
-  ASSERT_NE(Run(d, first_save_point, "kill-after").signal, 0);
+  ASSERT_NE(Run(d, Call("rename", "bbs/ZRT.SP1"), "kill-after").signal, 0);
   EXPECT_EQ(d.read("bbs/ZRT.SP1"), want_["bbs/ZRT.SP1"]);
   EXPECT_FALSE(d.exists("bbs/ZRT.SP2"));
   EXPECT_TRUE(d.exists("bbs/ZRT.JNL"));
@@ -438,22 +465,25 @@ TEST_F(ZrtJournal, RunKilledBetweenTwoSavePointsIsFinished) {
   ExpectFaultFree(d);
 }
 
-// An area no download can match gets no record (and no flush): cut after
-// it took its new listing, it is done again by the next run, which finds
-// the same bytes and leaves it (its FILES.BAK still the listing before),
-// while the area that counts is counted once.
+// An area no download can match gets no record: cut after it took its new
+// listing, it is done again by the next run, which finds the same bytes
+// and leaves it (its FILES.BAK still the listing before), while the area
+// that counts is counted once. The records of the areas placed together
+// are appended in one write.
 TEST_F(ZrtJournal, AnAreaThatCountsNothingIsDoneAgainToTheSameEnd) {
-  Count(ZrtLogs::kGamesOnly);
+  for (const ZrtLogs logs : {ZrtLogs::kSystemLog, ZrtLogs::kGamesOnly}) {
+    Count(logs);
+    std::size_t appends = 0;
+    for (std::size_t n = Call("open", "bbs/ZRT.JNL") + 1; n < Call("rename", "util/FILES.BBS"); ++n) {
+      appends += calls_[n - 1] == "write bbs/ZRT.JNL";
+    }
+    EXPECT_EQ(appends, 1u);
+  }
   TempBoard d;
-  const std::size_t first_area_placed = CallAfter("open", CallAfter("link", 0)) - 1;
-  ASSERT_EQ(calls_.at(first_area_placed - 1), "rename");
-  // The first area's calls hold no journal write: one write, FILES.ZRT's.
-  std::size_t writes = 0;
-  for (std::size_t n = CallAfter("open", 7); n < first_area_placed; ++n) writes += calls_[n - 1] == "write";
-  EXPECT_EQ(writes, 1u);
-  ASSERT_NE(Run(d, first_area_placed, "kill-after").signal, 0);
+  ASSERT_NE(Run(d, Call("rename", "util/FILES.BBS"), "kill-after").signal, 0);
   EXPECT_EQ(d.read("files/util/FILES.BBS"), want_["files/util/FILES.BBS"]);
-  EXPECT_TRUE(d.exists("bbs/ZRT.JNL"));
+  ASSERT_EQ(Recorded(d).size(), 1u);
+  EXPECT_EQ(Recorded(d)[0].bbs_path, "C:\\FILES\\GAMES\\");
   const RunResult resumed = Run(d);
   EXPECT_EQ(resumed.exit_code, 0) << resumed.err;
   EXPECT_THAT(resumed.err, ::testing::HasSubstr(std::string(kJournalResumedText)));
@@ -465,7 +495,7 @@ TEST_F(ZrtJournal, AnAreaThatCountsNothingIsDoneAgainToTheSameEnd) {
 // its message and code; the journal it leaves is finished by the next run.
 // An I/O error there passes the area over (8) and keeps the journal for it.
 TEST_F(ZrtJournal, JournalOfAFailedWriteIsFinishedByTheNextRun) {
-  const std::size_t second_listing_write = CallAfter("write", CallAfter("link", 0));
+  const std::size_t second_listing_write = Call("write", "games/FILES.ZRT");
   const struct {
     const char* mode;
     int code;
@@ -490,12 +520,106 @@ TEST_F(ZrtJournal, JournalOfAFailedWriteIsFinishedByTheNextRun) {
   }
 }
 
+// The new listings are written first, then recorded, flushed (one flush
+// of the disk), put in place, and the directories flushed: killed at any
+// of those steps, the run leaves each listing old or new and the next run
+// finishes it, counting every download once.
+TEST_F(ZrtJournal, RunKilledAnywhereInItsFlushPlanIsFinishedByTheNextRun) {
+  const std::size_t first_syncfs = Call("syncfs");
+  const struct {
+    const char* where;
+    std::size_t at;
+    const char* mode;
+    bool util_new, games_new;
+  } cases[] = {
+      {"every listing written, none recorded", Call("close", "games/FILES.ZRT"), "kill-after", false, false},
+      {"recorded, not flushed", CallAfter("write", Call("open", "bbs/ZRT.JNL"), "bbs/ZRT.JNL"), "kill-after", false,
+       false},
+      {"before the flush", first_syncfs, "kill-before", false, false},
+      {"flushed, none placed", first_syncfs, "kill-after", false, false},
+      {"among the renames", Call("link", "games/.FILES.BAK.zr-link"), "kill-after", true, false},
+      {"all placed, directories not flushed", Call("rename", "games/FILES.BBS"), "kill-after", true, true},
+      {"directories flushed", CallAfter("syncfs", first_syncfs), "kill-after", true, true},
+  };
+  ASSERT_GT(cases[0].at, 0u);
+  ASSERT_LT(cases[0].at, cases[1].at);
+  ASSERT_LT(cases[1].at, first_syncfs);
+  ASSERT_LT(first_syncfs, cases[4].at);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.where);
+    TempBoard d;
+    ASSERT_NE(Run(d, c.at, c.mode).signal, 0);
+    EXPECT_EQ(d.read("files/util/FILES.BBS") == want_["files/util/FILES.BBS"], c.util_new);
+    EXPECT_EQ(d.read("files/games/FILES.BBS") == want_["files/games/FILES.BBS"], c.games_new);
+    EXPECT_FALSE(d.exists("bbs/ZRT.SPT"));
+    EXPECT_TRUE(d.exists("bbs/ZRT.JNL"));
+    const RunResult resumed = Run(d);
+    EXPECT_EQ(resumed.exit_code, 0) << resumed.err;
+    EXPECT_THAT(resumed.err, ::testing::HasSubstr(std::string(kJournalResumedText)));
+    ExpectFaultFree(d);
+    EXPECT_FALSE(d.exists("files/util/FILES.ZRT"));
+    EXPECT_FALSE(d.exists("files/games/FILES.ZRT"));
+  }
+}
+
+// A flush of the whole disk that fails says nothing of which file it lost:
+// every file of the plan is then flushed on its own, and a failure there
+// is put on its area (passed over, retried next run) or, for the journal,
+// ends the run before any listing is placed.
+TEST_F(ZrtJournal, AFailedFlushOfTheDiskIsPutOnTheFileItBelongsTo) {
+  const std::size_t syncfs = Call("syncfs");
+  TempBoard probe;
+  const std::vector<std::string> fallback = CallsOf(probe, std::to_string(syncfs), "eio");
+  const std::size_t games_fsync = CallAfter(fallback, "fsync", syncfs, "games/FILES.ZRT");
+  const std::size_t journal_fsync = CallAfter(fallback, "fsync", syncfs, "bbs/ZRT.JNL");
+  ASSERT_LT(CallAfter(fallback, "fsync", syncfs, "util/FILES.ZRT"), games_fsync);
+  ASSERT_LT(games_fsync, journal_fsync);
+  ASSERT_LT(journal_fsync, CallAfter(fallback, "rename", syncfs, "util/FILES.BBS"));
+  const std::string old_games = "DOOM.ZIP [01] Shooter\r\nARJ.EXE  [00] Copy\r\n";
+  const struct {
+    std::string at;
+    int code;
+    std::vector<std::string> messages;
+    bool util_new, games_new;
+  } cases[] = {
+      {std::to_string(syncfs), 0, {}, true, true},
+      {std::to_string(syncfs) + "," + std::to_string(games_fsync), 8,
+       {"Area C:\\FILES\\GAMES\\ passed over: FILES.ZRT could not be put in place",
+        "ZRT.JNL kept: failed areas are retried next run"},
+       true, false},
+      {std::to_string(syncfs) + "," + std::to_string(journal_fsync), 16, {"Unable to write ZRT.SPT"}, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.at);
+    TempBoard d;
+    const RunResult r = Run(d, c.at, "eio");
+    EXPECT_EQ(r.exit_code, c.code) << r.err;
+    for (const std::string& m : c.messages) EXPECT_THAT(r.err, ::testing::HasSubstr(m));
+    EXPECT_EQ(d.read("files/util/FILES.BBS") == want_["files/util/FILES.BBS"], c.util_new);
+    EXPECT_EQ(d.read("files/games/FILES.BBS") == want_["files/games/FILES.BBS"], c.games_new);
+    if (!c.games_new) {
+      EXPECT_EQ(d.read("files/games/FILES.BBS"), old_games);
+    }
+    EXPECT_FALSE(d.exists("files/util/FILES.ZRT"));
+    EXPECT_FALSE(d.exists("files/games/FILES.ZRT"));
+    EXPECT_EQ(d.exists("bbs/ZRT.JNL"), c.code != 0);
+    if (c.code == 0) {
+      ExpectFaultFree(d);
+      continue;
+    }
+    const RunResult resumed = Run(d);
+    EXPECT_EQ(resumed.exit_code, 0) << resumed.err;
+    EXPECT_THAT(resumed.err, ::testing::HasSubstr(std::string(kJournalResumedText)));
+    ExpectFaultFree(d);
+  }
+}
+
 // A journal whose head is damaged, or one left under another board setup,
 // stops the run before anything changes: which listings it had done, or
 // which logs its save points belong to, cannot be known.
 TEST_F(ZrtJournal, DamagedOrForeignJournalStopsTheRunAndChangesNothing) {
   TempBoard d;
-  ASSERT_NE(Run(d, CallAfter("open", CallAfter("link", 0)) - 1, "kill-after").signal, 0);
+  ASSERT_NE(Run(d, Call("rename", "util/FILES.BBS"), "kill-after").signal, 0);
   std::string jnl = d.read("bbs/ZRT.JNL");
   ASSERT_GT(jnl.size(), 30u);
   for (const std::string& bad : {jnl.substr(0, 20), std::string("not a journal"), [&] {

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -137,8 +138,12 @@ TEST_F(FileOpsTest, ReplaceFileKeepsModeOwnerAndGroup) {
       {"owner-only listing, no backup", 0600, ""},
       {"world-writable menu, backup kept", 0666, "C:\\AREA\\FILES.BAK"},
   };
+  // Left to the caller's flush plan, the directories whose entries changed
+  // are named instead of flushed: the real listing's, and the area's (the
+  // backup, and the new file removed from it).
+  for (const bool deferred : {false, true})
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.label);
+    SCOPED_TRACE(std::string(c.label) + (deferred ? ", flushes deferred" : ""));
     fs::remove_all(Host("AREA"));
     Make("AREA/FILES.BBS", "old listing\r\n");
     Make("AREA/FILES.ZRT", "new listing\r\n");
@@ -177,8 +182,12 @@ TEST_F(FileOpsTest, ReplaceFileThroughASymbolicLinkReplacesWhereItPoints) {
       {"absolute link", Host("REAL/LIST.TXT"), false},
       {"chain of links", "../LINKS/HOP", true},
   };
+  // Left to the caller's flush plan, the directories whose entries changed
+  // are named instead of flushed: the real listing's, and the area's (the
+  // backup, and the new file removed from it).
+  for (const bool deferred : {false, true})
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.label);
+    SCOPED_TRACE(std::string(c.label) + (deferred ? ", flushes deferred" : ""));
     fs::remove_all(Host("AREA"));
     fs::remove_all(Host("REAL"));
     fs::remove_all(Host("LINKS"));
@@ -191,8 +200,16 @@ TEST_F(FileOpsTest, ReplaceFileThroughASymbolicLinkReplacesWhereItPoints) {
     }
     fs::create_symlink(c.link_text, Host("AREA/FILES.BBS"));
     ForgetDirectoryCache();
-    ASSERT_EQ(ReplaceFile("C:\\AREA\\FILES.ZRT", "C:\\AREA\\FILES.BBS", "C:\\AREA\\FILES.BAK"),
+    DeferredFlush left;
+    ASSERT_EQ(ReplaceFile("C:\\AREA\\FILES.ZRT", "C:\\AREA\\FILES.BBS", "C:\\AREA\\FILES.BAK",
+                          deferred ? &left : nullptr),
               ReplaceResult::kReplaced);
+    for (std::string& dir : left.dirs) dir = fs::path(dir).lexically_normal().string();
+    std::sort(left.dirs.begin(), left.dirs.end());
+    left.dirs.erase(std::unique(left.dirs.begin(), left.dirs.end()), left.dirs.end());
+    std::vector<std::string> named;
+    if (deferred) named = {fs::path(Host("AREA")).lexically_normal(), fs::path(Host("REAL")).lexically_normal()};
+    EXPECT_EQ(left.dirs, named);
     EXPECT_TRUE(fs::is_symlink(Host("AREA/FILES.BBS")));
     EXPECT_EQ(fs::read_symlink(Host("AREA/FILES.BBS")).string(), c.link_text);
     if (c.chain) {
@@ -264,8 +281,12 @@ TEST_F(FileOpsTest, ReplaceFileLeavesAReadOnlyListingAlone) {
     const char* read_only;  // the file made read-only
   };
   const Case cases[] = {{"read-only listing", "FILES.BBS"}, {"read-only backup", "FILES.BAK"}};
+  // Left to the caller's flush plan, the directories whose entries changed
+  // are named instead of flushed: the real listing's, and the area's (the
+  // backup, and the new file removed from it).
+  for (const bool deferred : {false, true})
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.label);
+    SCOPED_TRACE(std::string(c.label) + (deferred ? ", flushes deferred" : ""));
     fs::remove_all(Host("AREA"));
     Make("AREA/FILES.BBS", "old");
     Make("AREA/FILES.BAK", "older");

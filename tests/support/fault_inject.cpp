@@ -3,14 +3,17 @@
 // them:
 //
 //   write and pwrite, fsync and fdatasync, close (on regular files only),
-//   open, openat and creat for writing, rename, renameat, link, linkat,
-//   unlink and unlinkat.
+//   syncfs (on anything: it flushes a whole file system), open, openat and
+//   creat for writing, rename, renameat, link, linkat, unlink and unlinkat.
 //
-// ZR_FAULT_LOG names a file that gets one line per counted call, its name,
-// as the call is made. ZR_FAULT_AT=N picks the Nth counted call (from 1)
-// and ZR_FAULT_MODE what happens to it: "eio" or "enospc" (the call fails
-// with that error and does nothing; a close still frees the descriptor),
-// "kill-before" or "kill-after" (SIGKILL just before or just after it).
+// ZR_FAULT_LOG names a file that gets one line per counted call as the
+// call is made: its kind, a space and the last two parts of the file's
+// path (for rename and link the new name), e.g. "rename util/FILES.BBS".
+// ZR_FAULT_AT=N picks the Nth counted call (from 1), or N,M,... several,
+// and ZR_FAULT_MODE what happens to them: "eio" or "enospc" (the call
+// fails with that error and does nothing; a close still frees the
+// descriptor), "kill-before" or "kill-after" (SIGKILL just before or just
+// after it).
 //
 // Only the main thread's calls are counted: a program's helper threads
 // only read (and close what they read), and counting their calls would
@@ -31,10 +34,13 @@ namespace {
 
 enum class Mode { kNone, kEio, kEnospc, kKillBefore, kKillAfter };
 
+constexpr int kMaxAt = 8;
+
 struct State {
   bool ready = false;
   int log_fd = -1;
-  long at = 0;
+  long at[kMaxAt] = {};
+  int ats = 0;
   long count = 0;
   Mode mode = Mode::kNone;
 };
@@ -57,7 +63,15 @@ void Init(State& s) {
     static OpenFn real_open = Real<OpenFn>("open");
     s.log_fd = real_open(log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   }
-  if (const char* at = getenv("ZR_FAULT_AT")) s.at = atol(at);
+  if (const char* at = getenv("ZR_FAULT_AT")) {
+    for (const char* p = at; *p != 0 && s.ats < kMaxAt;) {
+      char* end = nullptr;
+      const long n = strtol(p, &end, 10);
+      if (end == p) break;
+      s.at[s.ats++] = n;
+      p = *end == ',' ? end + 1 : end;
+    }
+  }
   if (const char* mode = getenv("ZR_FAULT_MODE")) {
     if (strcmp(mode, "eio") == 0) s.mode = Mode::kEio;
     if (strcmp(mode, "enospc") == 0) s.mode = Mode::kEnospc;
@@ -86,19 +100,50 @@ bool RegularFile(int fd) {
 
 bool ForWriting(int flags) { return (flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC | O_APPEND)) != 0; }
 
-// Counts a call; true when it is to fail (errno is then set). A kill
-// before it happens here.
-bool Counted(const char* name) {
+bool Picked(const State& s) {
+  for (int i = 0; i < s.ats; ++i) {
+    if (s.at[i] == s.count) return true;
+  }
+  return false;
+}
+
+// The last two parts of a path, for the log.
+const char* Tail(const char* path) {
+  const char* tail = path;
+  int slashes = 0;
+  for (const char* p = path + strlen(path); p > path; --p) {
+    if (p[-1] == '/' && ++slashes == 2) {
+      tail = p;
+      break;
+    }
+  }
+  return tail;
+}
+
+// Counts a call on a path (the file's, or null for a descriptor's); true
+// when it is to fail (errno is then set). A kill before it happens here.
+bool CountedOn(const char* name, const char* path, int fd) {
   State& s = S();
   if (!MainThread()) return false;
+  const int saved = errno;
   ++s.count;
   if (s.log_fd >= 0) {
     static WriteFn real_write = Real<WriteFn>("write");
-    char line[64];
-    const int n = snprintf(line, sizeof line, "%s\n", name);
-    if (n > 0) real_write(s.log_fd, line, static_cast<size_t>(n));
+    char target[4096] = "";
+    if (path != nullptr) {
+      snprintf(target, sizeof target, "%s", path);
+    } else if (fd >= 0) {
+      char link[64];
+      snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+      const ssize_t n = readlink(link, target, sizeof target - 1);
+      target[n > 0 ? n : 0] = 0;
+    }
+    char line[4200];
+    const int n = snprintf(line, sizeof line, "%s %s\n", name, Tail(target));
+    if (n > 0) real_write(s.log_fd, line, static_cast<size_t>(n) < sizeof line ? static_cast<size_t>(n) : sizeof line - 1);
   }
-  if (s.count != s.at) return false;
+  errno = saved;
+  if (!Picked(s)) return false;
   switch (s.mode) {
     case Mode::kEio: errno = EIO; return true;
     case Mode::kEnospc: errno = ENOSPC; return true;
@@ -106,12 +151,14 @@ bool Counted(const char* name) {
     default: return false;
   }
 }
+bool Counted(const char* name, int fd) { return CountedOn(name, nullptr, fd); }
+bool Counted(const char* name, const char* path) { return CountedOn(name, path, -1); }
 
 // After a counted call that went through: the kill after it.
 template <typename T>
 T After(T result) {
   State& s = S();
-  if (s.count == s.at && s.mode == Mode::kKillAfter && MainThread()) raise(SIGKILL);
+  if (Picked(s) && s.mode == Mode::kKillAfter && MainThread()) raise(SIGKILL);
   return result;
 }
 
@@ -126,14 +173,14 @@ extern "C" {
 ssize_t write(int fd, const void* buf, size_t n) {
   static WriteFn real = Real<WriteFn>("write");
   if (!RegularFile(fd)) return real(fd, buf, n);
-  if (Counted("write")) return -1;
+  if (Counted("write", fd)) return -1;
   return After(real(fd, buf, n));
 }
 
 ssize_t pwrite(int fd, const void* buf, size_t n, off_t at) {
   static auto real = Real<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite");
   if (!RegularFile(fd)) return real(fd, buf, n, at);
-  if (Counted("pwrite")) return -1;
+  if (Counted("pwrite", fd)) return -1;
   return After(real(fd, buf, n, at));
 }
 ssize_t pwrite64(int fd, const void* buf, size_t n, off_t at) { return pwrite(fd, buf, n, at); }
@@ -141,21 +188,27 @@ ssize_t pwrite64(int fd, const void* buf, size_t n, off_t at) { return pwrite(fd
 int fsync(int fd) {
   static auto real = Real<int (*)(int)>("fsync");
   if (!RegularFile(fd)) return real(fd);
-  if (Counted("fsync")) return -1;
+  if (Counted("fsync", fd)) return -1;
   return After(real(fd));
 }
 
 int fdatasync(int fd) {
   static auto real = Real<int (*)(int)>("fdatasync");
   if (!RegularFile(fd)) return real(fd);
-  if (Counted("fdatasync")) return -1;
+  if (Counted("fdatasync", fd)) return -1;
+  return After(real(fd));
+}
+
+int syncfs(int fd) {
+  static auto real = Real<int (*)(int)>("syncfs");
+  if (Counted("syncfs", fd)) return -1;
   return After(real(fd));
 }
 
 int close(int fd) {
   static auto real = Real<int (*)(int)>("close");
   if (!RegularFile(fd)) return real(fd);
-  if (Counted("close")) {
+  if (Counted("close", fd)) {
     const int e = errno;
     real(fd);
     errno = e;
@@ -171,7 +224,7 @@ int open(const char* path, int flags, ...) {
   const mode_t mode = ModeArg(flags, ap);
   va_end(ap);
   if (!ForWriting(flags)) return real(path, flags, mode);
-  if (Counted("open")) return -1;
+  if (Counted("open", path)) return -1;
   return After(real(path, flags, mode));
 }
 int open64(const char* path, int flags, ...) {
@@ -189,7 +242,7 @@ int openat(int dir, const char* path, int flags, ...) {
   const mode_t mode = ModeArg(flags, ap);
   va_end(ap);
   if (!ForWriting(flags)) return real(dir, path, flags, mode);
-  if (Counted("open")) return -1;
+  if (Counted("open", path)) return -1;
   return After(real(dir, path, flags, mode));
 }
 int openat64(int dir, const char* path, int flags, ...) {
@@ -205,43 +258,43 @@ int creat64(const char* path, mode_t mode) { return creat(path, mode); }
 
 int rename(const char* from, const char* to) {
   static auto real = Real<int (*)(const char*, const char*)>("rename");
-  if (Counted("rename")) return -1;
+  if (Counted("rename", to)) return -1;
   return After(real(from, to));
 }
 
 int renameat(int fd1, const char* from, int fd2, const char* to) {
   static auto real = Real<int (*)(int, const char*, int, const char*)>("renameat");
-  if (Counted("rename")) return -1;
+  if (Counted("rename", to)) return -1;
   return After(real(fd1, from, fd2, to));
 }
 
 int renameat2(int fd1, const char* from, int fd2, const char* to, unsigned flags) {
   static auto real = Real<int (*)(int, const char*, int, const char*, unsigned)>("renameat2");
-  if (Counted("rename")) return -1;
+  if (Counted("rename", to)) return -1;
   return After(real(fd1, from, fd2, to, flags));
 }
 
 int link(const char* from, const char* to) {
   static auto real = Real<int (*)(const char*, const char*)>("link");
-  if (Counted("link")) return -1;
+  if (Counted("link", to)) return -1;
   return After(real(from, to));
 }
 
 int linkat(int fd1, const char* from, int fd2, const char* to, int flags) {
   static auto real = Real<int (*)(int, const char*, int, const char*, int)>("linkat");
-  if (Counted("link")) return -1;
+  if (Counted("link", to)) return -1;
   return After(real(fd1, from, fd2, to, flags));
 }
 
 int unlink(const char* path) {
   static auto real = Real<int (*)(const char*)>("unlink");
-  if (Counted("unlink")) return -1;
+  if (Counted("unlink", path)) return -1;
   return After(real(path));
 }
 
 int unlinkat(int dir, const char* path, int flags) {
   static auto real = Real<int (*)(int, const char*, int)>("unlinkat");
-  if (Counted("unlink")) return -1;
+  if (Counted("unlink", path)) return -1;
   return After(real(dir, path, flags));
 }
 

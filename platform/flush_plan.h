@@ -1,0 +1,39 @@
+// One flush for many files. Writing a file and flushing it before the next
+// costs one wait for the disk per file; a plan instead lets the files be
+// written first, then flushes each file system they lie on once (syncfs),
+// so that a hundred new listings cost one wait. Where a file system cannot
+// be flushed whole (no syncfs there, or it reports a failure, which it
+// cannot put on a file) each of the plan's files on it is flushed on its
+// own, so that a failure is put on the file it belongs to.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace zr {
+
+class FlushPlan {
+ public:
+  // Adds a host file or directory (its data, or its entries) to the next
+  // Flush.
+  void Add(const std::string& host);
+  // Makes every name added since the last Flush durable, and forgets them.
+  // Gives, per name in the order added, 0 or the errno of its failure (a
+  // name that cannot be looked at, a flush that failed). A file system
+  // that cannot flush a file at all (EINVAL, EROFS) is no failure.
+  std::vector<int> Flush();
+  std::size_t size() const { return names_.size(); }
+
+ private:
+  struct Name {
+    std::string host;
+    dev_t dev = 0;
+    int error = 0;  // of looking at it
+  };
+  std::vector<Name> names_;
+};
+
+}  // namespace zr

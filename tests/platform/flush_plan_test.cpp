@@ -1,0 +1,58 @@
+// One flush for many files: every name gets its answer, in the order the
+// names were added, whichever file systems they lie on.
+#include "platform/flush_plan.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/platform/host_fixture.h"
+
+namespace zr {
+namespace {
+
+namespace fs = std::filesystem;
+using test::HostTest;
+
+class FlushPlanTest : public HostTest {};
+
+TEST_F(FlushPlanTest, EveryNameGetsItsAnswerInTheOrderAdded) {
+  Make("A/ONE.TXT", "one");
+  Make("B/TWO.TXT", "two");
+  // A second file system where there is one: flushed on its own.
+  std::string other;
+  struct stat shm {}, here {};
+  if (::stat("/dev/shm", &shm) == 0 && ::stat(Host("").c_str(), &here) == 0 && shm.st_dev != here.st_dev) {
+    other = "/dev/shm/zr-flush-" + std::to_string(::getpid());
+    fs::create_directories(other);
+  }
+  FlushPlan plan;
+  plan.Add(Host("A/ONE.TXT"));
+  plan.Add(Host("MISSING.TXT"));
+  plan.Add(Host("B"));  // a directory: its entries
+  if (!other.empty()) plan.Add(other);
+  plan.Add(Host("B/TWO.TXT"));
+  EXPECT_EQ(plan.size(), other.empty() ? 4u : 5u);
+  std::vector<int> want = {0, ENOENT, 0};
+  if (!other.empty()) want.push_back(0);
+  want.push_back(0);
+  EXPECT_EQ(plan.Flush(), want);
+  // The names are forgotten: the next flush is of what is added next.
+  EXPECT_EQ(plan.size(), 0u);
+  EXPECT_EQ(plan.Flush(), std::vector<int>{});
+  plan.Add(Host("B/TWO.TXT"));
+  EXPECT_EQ(plan.Flush(), std::vector<int>{0});
+  if (!other.empty()) fs::remove_all(other);
+  // The files are as they were written.
+  EXPECT_EQ(Read("A/ONE.TXT"), "one");
+  EXPECT_EQ(Read("B/TWO.TXT"), "two");
+}
+
+}  // namespace
+}  // namespace zr
