@@ -36,7 +36,13 @@ bool IsLetter(unsigned char c) {
 
 bool NeverInAFileName(unsigned char c) {
   if (c < 32 || (c >= 0xB0 && c <= 0xDF)) return true;
-  return std::string_view("\"+,/:;<=>[\\]|").find(static_cast<char>(c)) != std::string_view::npos;
+  switch (c) {
+    case '"': case '+': case ',': case '/': case ':': case ';': case '<': case '=': case '>':
+    case '[': case '\\': case ']': case '|':
+      return true;
+    default:
+      return false;
+  }
 }
 
 }  // namespace

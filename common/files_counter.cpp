@@ -3,9 +3,11 @@
 #include "common/files_counter.h"
 
 #include <algorithm>
+#include <charconv>
 #include <optional>
 
 #include "platform/blanks.h"
+#include "platform/cp437.h"
 
 namespace zr {
 namespace {
@@ -60,11 +62,15 @@ DigitField FindDigitField(std::string_view format) {
 // Reading this shape first means that a picture whose text does not agree
 // with the counter characters (text after the closing character, other
 // opening characters) still finds its own counter, instead of putting one
-// more in front of the comment on every run.
-bool ReadOwnCounter(std::string_view comment, const FilesBbsSettings& s, FilesCounter& result) {
-  const std::string_view format = s.counter_format;
-  if (format.empty()) return false;
-  const DigitField field = FindDigitField(format);
+// more in front of the comment on every run. Found, it gives where the
+// parts of the counter lie in the comment.
+struct OwnCounter {
+  std::size_t field_at = 0;   // the blanks and digits of the field
+  std::size_t blanks = 0;
+  std::size_t digits = 0;
+  std::string_view rest;      // what follows the counter's closing literal
+};
+bool FindOwnCounter(std::string_view comment, std::string_view format, const DigitField& field, OwnCounter& found) {
   const std::string_view prefix = format.substr(0, field.at);
   const std::string_view suffix = format.substr(field.at + field.places);
   if (!comment.starts_with(prefix)) return false;
@@ -84,8 +90,17 @@ bool ReadOwnCounter(std::string_view comment, const FilesBbsSettings& s, FilesCo
   rest.remove_prefix(suffix.size());
   // Without a closing literal the number must stand as a word of its own.
   if (suffix.empty() && !rest.empty() && static_cast<unsigned char>(rest[0]) > 32) return false;
-  result.count = ReadCount(comment.substr(digits_at, digits));
-  result.description.assign(Trim(rest));
+  found = {start, blanks, digits, rest};
+  return true;
+}
+
+bool ReadOwnCounter(std::string_view comment, const FilesBbsSettings& s, FilesCounter& result) {
+  const std::string_view format = s.counter_format;
+  if (format.empty()) return false;
+  OwnCounter own;
+  if (!FindOwnCounter(comment, format, FindDigitField(format), own)) return false;
+  result.count = ReadCount(comment.substr(own.field_at + own.blanks, own.digits));
+  result.description.assign(Trim(own.rest));
   return true;
 }
 
@@ -204,6 +219,65 @@ std::size_t ComposeFileLine(std::string_view file_name, std::uint32_t count, std
   }
   if (!rest.empty()) emit(rest);
   return n;
+}
+
+std::string_view SettledFileLineName(std::string_view line, const FilesBbsSettings& s) {
+  const std::string_view format = s.counter_format;
+  // The word positions of a file line stay within their 16-bit range.
+  if (format.empty() || line.size() > 32000) return {};
+  // The name: the first word, from the first character, upper-case already
+  // (SplitFileLine's name as it stands in the line).
+  std::size_t name_end = 0;
+  for (; name_end < line.size() && line[name_end] != ' ' && line[name_end] != '\t'; ++name_end) {
+    const auto c = static_cast<unsigned char>(line[name_end]);
+    if (c < 0x80 ? c >= 'a' && c <= 'z' : Cp437Upper(c) != c) return {};
+  }
+  if (name_end == 0) return {};
+  // The name padded to 12 and one blank: the comment begins right after
+  // them, with no other gap before it (a line without a comment gains its
+  // counter).
+  const std::size_t comment_at = std::max(name_end, kMaxFileNameLength) + 1;
+  if (line.size() <= comment_at || line[comment_at] == ' ' || line[comment_at] == '\t') return {};
+  for (std::size_t i = name_end; i < comment_at; ++i) {
+    if (line[i] != ' ') return {};
+  }
+  const std::string_view comment = line.substr(comment_at);
+  // One line: the comment composed again is the same text, so no longer
+  // than the comment width.
+  if (s.max_comment_len != 0 && comment.size() > s.max_comment_len) return {};
+  // The counter is read as this picture's own, and its field is the one
+  // FormatFilesCounter writes for that count: the digits without leading
+  // zeros, filled up to the places with the fill character. At most nine
+  // digits, so no count is cut to the largest.
+  const DigitField field = FindDigitField(format);
+  OwnCounter own;
+  if (!FindOwnCounter(comment, format, field, own) || own.digits > 9) return {};
+  const std::string_view digits = comment.substr(own.field_at + own.blanks, own.digits);
+  char canonical[10];
+  const std::size_t canonical_size =
+      static_cast<std::size_t>(std::to_chars(canonical, canonical + sizeof canonical, ReadCount(digits)).ptr - canonical);
+  const std::size_t width = std::max(field.places, canonical_size);
+  const char fill = format.find('@', field.at) < field.at + field.places ? '0' : ' ';
+  const std::string_view written = comment.substr(own.field_at, own.blanks + own.digits);
+  if (written.size() != width || written.substr(width - canonical_size) != std::string_view(canonical, canonical_size)) {
+    return {};
+  }
+  for (std::size_t i = 0; i < width - canonical_size; ++i) {
+    if (written[i] != fill) return {};
+  }
+  // Then the spacing and the description, which has no blank (nor any
+  // character up to 32) at either end.
+  const std::string_view rest = own.rest;
+  const std::size_t spacing = s.SpacingLength();
+  if (rest.size() < spacing) return {};
+  for (std::size_t i = 0; i < spacing; ++i) {
+    if (rest[i] != ' ') return {};
+  }
+  if (rest.size() > spacing && (static_cast<unsigned char>(rest[spacing]) <= 32 ||
+                                static_cast<unsigned char>(rest.back()) <= 32)) {
+    return {};
+  }
+  return line.substr(0, name_end);
 }
 
 }  // namespace zr

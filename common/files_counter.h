@@ -73,4 +73,14 @@ std::vector<std::string> ComposeFileLine(std::string_view file_name, std::uint32
 std::size_t ComposeFileLine(std::string_view file_name, std::uint32_t count, std::string_view description,
                             const FilesBbsSettings& s, std::vector<std::string>& lines);
 
+// The file name of a file line that already stands as ComposeFileLine
+// writes it again when its count stays as it is: the name upper-case from
+// the first character, padded to 12 and one blank, then the picture's own
+// counter as FormatFilesCounter writes its count, the spacing, and a
+// description with no character up to 32 at either end, all in one line
+// within max_comment_len. Such a line of a file that was not downloaded is
+// written back as it stands. Empty for any other line (composed afresh),
+// and for every line under an empty picture.
+std::string_view SettledFileLineName(std::string_view line, const FilesBbsSettings& s);
+
 }  // namespace zr

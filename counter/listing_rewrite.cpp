@@ -18,6 +18,12 @@ std::string FullFilePath(std::string_view files_dir, std::string_view file_name)
   return full;
 }
 
+bool IsTidyContinuationLine(std::string_view line) {
+  if (!IsPlusContinuation(line) || line.size() > kMaxLineLength) return false;
+  const std::size_t mark = line[0] == '+' ? 1 : 2;
+  return line.size() == mark || static_cast<unsigned char>(line[mark]) > 32;
+}
+
 std::vector<std::string> TidyContinuationLine(std::string_view line) {
   std::string tidy = NormaliseContinuationLine(line);
   if (tidy.size() <= kMaxLineLength) return {tidy};
@@ -84,7 +90,7 @@ RewriteResult RewriteListing(const PieceSource& source, const LineSink& sink, co
         break;
       case CounterLineClass::Continuation:
         if (plus == PlusLines::kDrop) break;
-        if (plus == PlusLines::kCopy) {
+        if (plus == PlusLines::kCopy || (area.copy_settled_lines && IsTidyContinuationLine(line))) {
           if (!sink(line)) return RewriteResult::WriteError;
           break;
         }
@@ -97,15 +103,28 @@ RewriteResult RewriteListing(const PieceSource& source, const LineSink& sink, co
         if (!sink(line)) return RewriteResult::WriteError;
         break;
       case CounterLineClass::File: {
-        FileLineParts parts = SplitFileLine(line);
-        MakeFullFilePath(files_dir, parts.file_name, full);
+        // The usual line stands as it would be written again: when its
+        // file was not downloaded, it is copied as it stands.
+        const std::string_view settled_name =
+            area.copy_settled_lines ? SettledFileLineName(line, *area.settings) : std::string_view{};
+        FileLineParts parts;
+        if (settled_name.empty()) parts = SplitFileLine(line);
+        MakeFullFilePath(files_dir, settled_name.empty() ? std::string_view(parts.file_name) : settled_name, full);
         if (area.drop_missing && !(area.file_exists && area.file_exists(full))) {
           plus = PlusLines::kDrop;
           break;
         }
         plus = PlusLines::kTidy;
+        const std::uint32_t added = area.matcher->Matches(full);
+        if (!settled_name.empty()) {
+          if (added == 0) {
+            if (!sink(line)) return RewriteResult::WriteError;
+            break;
+          }
+          parts = SplitFileLine(line);
+        }
         ReadFilesCounter(parts.comment, *area.settings, old);
-        const std::uint32_t count = RaisedCount(old.count, area.matcher->Matches(full));
+        const std::uint32_t count = RaisedCount(old.count, added);
         const std::size_t n = ComposeFileLine(parts.file_name, count, old.description, *area.settings, composed);
         for (std::size_t i = 0; i < n; ++i) {
           if (!sink(composed[i])) return RewriteResult::WriteError;

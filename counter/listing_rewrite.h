@@ -35,6 +35,9 @@ struct AreaRewrite {
   std::string files_path;     // the area's FilesPath as stored
   bool drop_missing = false;  // UpdateFilesBbs off and RemoveCdromMissing on
   FileProbe file_exists;      // used only when drop_missing is set
+  // A line that would be written again as it stands is copied (off: every
+  // file and "+" line is made afresh, the slow way the copy must agree with).
+  bool copy_settled_lines = true;
 };
 
 enum class RewriteResult { Done, ReadError, WriteError };
@@ -47,6 +50,9 @@ void MakeFullFilePath(std::string_view files_dir, std::string_view file_name, st
 // A "+" or " +" continuation line, tidied, in lines the door reads whole:
 // one longer than 255 characters is wrapped into several of its own style.
 std::vector<std::string> TidyContinuationLine(std::string_view line);
+// True when a "+" or " +" continuation line is as TidyContinuationLine
+// gives it back: one line, nothing up to 32 right after its "+".
+bool IsTidyContinuationLine(std::string_view line);
 
 // Reads the whole listing from source and writes its replacement: lines to
 // sink, the pieces of a line longer than the reading bound unchanged to

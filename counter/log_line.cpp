@@ -53,8 +53,11 @@ int MonthFromName(std::string_view name) {
 }
 
 std::size_t FileNameStart(std::string_view path) {
-  std::size_t pos = path.find_last_of("\\:");
-  return pos == std::string_view::npos ? 0 : pos + 1;
+  // Walked back by hand: a search for either of two characters would look
+  // the set up again for every character of the path.
+  std::size_t at = path.size();
+  while (at > 0 && path[at - 1] != '\\' && path[at - 1] != ':') --at;
+  return at;
 }
 
 std::string NormaliseDownloadPath(std::string_view path) {

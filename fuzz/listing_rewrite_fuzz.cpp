@@ -1,8 +1,9 @@
 // The counter's rewrite of a listing over any bytes, read as the counter
 // reads FILES.BBS (long lines whole): the rewrite of a readable file ends
-// done, and rewriting its own output again with no new downloads changes
-// nothing in a listing of plain text (the counters and layout it writes
-// read back as they stand).
+// done, copying the lines that stand as they would be written gives the
+// bytes that composing every line gives, and rewriting its own output again
+// with no new downloads changes nothing in a listing of plain text (the
+// counters and layout it writes read back as they stand).
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -20,13 +21,15 @@ namespace {
 using namespace zr;
 using namespace zr::counter;
 
-std::string Rewrite(const std::string& path, const FilesBbsSettings& s, const DownloadMatcher& matcher) {
+std::string Rewrite(const std::string& path, const FilesBbsSettings& s, const DownloadMatcher& matcher,
+                    bool copy = true) {
   ListingReader in;
   if (!in.OpenHost(path)) fuzz::Broken("the listing does not open");
   AreaRewrite area;
   area.settings = &s;
   area.matcher = &matcher;
   area.files_path = "C:\\FILES\\";
+  area.copy_settled_lines = copy;
   std::string out;
   LineSink sink = [&](std::string_view line) {
     out.append(line);
@@ -49,8 +52,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string path = fuzz::WriteScratch("FILES.BBS", data, size);
   const DownloadMatcher some({"C:\\FILES\\A.ZIP", "B.ZIP", "C:\\FILES\\A.ZIP", "README.TXT"});
   const DownloadMatcher none({});
+  // Where two rewrites of the same bytes first differ, shown around it.
+  auto differ = [](const char* what, const std::string& a, const std::string& b) {
+    std::size_t at = 0;
+    while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
+    const std::size_t from = at < 80 ? 0 : at - 80;
+    fuzz::Broken(what, a.substr(from, 160) + "\n--- against ---\n" + b.substr(from, 160));
+  };
   FilesBbsSettings s;
-  Rewrite(path, s, some);
+  FilesBbsSettings blank_fill;
+  blank_fill.counter_format = "(##) dl";
+  blank_fill.counter_spaces = 0;
+  blank_fill.max_comment_len = 30;
+  blank_fill.fido_fam_comment = true;
+  for (const FilesBbsSettings* settings : {&s, &blank_fill}) {
+    const std::string copied = Rewrite(path, *settings, some);
+    const std::string composed = Rewrite(path, *settings, some, false);
+    if (copied != composed) differ("copying settled lines changed the listing", copied, composed);
+  }
   FilesBbsSettings plain;
   plain.max_comment_len = 0;
   plain.zrl_lists = false;
@@ -65,12 +84,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = 0; i < size; ++i) {
     if ((data[i] < 0x20 && data[i] != '\r' && data[i] != '\n') || data[i] == 0x7F) plain_text = false;
   }
-  if (plain_text && twice != once) {
-    std::size_t at = 0;
-    while (at < once.size() && at < twice.size() && once[at] == twice[at]) ++at;
-    const std::size_t from = at < 80 ? 0 : at - 80;
-    fuzz::Broken("a second rewrite without downloads changed the listing",
-                 once.substr(from, 160) + "\n--- became ---\n" + twice.substr(from, 160));
-  }
+  if (plain_text && twice != once) differ("a second rewrite without downloads changed the listing", once, twice);
   return 0;
 }

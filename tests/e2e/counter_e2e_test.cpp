@@ -31,6 +31,8 @@
 #include "common/install_record.h"
 #include "common/patch_file.h"
 #include "counter/counter_run.h"
+#include "counter/listing_lines.h"
+#include "counter/listing_rewrite.h"
 #include "counter/run_journal.h"
 #include "platform/blanks.h"
 #include "platform/dos_time.h"
@@ -38,6 +40,7 @@
 #include "tests/support/listing_words.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_board.h"
+#include "tests/support/temp_dir.h"
 
 namespace zr {
 namespace {
@@ -840,6 +843,95 @@ TEST(CounterRun, CtrlZInTheMiddleOfAListingAndOfTheLog) {
   r = b.Run();
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(b.Listing("files/a/FILES.BBS"), want);
+}
+
+// The listing bytes a rewrite that composes every line afresh (no line
+// copied as it stands) makes of a listing, under a record's settings.
+std::string ComposedAfresh(const std::string& bytes, const InstallRecord& rec, const std::string& files_path,
+                           const std::vector<std::string>& downloads) {
+  test::TempDir dir;
+  counter::ListingReader in;
+  EXPECT_TRUE(in.OpenHost(dir.write("FILES.BBS", bytes).string()));
+  const FilesBbsSettings s = FilesBbsSettingsFrom(rec);
+  const counter::DownloadMatcher matcher(downloads);
+  counter::AreaRewrite area;
+  area.settings = &s;
+  area.matcher = &matcher;
+  area.files_path = files_path;
+  area.copy_settled_lines = false;
+  std::string out;
+  counter::LineSink sink = [&](std::string_view line) {
+    out.append(line);
+    out += "\r\n";
+    return true;
+  };
+  counter::TextSink text_sink = [&](std::string_view text) {
+    out.append(text);
+    return true;
+  };
+  EXPECT_EQ(counter::RewriteListing(counter::PiecesOf(in), sink, text_sink, area), counter::RewriteResult::Done);
+  in.Close();
+  return out;
+}
+
+// Lines that stand as they would be written again are copied by the run,
+// the rest made afresh: under the factory picture and a blank-filled one
+// with text after it, every area's new listing holds the bytes composing
+// every line gives. Near misses of the layout (a blank too many or too few,
+// a counter too narrow, trailing blanks, a lower-case name, a comment one
+// over the width) stand beside settled lines, downloaded ones by full path
+// and by bare name among them, with "+" lines, a box, lone CR and LF ends, a
+// Ctrl-Z passed over and a line past 255 characters. A second run, without
+// downloads, agrees as well.
+TEST(CounterRun, SettledLinesAreCopiedAndTheRestComposedAsEver) {
+  struct Picture {
+    const char* format;
+    int spaces;
+    int width;
+    std::vector<std::string> lines;
+  };
+  const std::string wide(43, 'w');
+  const std::vector<Picture> pictures = {
+      {"[@@]", 1, 47,
+       {"A.ZIP        [05] Settled", "B.ZIP        [05] Downloaded by its path", "C.ZIP        [5] Narrow",
+        "D.ZIP        [05]  Two blanks", "E.ZIP        [05] Trailing ", "f.zip        [05] Lower case",
+        "G.ZIP         [05] A blank too many", "H.ZIP       [05] One too few", "I.ZIP        [05] " + wide,
+        "J.ZIP        [05] " + wide.substr(1), "K.ZIP        [007] Zeros", "LONGFILENAME.ZIP [12] Long name",
+        "M.ZIP        [05] Downloaded by its name", "N.ZIP\t[05] Tab"}},
+      {"(##) dl", 2, 60,
+       {"A.ZIP        ( 5) dl  Settled", "B.ZIP        ( 5) dl  Downloaded by its path", "C.ZIP        (05) dl  Zero",
+        "D.ZIP        ( 5) dl Spacing", "E.ZIP        (123) dl  Wide", "M.ZIP        (99) dl  Downloaded by its name",
+        "O.ZIP        [05] Another picture's counter"}},
+  };
+  for (const Picture& p : pictures) {
+    SCOPED_TRACE(p.format);
+    Board b;
+    b.record().SetCounterFormat(p.format);
+    b.record().SetCounterStart(static_cast<std::uint8_t>(p.format[0]));
+    b.record().SetCounterEnd(static_cast<std::uint8_t>(p.format[3]));
+    b.record().SetCounterSpaces(static_cast<std::uint16_t>(p.spaces));
+    b.record().SetMaxCommentLen(static_cast<std::uint16_t>(p.width));
+    std::string listing = "+-----------+\r\n+ A box     +\r\n+-----------+\r\n";
+    for (std::size_t i = 0; i < p.lines.size(); ++i) {
+      listing += p.lines[i] + (i % 4 == 1 ? "\r" : i % 4 == 2 ? "\n" : "\r\n");
+      if (i % 3 == 0) listing += "+ more text\r\n+tidy already\r\n";
+    }
+    listing += "\x1A" "Z.ZIP        " + std::string(p.format).replace(1, 2, "01") + " After a Ctrl-Z " +
+               std::string(300, 'x') + "\r\n";
+    b.AddArea("files/a", "C:\\FILES\\A\\", {});
+    b.dir().write("files/a/FILES.BBS", listing);
+    const std::vector<std::string> downloads = {"C:\\FILES\\A\\B.ZIP", "M.ZIP"};
+    b.dir().write("bbs/SYSTEM.LOG", "01-Feb-91 10:05  Download-Z C:\\FILES\\A\\B.ZIP\r\n"
+                                    "01-Feb-91 10:06  Download-Z M.ZIP\r\n");
+    RunResult r = b.Run();
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const std::string once = b.dir().read("files/a/FILES.BBS");
+    EXPECT_EQ(once, ComposedAfresh(listing, b.record(), "C:\\FILES\\A\\", downloads));
+    EXPECT_THAT(once, HasSubstr(p.lines[0] + "\r\n"));
+    r = b.Run();
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(b.dir().read("files/a/FILES.BBS"), ComposedAfresh(once, b.record(), "C:\\FILES\\A\\", {}));
+  }
 }
 
 // A long log in every line end the text rules know, with a Ctrl-Z passed
