@@ -29,8 +29,9 @@ inline constexpr int kPromptLimitSeconds = 300;
 // DoorExit lets the caller's output drain for at most 51 waits of 100 ms.
 inline constexpr int kDrainWaits = 51;
 inline constexpr int kDrainWaitMs = 100;
-// The drain looks at the link this often.
-inline constexpr int kDrainSliceMs = 5;
+// The drain looks at the link this often: a peer that reads at once takes
+// the last bytes within well under a millisecond, and the door ends then.
+inline constexpr int kDrainSliceMs = 1;
 // Exit codes of the door.
 inline constexpr int kExitNormal = 0;
 inline constexpr int kExitError = 16;

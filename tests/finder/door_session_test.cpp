@@ -386,6 +386,24 @@ TEST_F(DoorSession, DrainStopsAsSoonAsOutputIsEmpty) {
   EXPECT_LT(clock_.MonotonicMs(), 100);
 }
 
+TEST_F(DoorSession, DrainEndsWithinAMillisecondOfTheOutputGoing) {
+  // A peer that takes the last bytes a few milliseconds after they were
+  // sent: the door ends as soon as they are gone, not a long slice later.
+  UtilsArea();
+  board.WriteAreas();
+  for (std::int64_t drain : {1, 3, 7}) {
+    SCOPED_TRACE(drain);
+    FakeLink peer;
+    peer.SetDrainMs(drain);
+    AnswerListing(peer);
+    test::ScopedCwd cwd(board.dir().path().string());
+    EXPECT_EQ(RunDoor({"/AC:\\UTILS"}, board.rec(), peer, local), 0);
+    EXPECT_THAT(peer.sent(), HasSubstr("Terminating"));
+    EXPECT_GE(clock_.MonotonicMs(), peer.last_send_ms() + drain);
+    EXPECT_LE(clock_.MonotonicMs(), peer.last_send_ms() + drain + 1);
+  }
+}
+
 TEST_F(DoorSession, SysopKeyTerminates) {
   UtilsArea();
   board.WriteAreas();

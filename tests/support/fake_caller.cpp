@@ -70,7 +70,8 @@ std::uint16_t FakeLink::Status() {
   Note("status");
   Release();
   if (drop_at_ms_ && TheClock().MonotonicMs() >= *drop_at_ms_) carrier_ = false;
-  std::uint16_t ax = output_stuck_ ? 0 : kFossilOutputEmpty;
+  const bool drained = !output_stuck_ && TheClock().MonotonicMs() >= last_send_ms_ + drain_ms_;
+  std::uint16_t ax = drained ? kFossilOutputEmpty : 0;
   if (!input_.empty()) ax |= kFossilInputReady;
   if (carrier_) ax |= kFossilCarrier;
   return ax;
@@ -79,6 +80,7 @@ std::uint16_t FakeLink::Status() {
 void FakeLink::SendChar(std::uint8_t c) {
   Note("send");
   if (!carrier_) return;
+  last_send_ms_ = TheClock().MonotonicMs();
   sent_ += static_cast<char>(c == 0xFF ? ' ' : c);
   if (drop_after_ && sent_.size() >= *drop_after_) carrier_ = false;
 }

@@ -40,6 +40,11 @@ class FakeLink : public FossilLink {
   void TypeWhenSent(std::string_view marker, std::string_view keys, bool at_once = false);
   // Output never drains (for the 51 x 100 ms wait at the end).
   void SetOutputStuck(bool stuck) { output_stuck_ = stuck; }
+  // Output takes this long to drain after the last byte sent (a peer that
+  // reads a moment later).
+  void SetDrainMs(std::int64_t ms) { drain_ms_ = ms; }
+  // The clock when the door last sent a byte.
+  std::int64_t last_send_ms() const { return last_send_ms_; }
   // The caller hangs up (now, or once the door has sent this many bytes).
   void DropCarrier() { carrier_ = false; }
   void DropCarrierAfter(std::size_t bytes) { drop_after_ = bytes; }
@@ -83,6 +88,8 @@ class FakeLink : public FossilLink {
   std::deque<OnSent> on_sent_;
   std::size_t sent_from_ = 0;
   bool output_stuck_ = false;
+  std::int64_t drain_ms_ = 0;
+  std::int64_t last_send_ms_ = 0;
   std::deque<std::uint8_t> input_;
   std::string sent_;
   bool carrier_ = true;
