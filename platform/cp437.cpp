@@ -179,6 +179,45 @@ std::uint64_t Cp437UpperFinder::Candidates(const char* eight) const {
   return candidates;
 }
 
+namespace {
+
+using Bytes16 = unsigned char __attribute__((vector_size(16)));
+
+// The candidates among sixteen bytes (0FFh where one may start a match):
+// with bit 20h set equal to the folded first character (kFold), or above
+// 7Fh (kHigh).
+template <bool kFold, bool kHigh>
+Bytes16 BlockHits(const char* sixteen, unsigned char fold) {
+  Bytes16 v;
+  std::memcpy(&v, sixteen, sizeof v);
+  Bytes16 hit{};
+  if constexpr (kFold) hit = static_cast<Bytes16>((v | 0x20) == fold);
+  if constexpr (kHigh) hit |= static_cast<Bytes16>((v & 0x80) == 0x80);
+  return hit;
+}
+
+template <bool kFold, bool kHigh>
+std::size_t PassQuiet(const char* text, std::size_t i, std::size_t end, unsigned char fold) {
+  for (; i + 64 <= end; i += 64) {
+    const Bytes16 hit = BlockHits<kFold, kHigh>(text + i, fold) | BlockHits<kFold, kHigh>(text + i + 16, fold) |
+                        BlockHits<kFold, kHigh>(text + i + 32, fold) | BlockHits<kFold, kHigh>(text + i + 48, fold);
+    std::uint64_t halves[2];
+    std::memcpy(halves, &hit, sizeof halves);
+    if ((halves[0] | halves[1]) != 0) break;
+  }
+  return i;
+}
+
+// From i, the first place (in steps of 64) whose next 64 bytes, before
+// end, hold a candidate, or the place where fewer than 64 are left.
+std::size_t PassQuietBlocks(const char* text, std::size_t i, std::size_t end, unsigned char fold, bool fold_any,
+                            bool high) {
+  if (fold_any) return high ? PassQuiet<true, true>(text, i, end, fold) : PassQuiet<true, false>(text, i, end, fold);
+  return PassQuiet<false, true>(text, i, end, fold);
+}
+
+}  // namespace
+
 bool Cp437UpperFinder::In(std::string_view text) const { return Find(text) != std::string_view::npos; }
 
 std::size_t Cp437UpperFinder::Find(std::string_view text) const {
@@ -206,24 +245,25 @@ std::size_t Cp437UpperFinder::Find(std::string_view text) const {
   std::size_t i = 0;
   {
     // Sixteen places at a time with the compiler's byte vectors (SSE2 on
-    // x86-64), as long as the text has that many; a block without a
-    // candidate costs a handful of instructions.
-    using Bytes16 = unsigned char __attribute__((vector_size(16)));
-    Bytes16 bit20, fold, high;
-    std::memset(&bit20, 0x20, sizeof bit20);
-    std::memset(&fold, static_cast<int>(fold_ & 0xFF), sizeof fold);
-    std::memset(&high, 0x80, sizeof high);
-    for (; i + 16 <= last + 1; i += 16) {
-      Bytes16 v;
-      std::memcpy(&v, text.data() + i, sizeof v);
-      Bytes16 hit = fold_any_ ? static_cast<Bytes16>((v | bit20) == fold) : Bytes16{};
-      if (high_) hit |= static_cast<Bytes16>((v & high) == high);
-      std::uint64_t halves[2];
-      std::memcpy(halves, &hit, sizeof halves);
-      if ((halves[0] | halves[1]) == 0) continue;
-      for (int h = 0; h < 2; ++h) {
-        const std::size_t at = i + static_cast<std::size_t>(h) * 8;
-        if (const std::size_t place = first_at(at, halves[h] & 0x8080808080808080ull); place != kNone) return place;
+    // x86-64), as long as the text has that many; stretches of sixty-four
+    // without a candidate are passed first, a few instructions for each
+    // sixteen bytes.
+    const auto fold = static_cast<unsigned char>(fold_ & 0xFF);
+    while (i + 16 <= last + 1) {
+      i = PassQuietBlocks(text.data(), i, last + 1, fold, fold_any_, high_);
+      // The blocks of the next (at most) four with a candidate, one by one.
+      const std::size_t end = i + std::min<std::size_t>(64, (last + 1 - i) / 16 * 16);
+      for (; i < end; i += 16) {
+        std::uint64_t halves[2];
+        const Bytes16 hit = fold_any_ ? (high_ ? BlockHits<true, true>(text.data() + i, fold)
+                                               : BlockHits<true, false>(text.data() + i, fold))
+                                      : BlockHits<false, true>(text.data() + i, fold);
+        std::memcpy(halves, &hit, sizeof halves);
+        if ((halves[0] | halves[1]) == 0) continue;
+        for (int h = 0; h < 2; ++h) {
+          const std::size_t at = i + static_cast<std::size_t>(h) * 8;
+          if (const std::size_t place = first_at(at, halves[h] & 0x8080808080808080ull); place != kNone) return place;
+        }
       }
     }
   }

@@ -107,26 +107,38 @@ TEST(Cp437, FinderAgreesWithUpperCasingFirstAtEveryPlace) {
   struct Case {
     std::string upper;  // the text looked for
     std::string forms;  // bytes that upper-case to its first character, and near misses
+    std::string last_forms = "";  // the same for its last character (none: as it stands)
   };
   const Case cases[] = {
-      {"S", "sS3s"},       {"SPECIAL", "sS"},        {"AB", "aA\x83\x85\xA0\xA6!\xC1"},
-      {"\x90T", "\x82\x90\xB0"}, {"-X", "-\r\x0D"}, {"@", "@`"}, {"ZZ", "zZ\x1A:"},
+      {"S", "sS3s"},
+      {"SPECIAL", "sS", "lLk\x8C"},
+      {"AB", "aA\x83\x85\xA0\xA6!\xC1", "bBc\xE1"},
+      {"\x90T", "\x82\x90\xB0", "tT"},
+      {"T\x90", "tT", "\x82\x90\xB0" "e"},
+      {"-X", "-\r\x0D", "xX\x18"},
+      {"@", "@`"},
+      {"ZZ", "zZ\x1A:", "zZ\x1A:"},
+      {"A\x8E", "aA", "\x84\x8E\x8F"},
   };
   for (const Case& c : cases) {
     const Cp437UpperFinder finder(c.upper);
-    for (std::size_t len = 0; len <= 70; ++len) {
+    const std::string lasts = c.last_forms.empty() ? c.upper.substr(c.upper.size() - 1) : c.last_forms;
+    for (std::size_t len = 0; len <= 140; ++len) {
       for (std::size_t at = 0; at <= len; ++at) {
         for (char form : c.forms) {
-          // Filler that holds none of the text, then one spelling of it (or
-          // of a near miss) at the place, cut by the end of the text.
-          std::string text(len, '.');
-          std::string spelt = std::string(1, form) + Cp437Upper(c.upper.substr(1));
-          text.replace(at, std::min(spelt.size(), len - at), spelt.substr(0, len - at));
-          const std::size_t first = Cp437Upper(text).find(c.upper);
-          const bool expected = first != std::string::npos;
-          ASSERT_EQ(finder.In(text), expected) << "looking for " << c.upper << " in " << text;
-          ASSERT_EQ(finder.Find(text), first) << "looking for " << c.upper << " in " << text;
-          ASSERT_EQ(Cp437ContainsUpper(text, c.upper), expected) << text;
+          for (char last_form : lasts) {
+            // Filler that holds none of the text, then one spelling of it
+            // (or of a near miss) at the place, cut by the end of the text.
+            std::string text(len, '.');
+            std::string spelt = std::string(1, form);
+            if (c.upper.size() > 1) spelt += Cp437Upper(c.upper.substr(1, c.upper.size() - 2)) + last_form;
+            text.replace(at, std::min(spelt.size(), len - at), spelt.substr(0, len - at));
+            const std::size_t first = Cp437Upper(text).find(c.upper);
+            const bool expected = first != std::string::npos;
+            ASSERT_EQ(finder.In(text), expected) << "looking for " << c.upper << " in " << text;
+            ASSERT_EQ(finder.Find(text), first) << "looking for " << c.upper << " in " << text;
+            ASSERT_EQ(Cp437ContainsUpper(text, c.upper), expected) << text;
+          }
         }
       }
     }
