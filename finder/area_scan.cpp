@@ -309,7 +309,13 @@ void AreaScanner::ListArea() {
   // One reader for every area: its buffer is made once.
   TextReader& in = listing_;
   IoStatus();
-  in.Open(area_.BbsPath() + "FILES.BBS");
+  // Resolved once: the reader opens it, and the helpers read it too.
+  const ResolvedPath listing = ResolveDosPath(area_.BbsPath() + "FILES.BBS");
+  if (listing.ok()) {
+    in.OpenHost(listing.host);
+  } else {
+    SetIoResult(listing.io_result);
+  }
   if (IoStatus() != 0) {
     Emit(door_.Code(ColourRole::Error) + std::string(kAreaDisabled) + std::string(kLfCr));
     return;
@@ -346,14 +352,11 @@ void AreaScanner::ListArea() {
   // (the keyword search only the few that hold the keyword): helpers look
   // them up ahead of the listing.
   if (!(st.SearchMode && st.KeywordSearch)) {
-    ResolvedPath listing = ResolveDosPath(area_.BbsPath() + "FILES.BBS");
-    if (listing.ok()) {
-      StatAhead::Wanted wanted = [](std::string_view) { return true; };
-      if (st.SearchMode && !st.IncludeInArc) {
-        wanted = [mask = st.SearchText](std::string_view name) { return MaskMatch(mask, name); };
-      }
-      dir_.LookAhead(listing.host, door_.cfg.FilesBbs, std::move(wanted));
+    StatAhead::Wanted wanted = [](std::string_view) { return true; };
+    if (st.SearchMode && !st.IncludeInArc) {
+      wanted = [mask = st.SearchText](std::string_view name) { return MaskMatch(mask, name); };
     }
+    dir_.LookAhead(listing.host, door_.cfg.FilesBbs, std::move(wanted));
   }
   FilesBbsItemReader reader(door_.cfg.FilesBbs);
   const LineSource source = LinesOf(in);
