@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "common/area_records.h"
+#include "counter/area_pipeline.h"
 #include "counter/listing_lines.h"
 #include "counter/listing_rewrite.h"
 #include "counter/log_reader.h"
@@ -60,60 +61,134 @@ std::optional<std::string> Report(const std::vector<AreaEnd>& ends, WorkArea& sc
 
 }  // namespace
 
+namespace {
+
+// The files of one area's rewrite.
+struct AreaFiles {
+  std::string dir;  // BbsPath ending in a backslash
+  std::string bbs, zrt;
+  std::string files_path;  // an empty FilesPath: the files lie beside FILES.BBS
+  bool drop_missing = false;
+  bool keep_bak = true;  // the old listing is kept as FILES.BAK
+
+  AreaFiles(const AreaPathRecord& area, const UpdateSettings& s)
+      : dir(EndingInBackslash(area.BbsPath())),
+        bbs(dir + "FILES.BBS"),
+        zrt(dir + "FILES.ZRT"),
+        files_path(area.FilesPath().empty() ? dir : area.FilesPath()),
+        drop_missing(!area.UpdateFilesBbs() && s.remove_cdrom_missing),
+        keep_bak(!s.no_files_bak) {}
+};
+
+AreaStep Ended(AreaEnd end) { return AreaStep{std::move(end), std::nullopt}; }
+
+// Whether the journal takes the new listing's digest: of an area whose
+// counters may rise (one that can count nothing is done again after a
+// cut, to the same end), and of every area of a run that finishes a cut one.
+bool Records(const AreaFiles& f, RunJournal* journal) {
+  return journal != nullptr && journal->MayCount(WithBackslash(f.files_path));
+}
+bool Hashes(const AreaFiles& f, RunJournal* journal) {
+  return Records(f, journal) || (journal != nullptr && journal->resuming());
+}
+
+// Put in place by the run that was cut short: counted already.
+bool InPlaceAlready(const AreaPathRecord& area, const AreaFiles& f, RunJournal* journal, std::uint32_t number) {
+  return journal != nullptr && journal->InPlace(number, area.BbsPath(), f.bbs);
+}
+
+// Creates FILES.ZRT; the area's end when it cannot be made.
+std::optional<AreaEnd> CreateNewListing(TextWriter& out, const AreaFiles& f) {
+  IoStatus();
+  out.Create(f.zrt);
+  const std::uint16_t status = IoStatus();
+  if (status == 0) return std::nullopt;
+  if (DiskFull(status)) return AreaEnd::Fatal(kFilesZrtWriteError);
+  return WriteFailure(f.dir, "unable to write FILES.ZRT", status);
+}
+
+// The rest of a rewrite into out (still open; r says how the listing was
+// read and written, write_status the status of the failing write).
+AreaStep EndRewrite(RewriteResult r, std::uint16_t write_status, TextWriter& out, const AreaFiles& f,
+                    const ListingDigest& made, const AreaPathRecord& area, RunJournal* journal,
+                    std::uint32_t number) {
+  if (r == RewriteResult::Done) {
+    // A failure to close the new listing is a failure to write it.
+    out.Close();
+    write_status = IoStatus();
+    if (write_status != 0) r = RewriteResult::WriteError;
+  }
+  if (r == RewriteResult::WriteError && DiskFull(write_status)) {
+    // No other area would fare better: the run ends, the part written
+    // stays beside the untouched listing.
+    return Ended(AreaEnd::Fatal(kFilesZrtWriteError));
+  }
+  if (r != RewriteResult::Done) {
+    out.Close();
+    DropNewListing(f.zrt);
+    if (r == RewriteResult::ReadError) return Ended(AreaEnd::PassedOver(f.dir, "unable to read FILES.BBS"));
+    return Ended(WriteFailure(f.dir, "unable to write FILES.ZRT", write_status));
+  }
+
+  // Finishing a cut run: a listing that comes out as it already is (an area
+  // the cut run did that counts nothing) stays, and so does its FILES.BAK.
+  if (journal != nullptr && journal->resuming() && DigestOfFile(f.bbs) == made) {
+    DropNewListing(f.zrt);
+    return Ended(AreaEnd{});
+  }
+  PendingArea pending;
+  pending.number = number;
+  pending.bbs_path = area.BbsPath();
+  pending.dir = f.dir;
+  pending.zrt_host = out.host_path();
+  pending.bbs_host = ResolveDosPath(f.bbs).host;
+  if (f.keep_bak) pending.bak_host = ResolveDosPath(f.dir + "FILES.BAK").host;
+  pending.listing = made;
+  pending.record = Records(f, journal);
+  return AreaStep{AreaEnd{}, std::move(pending)};
+}
+
+}  // namespace
+
 AreaStep RewriteArea(const AreaPathRecord& area, const UpdateSettings& s, const DownloadMatcher& matcher,
                      RunJournal* journal, std::uint32_t number) {
-  const auto ended = [](AreaEnd end) { return AreaStep{std::move(end), std::nullopt}; };
-  const std::string dir = EndingInBackslash(area.BbsPath());
-  const std::string bbs = dir + "FILES.BBS";
-  const std::string zrt = dir + "FILES.ZRT";
-  // An empty FilesPath: the files lie beside FILES.BBS.
-  const std::string files_path = area.FilesPath().empty() ? dir : area.FilesPath();
-  const bool drop_missing = !area.UpdateFilesBbs() && s.remove_cdrom_missing;
-
-  // Put in place by the run that was cut short: counted already.
-  if (journal != nullptr && journal->InPlace(number, area.BbsPath(), bbs)) return ended(AreaEnd{});
+  const AreaFiles f(area, s);
+  if (InPlaceAlready(area, f, journal, number)) return Ended(AreaEnd{});
 
   // Read whole: a long line must come back whole in the new listing.
   ListingReader in;
   IoStatus();
-  in.Open(bbs);
-  if (IoStatus() != 0) return ended(AreaEnd{});  // no listing: the area stays as it is
+  in.Open(f.bbs);
+  if (IoStatus() != 0) return Ended(AreaEnd{});  // no listing: the area stays as it is
 
   // A CD-ROM that is not mounted is not a disk without files: dropping
   // every entry would empty the listing, and FILES.BAK after the next run.
-  if (drop_missing) {
-    const std::string files_dir = WithBackslash(files_path);
+  if (f.drop_missing) {
+    const std::string files_dir = WithBackslash(f.files_path);
     if (!DirectoryExists(files_dir) || !CanRead(files_dir)) {
       IoStatus();
-      return ended(AreaEnd::PassedOver(dir, "files directory " + files_path + " not readable"));
+      return Ended(AreaEnd::PassedOver(f.dir, "files directory " + f.files_path + " not readable"));
     }
   }
 
   TextWriter out;
-  IoStatus();
-  out.Create(zrt);
-  if (std::uint16_t status = IoStatus(); status != 0) {
-    if (DiskFull(status)) return ended(AreaEnd::Fatal(kFilesZrtWriteError));
-    return ended(WriteFailure(dir, "unable to write FILES.ZRT", status));
-  }
+  if (auto failed = CreateNewListing(out, f)) return Ended(std::move(*failed));
 
   AreaRewrite rewrite;
   rewrite.settings = &s.files_bbs;
   rewrite.matcher = &matcher;
-  rewrite.files_path = files_path;
-  rewrite.drop_missing = drop_missing;
+  rewrite.files_path = f.files_path;
+  rewrite.drop_missing = f.drop_missing;
   rewrite.file_exists = [](const std::string& p) { return CanRead(p); };
 
   PieceSource source = PiecesOf(in);
   // A write that fails, in the line itself or in the buffer it drains,
   // shows in the status of that line; the rest shows at the close.
   // The journal records the new listing by its size and hash, taken from
-  // the bytes as they are written: of an area whose counters may rise (one
-  // that can count nothing is done again after a cut, to the same end).
+  // the bytes as they are written.
   std::uint16_t write_status = 0;
   ContentHash digest;
-  const bool recording = journal != nullptr && journal->MayCount(WithBackslash(files_path));
-  const bool hashing = recording || (journal != nullptr && journal->resuming());
+  const bool hashing = Hashes(f, journal);
   LineSink sink = [&out, &write_status, &digest, hashing](std::string_view line) {
     IoStatus();
     out.WriteLine(line);
@@ -131,44 +206,79 @@ AreaStep RewriteArea(const AreaPathRecord& area, const UpdateSettings& s, const 
     if (hashing) digest.Add(text);
     return write_status == 0;
   };
-  RewriteResult r = RewriteListing(source, sink, text_sink, rewrite);
+  const RewriteResult r = RewriteListing(source, sink, text_sink, rewrite);
   in.Close();
   IoStatus();
-  if (r == RewriteResult::Done) {
-    // A failure to close the new listing is a failure to write it.
-    out.Close();
-    write_status = IoStatus();
-    if (write_status != 0) r = RewriteResult::WriteError;
-  }
-  if (r == RewriteResult::WriteError && DiskFull(write_status)) {
-    // No other area would fare better: the run ends, the part written
-    // stays beside the untouched listing.
-    return ended(AreaEnd::Fatal(kFilesZrtWriteError));
-  }
-  if (r != RewriteResult::Done) {
-    out.Close();
-    DropNewListing(zrt);
-    if (r == RewriteResult::ReadError) return ended(AreaEnd::PassedOver(dir, "unable to read FILES.BBS"));
-    return ended(WriteFailure(dir, "unable to write FILES.ZRT", write_status));
-  }
+  return EndRewrite(r, write_status, out, f, ListingDigest{digest.size(), digest.Value()}, area, journal, number);
+}
 
-  const ListingDigest made{digest.size(), digest.Value()};
-  // Finishing a cut run: a listing that comes out as it already is (an area
-  // the cut run did that counts nothing) stays, and so does its FILES.BAK.
-  if (journal != nullptr && journal->resuming() && DigestOfFile(bbs) == made) {
-    DropNewListing(zrt);
-    return ended(AreaEnd{});
+ListingToRewrite ReadListingToRewrite(const AreaPathRecord& area, const UpdateSettings& s,
+                                      const DownloadMatcher& matcher, RunJournal* journal, std::uint32_t number,
+                                      std::size_t max_bytes) {
+  const AreaFiles f(area, s);
+  ListingToRewrite read;
+  // One that asks the file system about its files is rewritten where it is.
+  if (f.drop_missing) return read;
+  if (InPlaceAlready(area, f, journal, number)) {
+    read.kind = ListingToRewrite::Kind::kEnded;
+    return read;
   }
-  PendingArea pending;
-  pending.number = number;
-  pending.bbs_path = area.BbsPath();
-  pending.dir = dir;
-  pending.zrt_host = out.host_path();
-  pending.bbs_host = ResolveDosPath(bbs).host;
-  if (!s.no_files_bak) pending.bak_host = ResolveDosPath(dir + "FILES.BAK").host;
-  pending.listing = made;
-  pending.record = recording;
-  return AreaStep{AreaEnd{}, std::move(pending)};
+  ListingReader in;
+  IoStatus();
+  in.Open(f.bbs);
+  if (IoStatus() != 0) {
+    read.kind = ListingToRewrite::Kind::kEnded;  // no listing: the area stays as it is
+    return read;
+  }
+  switch (in.TakeWhole(max_bytes, read.bytes)) {
+    case BufferedReader::Whole::kTaken:
+      read.kind = ListingToRewrite::Kind::kInMemory;
+      break;
+    case BufferedReader::Whole::kReadError:
+      read.kind = ListingToRewrite::Kind::kReadError;
+      break;
+    case BufferedReader::Whole::kTooLarge:
+      break;
+  }
+  in.Close();
+  IoStatus();
+  read.rewrite.settings = &s.files_bbs;
+  read.rewrite.matcher = &matcher;
+  read.rewrite.files_path = f.files_path;
+  read.hashing = Hashes(f, journal);
+  return read;
+}
+
+AreaStep WriteRewrittenArea(const AreaPathRecord& area, const UpdateSettings& s, const DownloadMatcher& matcher,
+                            RunJournal* journal, std::uint32_t number, const ListingToRewrite& read,
+                            const MemoryRewrite* made) {
+  using Kind = ListingToRewrite::Kind;
+  if (read.kind == Kind::kEnded) return Ended(AreaEnd{});
+  if (read.kind == Kind::kStream || (read.kind == Kind::kInMemory && (made == nullptr || !made->done))) {
+    return RewriteArea(area, s, matcher, journal, number);
+  }
+  const AreaFiles f(area, s);
+  TextWriter out;
+  if (auto failed = CreateNewListing(out, f)) return Ended(std::move(*failed));
+  if (read.kind == Kind::kReadError) {
+    return EndRewrite(RewriteResult::ReadError, 0, out, f, ListingDigest{}, area, journal, number);
+  }
+  // Handed on in pieces of the size the writer drains, as the lines
+  // written one by one would be.
+  constexpr std::size_t kPiece = 64 * 1024;
+  std::uint16_t write_status = 0;
+  RewriteResult r = RewriteResult::Done;
+  const std::string_view bytes = made->bytes;
+  for (std::size_t at = 0; at < bytes.size(); at += kPiece) {
+    IoStatus();
+    out.Write(bytes.substr(at, kPiece));
+    write_status = IoStatus();
+    if (write_status != 0) {
+      r = RewriteResult::WriteError;
+      break;
+    }
+  }
+  return EndRewrite(r, write_status, out, f, made->digest, area, journal, number);
 }
 
 std::vector<AreaEnd> PlaceAreas(std::span<AreaStep> batch, RunJournal* journal) {
@@ -257,8 +367,8 @@ std::optional<std::string> UpdateAllAreas(const UpdateSettings& s, const Downloa
   screen.Put(kUpdateRow, 3, kUpdateTitle, kFrameColour);
   screen.Put(kUpdateRow, kAreaCol, "N/A", kValueColour);
 
-  AreaRecordReader reader;
-  if (!reader.Open(AreaPathFileName(s.database_dir))) return std::string(kAreaPathFileMissing);
+  AreaPipeline areas(s, matcher, journal, s.rewrite_workers);
+  if (!areas.Open(AreaPathFileName(s.database_dir))) return std::string(kAreaPathFileMissing);
   std::vector<AreaStep> batch;
   std::vector<FileId> waiting;  // the directories and listings the batch replaces
   // Places the batch: the message that ends the run, if one does.
@@ -271,7 +381,7 @@ std::optional<std::string> UpdateAllAreas(const UpdateSettings& s, const Downloa
   // The run ends: the areas before it are put in place first.
   const auto end_with = [&](std::optional<std::string> message) {
     std::optional<std::string> fatal = place();
-    reader.Close();
+    areas.Close();
     return fatal ? fatal : message;
   };
   const auto waits = [&](const std::optional<FileId>& id) {
@@ -279,17 +389,15 @@ std::optional<std::string> UpdateAllAreas(const UpdateSettings& s, const Downloa
   };
   AreaPathRecord area;
   for (;;) {
-    AreaRecordReader::Step step = reader.Next(area);
+    AreaRecordReader::Step step = areas.Next(area);
     if (step == AreaRecordReader::Step::End) {
       if (auto fatal = place()) return end_with(fatal);
-      if (reader.partial_tail()) screen.Message(kAreaPathFilePartialTail, kWarningAttr);
+      if (areas.partial_tail()) screen.Message(kAreaPathFilePartialTail, kWarningAttr);
       break;
     }
     if (step == AreaRecordReader::Step::Error) return end_with(std::string(kAreaPathFileMissing));
     const std::string shown = FitWidth(area.BbsPath(), kAreaShown);
     screen.Put(kUpdateRow, kAreaCol, shown, kValueColour);
-    // The next area's directory is read while this one is rewritten.
-    if (AreaPathRecord next; reader.Peek(next)) ReadDirectoryAhead(EndingInBackslash(next.BbsPath()));
     // An area whose listing a waiting one replaces (two records naming one
     // directory, a directory spelled two ways, a listing linked into
     // another area) reads the listing put in place.
@@ -299,7 +407,7 @@ std::optional<std::string> UpdateAllAreas(const UpdateSettings& s, const Downloa
     if (batch.size() >= kMaxPendingAreas || waits(dir_id) || waits(bbs_id)) {
       if (auto fatal = place()) return end_with(fatal);
     }
-    AreaStep rewritten = RewriteArea(area, s, matcher, journal, reader.AreaNumber());
+    AreaStep rewritten = areas.Rewrite();
     if (rewritten.end.kind == AreaEnd::Kind::Fatal) return end_with(rewritten.end.message);
     if (rewritten.pending) {
       if (dir_id) waiting.push_back(*dir_id);
@@ -307,7 +415,7 @@ std::optional<std::string> UpdateAllAreas(const UpdateSettings& s, const Downloa
     }
     batch.push_back(std::move(rewritten));
   }
-  reader.Close();
+  areas.Close();
   return std::nullopt;
 }
 

@@ -14,6 +14,7 @@
 
 #include "common/files_bbs.h"
 #include "counter/download_matcher.h"
+#include "counter/memory_rewrite.h"
 #include "counter/run_journal.h"
 #include "counter/work_area.h"
 
@@ -33,6 +34,9 @@ struct UpdateSettings {
   std::string database_dir;         // ZRM_PATH.DAT lies here
   bool remove_cdrom_missing = false;
   bool no_files_bak = false;
+  // The threads that rewrite listings (nullopt: as many as the processors
+  // are worth); 0: every area is rewritten from its file in turn.
+  std::optional<std::size_t> rewrite_workers;
 };
 
 // How the update of one area ended.
@@ -93,6 +97,35 @@ struct AreaStep {
 // rise is to be recorded before it takes the old one's place.
 AreaStep RewriteArea(const AreaPathRecord& area, const UpdateSettings& s, const DownloadMatcher& matcher,
                      RunJournal* journal = nullptr, std::uint32_t number = 0);
+
+// An area's listing as the main thread reads it for a rewrite elsewhere
+// (RewriteInMemory on a worker): what WriteRewrittenArea then needs.
+struct ListingToRewrite {
+  enum class Kind : std::uint8_t {
+    kStream,     // rewritten from the file (too large, or a CD-ROM area that drops missing files)
+    kEnded,      // nothing to do: no listing, or in place by the cut run
+    kInMemory,   // bytes hold the whole listing, rewrite says how
+    kReadError,  // the listing could not be read
+  };
+  Kind kind = Kind::kStream;
+  std::vector<char> bytes;
+  AreaRewrite rewrite;
+  bool hashing = false;  // the new listing's digest is needed
+};
+
+// Reads an area's listing whole when it holds at most max_bytes. The area
+// is left to RewriteArea by WriteRewrittenArea unless it is read whole.
+ListingToRewrite ReadListingToRewrite(const AreaPathRecord& area, const UpdateSettings& s,
+                                      const DownloadMatcher& matcher, RunJournal* journal, std::uint32_t number,
+                                      std::size_t max_bytes);
+
+// The rest of the area's rewrite after ReadListingToRewrite, with what was
+// made of its bytes (nullptr or not done: rewritten from the file): what
+// RewriteArea would give, with the same file calls from FILES.ZRT's
+// creation on.
+AreaStep WriteRewrittenArea(const AreaPathRecord& area, const UpdateSettings& s, const DownloadMatcher& matcher,
+                            RunJournal* journal, std::uint32_t number, const ListingToRewrite& read,
+                            const MemoryRewrite* made);
 
 // Puts the new listings of a batch in place and gives the end of each area
 // of it, in order. The flushes are one plan for the batch: the journal's

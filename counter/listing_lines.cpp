@@ -15,6 +15,11 @@ bool ListingReader::OpenHost(const std::string& host_path) {
   return in_.OpenHost(host_path);
 }
 
+void ListingReader::OpenMemory(std::vector<char> bytes) {
+  mid_line_ = false;
+  in_.OpenMemory(std::move(bytes));
+}
+
 bool ListingReader::Close() { return in_.Close(); }
 
 LineRead ListingReader::Next(std::string& text, bool& more) {

@@ -20,6 +20,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/files_bbs.h"
 #include "platform/text_file.h"
@@ -37,6 +38,12 @@ class ListingReader {
   // Opens a DOS name for reading; sets the I/O result.
   bool Open(std::string_view dos_name);
   bool OpenHost(const std::string& host_path);
+  // Reads the bytes of a whole listing held in memory, by the same rules
+  // and with the same lines and pieces as the file; no file call is made.
+  void OpenMemory(std::vector<char> bytes);
+  // Just opened: the whole file read into bytes when it is no larger than
+  // max (BufferedReader::TakeWhole); the reader then is at its end.
+  BufferedReader::Whole TakeWhole(std::size_t max, std::vector<char>& bytes) { return in_.TakeWhole(max, bytes); }
   // The next line without its line end, or the next piece of a line longer
   // than the bound: more is then set, and the line goes on in the next call
   // (its last piece has more clear). End at the end of the file, Error on a

@@ -48,6 +48,7 @@ std::int64_t NextTextByte(std::string_view rest, std::int64_t rest_at, int fd, s
   for (std::size_t i = 0; i < rest.size(); ++i) {
     if (!IsEndByte(rest[i])) return rest_at + static_cast<std::int64_t>(i);
   }
+  if (fd < 0) return -1;  // the buffer was the whole file
   char buf[4096];
   std::int64_t at = after_buffer;
   for (;;) {
@@ -87,7 +88,7 @@ bool BufferedReader::OpenHost(const std::string& host_path) {
   pos_ = end_ = 0;
   ForgetStops();
   file_pos_ = 0;
-  ctrl_z_ = error_ = false;
+  ctrl_z_ = error_ = memory_ = false;
   text_ahead_ = -1;
   int fd = OpenHostFile(host_path, OpenMode::kReadOnly);
   if (fd < 0) return false;
@@ -96,28 +97,82 @@ bool BufferedReader::OpenHost(const std::string& host_path) {
   return true;
 }
 
+void BufferedReader::OpenMemory(std::vector<char> bytes) {
+  if (fd_ >= 0) { ::close(fd_); fd_ = -1; }
+  buf_ = std::move(bytes);
+  pos_ = 0;
+  end_ = buf_.size();
+  ForgetStops();
+  file_pos_ = static_cast<std::int64_t>(end_);
+  ctrl_z_ = error_ = false;
+  text_ahead_ = -1;
+  memory_ = true;
+}
+
+ssize_t BufferedReader::ReadSome(char* dst, std::size_t n) {
+  for (;;) {
+    ssize_t got = 0;
+    if (int injected = TakeInjectedReadErrno()) {
+      errno = injected;
+      got = -1;
+    } else {
+      got = ::read(fd_, dst, n);
+    }
+    if (got >= 0) return got;
+    if (errno == EINTR) continue;
+    SetIoResultFromErrno(errno);
+    return -1;
+  }
+}
+
 bool BufferedReader::Fill() {
+  // A reader over memory (no descriptor) has its whole file in the buffer.
   if (fd_ < 0 || error_) return false;
   pos_ = end_ = 0;
   ForgetStops();
-  for (;;) {
-    ssize_t n = 0;
-    if (int injected = TakeInjectedReadErrno()) {
-      errno = injected;
-      n = -1;
-    } else {
-      n = ::read(fd_, buf_.data(), buf_.size());
-    }
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      SetIoResultFromErrno(errno);
-      error_ = true;
-      return false;
-    }
-    end_ = static_cast<std::size_t>(n);
-    file_pos_ += n;
-    return n > 0;
+  const ssize_t n = ReadSome(buf_.data(), buf_.size());
+  if (n < 0) {
+    error_ = true;
+    return false;
   }
+  end_ = static_cast<std::size_t>(n);
+  file_pos_ += n;
+  return n > 0;
+}
+
+BufferedReader::Whole BufferedReader::TakeWhole(std::size_t max, std::vector<char>& bytes) {
+  bytes.clear();
+  if (fd_ < 0 || error_ || file_pos_ != 0 || end_ != 0) return Whole::kTooLarge;
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > max) {
+    return Whole::kTooLarge;
+  }
+  // Room for what the file holds and some more, up to one byte beyond the
+  // bound, which shows a file that grew past it since.
+  bytes.resize(std::min(max + 1, static_cast<std::size_t>(st.st_size) + 4096));
+  std::size_t got = 0;
+  for (;;) {
+    if (got == bytes.size()) {
+      if (got > max) break;
+      bytes.resize(std::min(max + 1, got * 2));
+    }
+    const ssize_t n = ReadSome(bytes.data() + got, bytes.size() - got);
+    if (n < 0) {
+      error_ = true;
+      bytes.clear();
+      return Whole::kReadError;
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+    file_pos_ += n;
+  }
+  bytes.resize(got);
+  if (got <= max) return Whole::kTaken;
+  // Grown past the bound while it was read: read as a stream after all.
+  bytes.clear();
+  if (SeekTo(0)) return Whole::kTooLarge;
+  error_ = true;
+  return Whole::kReadError;
 }
 
 int BufferedReader::Peek() {
@@ -186,7 +241,7 @@ bool BufferedReader::TakeBufferedLine(std::string& line, std::size_t max, bool l
 }
 
 std::string_view BufferedReader::BufferedText() {
-  if (fd_ < 0 || ctrl_z_ || error_ || pos_ >= end_) return {};
+  if (!is_open() || ctrl_z_ || error_ || pos_ >= end_) return {};
   return {buf_.data() + pos_, NextInBuffer(kCtrlZ, next_ctrl_z_) - pos_};
 }
 
@@ -204,7 +259,7 @@ bool BufferedReader::TakeLineEnd() {
 
 std::size_t BufferedReader::PassLines(std::size_t max, std::size_t max_len, LineTest stop, const void* context,
                                       std::string_view& last) {
-  if (fd_ < 0 || ctrl_z_ || error_ || pos_ >= end_ || max == 0) return 0;
+  if (!is_open() || ctrl_z_ || error_ || pos_ >= end_ || max == 0) return 0;
   const char* const b = buf_.data();
   // A Ctrl-Z is the line reader's to judge, and so is the line it stands in;
   // without an LF before it no line can be passed over.
@@ -289,6 +344,12 @@ bool BufferedReader::SeekTo(std::int64_t offset) {
 }
 
 bool BufferedReader::Close() {
+  if (memory_) {
+    memory_ = false;
+    buf_ = {};
+    pos_ = end_ = 0;
+    return true;
+  }
   if (fd_ < 0) { SetIoResult(kIoFileNotOpen); return false; }
   int fd = fd_;
   fd_ = -1;

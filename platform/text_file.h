@@ -16,6 +16,8 @@
 //   if (IoStatus() != 0) ...;              // a read error, not the end
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -48,8 +50,19 @@ class BufferedReader {
   // Opens a DOS name for reading; sets the I/O result.
   bool Open(std::string_view dos_name);
   bool OpenHost(const std::string& host_path);
-  bool is_open() const { return fd_ >= 0; }
+  // Reads over bytes held in memory, the whole of a file, as it would read
+  // the file: no file call is made and no I/O result is set.
+  void OpenMemory(std::vector<char> bytes);
+  bool is_open() const { return fd_ >= 0 || memory_; }
   bool Close();
+
+  // What TakeWhole did.
+  enum class Whole { kTaken, kTooLarge, kReadError };
+  // At the start of the file: reads all of it into bytes when it holds at
+  // most max bytes (kTaken), else reads nothing and the reader goes on as
+  // it stands (kTooLarge). A read error sets the I/O result and leaves the
+  // reader failed, as a read error while reading lines does.
+  Whole TakeWhole(std::size_t max, std::vector<char>& bytes);
 
   // The next byte (0..255) without taking it; kEnd at the end of the file
   // or after a read error.
@@ -96,6 +109,9 @@ class BufferedReader {
 
  private:
   bool Fill();
+  // One read into dst (EINTR taken care of; an injected error counts);
+  // -1 with the I/O result set on an error.
+  ssize_t ReadSome(char* dst, std::size_t n);
   // The buffer offset of the first c at or after the next byte (end_ when
   // there is none), remembered in cached while it stays ahead.
   static constexpr std::size_t kUnknown = static_cast<std::size_t>(-1);
@@ -109,6 +125,7 @@ class BufferedReader {
   bool ctrl_z_ = false;
   std::int64_t text_ahead_ = -1;  // offset of text known to follow the last Ctrl-Z seen
   bool error_ = false;
+  bool memory_ = false;  // buf_ holds the whole file, fd_ is not used
 };
 
 class TextReader {

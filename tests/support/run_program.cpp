@@ -204,9 +204,13 @@ std::string OwnCopy(const std::string& exe, const std::filesystem::path& dir) {
   namespace fs = std::filesystem;
   fs::create_directories(dir);
   const fs::path copy = dir / fs::path(exe).filename();
-  fs::copy_file(exe, copy, fs::copy_options::overwrite_existing);
-  fs::permissions(copy, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+  // Made beside it and renamed over it: a copy that a run just ended may
+  // still be busy for writing for a moment (its threads still going).
+  const fs::path made = dir / ("." + fs::path(exe).filename().string() + ".new");
+  fs::copy_file(exe, made, fs::copy_options::overwrite_existing);
+  fs::permissions(made, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                             fs::perms::others_read | fs::perms::others_exec);
+  fs::rename(made, copy);
   return copy.string();
 }
 

@@ -1,0 +1,125 @@
+// The update's areas read ahead, their listings rewritten on workers.
+#include "counter/area_pipeline.h"
+
+#include <algorithm>
+#include <new>
+
+#include "platform/dos_path.h"
+#include "platform/file_ops.h"
+#include "platform/io_status.h"
+
+namespace zr::counter {
+
+struct AreaPipeline::Slot {
+  AreaRecordReader::Step step = AreaRecordReader::Step::Record;
+  AreaPathRecord area;
+  std::uint32_t number = 0;
+  bool from_file = false;  // rewritten from the file at its turn
+  ListingToRewrite read;
+  MemoryRewrite made;  // the worker's
+  WorkerPool::Job job;
+  std::size_t counted = 0;  // bytes in flight
+};
+
+namespace {
+
+// A new listing larger than this is made from the file instead.
+std::size_t MostMadeOf(std::size_t listing) { return 2 * listing + 64 * 1024; }
+
+}  // namespace
+
+AreaPipeline::AreaPipeline(const UpdateSettings& s, const DownloadMatcher& matcher, RunJournal* journal,
+                           std::optional<std::size_t> workers)
+    : s_(s), matcher_(matcher), journal_(journal) {
+  const std::size_t n = workers.value_or(WorkerPool::DefaultSize());
+  sequential_ = n == 0;
+  // A few areas per worker, and no more than the resolver keeps the
+  // directories of.
+  most_ahead_ = std::clamp<std::size_t>(2 * n + 2, 2, 8);
+  if (!sequential_) pool_ = std::make_unique<WorkerPool>(n);
+}
+
+AreaPipeline::~AreaPipeline() { pool_.reset(); }
+
+bool AreaPipeline::Open(std::string_view dos_path) { return reader_.Open(dos_path); }
+
+std::unique_ptr<AreaPipeline::Slot> AreaPipeline::Read() {
+  auto slot = std::make_unique<Slot>();
+  slot->step = reader_.Next(slot->area);
+  if (slot->step != AreaRecordReader::Step::Record) {
+    records_ended_ = true;
+    return slot;
+  }
+  slot->number = reader_.AreaNumber();
+  // The next area's directory is read while this one is.
+  if (AreaPathRecord next; reader_.Peek(next)) ReadDirectoryAhead(EndingInBackslash(next.BbsPath()));
+  // An area whose directory or listing an earlier one of the run had (two
+  // records naming one directory, a directory spelled two ways, a listing
+  // linked into another area) reads what that one left: at its turn.
+  const std::string dir = EndingInBackslash(slot->area.BbsPath());
+  bool seen = false;
+  for (const std::optional<FileId>& id : {FileIdOf(dir), FileIdOf(dir + "FILES.BBS")}) {
+    if (id && !seen_.insert({id->dev, id->ino}).second) seen = true;
+  }
+  IoStatus();
+  if (seen) {
+    slot->from_file = true;
+    return slot;
+  }
+  slot->read = ReadListingToRewrite(slot->area, s_, matcher_, journal_, slot->number, kMostListingInMemory);
+  if (slot->read.kind != ListingToRewrite::Kind::kInMemory) return slot;
+  const std::size_t size = slot->read.bytes.size();
+  slot->counted = size + MostMadeOf(size);
+  in_flight_ += slot->counted;
+  Slot* const job = slot.get();
+  slot->job = pool_->Post([job, size] {
+    try {
+      job->made = RewriteInMemory(std::move(job->read.bytes), job->read.rewrite, job->read.hashing, MostMadeOf(size));
+    } catch (const std::bad_alloc&) {
+      job->made = MemoryRewrite{};  // made from the file instead
+    }
+  });
+  return slot;
+}
+
+void AreaPipeline::TopUp() {
+  while (!records_ended_ && window_.size() < most_ahead_ && (window_.empty() || in_flight_ < kMostBytesInFlight)) {
+    window_.push_back(Read());
+  }
+}
+
+AreaRecordReader::Step AreaPipeline::Next(AreaPathRecord& area) {
+  if (sequential_) {
+    const AreaRecordReader::Step step = reader_.Next(area);
+    if (step == AreaRecordReader::Step::Record) {
+      auto slot = std::make_unique<Slot>();
+      slot->area = area;
+      slot->number = reader_.AreaNumber();
+      slot->from_file = true;
+      window_.push_back(std::move(slot));
+      // The next area's directory is read while this one is rewritten.
+      if (AreaPathRecord next; reader_.Peek(next)) ReadDirectoryAhead(EndingInBackslash(next.BbsPath()));
+    }
+    return step;
+  }
+  TopUp();
+  const Slot& head = *window_.front();
+  if (head.step == AreaRecordReader::Step::Record) area = head.area;
+  return head.step;
+}
+
+AreaStep AreaPipeline::Rewrite() {
+  std::unique_ptr<Slot> head = std::move(window_.front());
+  window_.pop_front();
+  if (head->from_file) return RewriteArea(head->area, s_, matcher_, journal_, head->number);
+  const MemoryRewrite* made = nullptr;
+  if (head->job) {
+    pool_->Wait(head->job);
+    made = &head->made;
+  }
+  AreaStep step = WriteRewrittenArea(head->area, s_, matcher_, journal_, head->number, head->read, made);
+  in_flight_ -= head->counted;
+  return step;
+}
+
+}  // namespace zr::counter

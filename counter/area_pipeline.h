@@ -1,0 +1,80 @@
+// The areas of ZRM_PATH.DAT in turn, their listings rewritten ahead on
+// worker threads. The calling (main) thread makes every file call: it reads
+// the listings of the next few areas whole into memory and hands each to a
+// worker, and then takes the areas in order: for each it writes FILES.ZRT
+// from what the worker made, just as the rewrite from the file would have,
+// so messages, records and every end state come as they would one area
+// after the other. Areas that ask the file system about their files
+// (CD-ROM areas that drop missing files), listings too large to be held,
+// and an area whose directory or listing an area before it in this run
+// had, are rewritten from the file at their turn.
+//
+// Usage:
+//   AreaPipeline areas(settings, matcher, journal);
+//   if (!areas.Open(AreaPathFileName(dir))) ...;
+//   AreaPathRecord area;
+//   while (areas.Next(area) == AreaRecordReader::Step::Record) {
+//     AreaStep step = areas.Rewrite();
+//     ...
+//   }
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string_view>
+#include <utility>
+
+#include "common/area_records.h"
+#include "counter/counter_update.h"
+#include "counter/worker_pool.h"
+
+namespace zr::counter {
+
+// The largest listing held in memory for a worker.
+inline constexpr std::size_t kMostListingInMemory = 256 * 1024;
+// The bytes of listings (read, and room for what they become) in flight.
+inline constexpr std::size_t kMostBytesInFlight = 3 * 1024 * 1024;
+
+class AreaPipeline {
+ public:
+  // workers: the size of the pool (nullopt: WorkerPool::DefaultSize());
+  // 0 rewrites every area from its file, one after the other.
+  AreaPipeline(const UpdateSettings& s, const DownloadMatcher& matcher, RunJournal* journal,
+               std::optional<std::size_t> workers = std::nullopt);
+  ~AreaPipeline();
+
+  // Opens ZRM_PATH.DAT; false when it cannot be read.
+  bool Open(std::string_view dos_path);
+  // The next area's record (Record), or the end of the records (End, or
+  // Error when they cannot be read), as AreaRecordReader::Next gives them.
+  AreaRecordReader::Step Next(AreaPathRecord& area);
+  // The rewrite of the area Next gave: what RewriteArea gives.
+  AreaStep Rewrite();
+  bool partial_tail() const { return reader_.partial_tail(); }
+  void Close() { reader_.Close(); }
+
+ private:
+  struct Slot;
+  void TopUp();
+  std::unique_ptr<Slot> Read();
+
+  const UpdateSettings& s_;
+  const DownloadMatcher& matcher_;
+  RunJournal* journal_;
+  bool sequential_;
+  std::size_t most_ahead_;
+  AreaRecordReader reader_;
+  bool records_ended_ = false;
+  std::size_t in_flight_ = 0;  // bytes
+  // The directories and listings of the areas read so far.
+  std::set<std::pair<std::uint64_t, std::uint64_t>> seen_;
+  std::deque<std::unique_ptr<Slot>> window_;
+  // Last: destroyed first, so that no worker runs once the slots go.
+  std::unique_ptr<WorkerPool> pool_;
+};
+
+}  // namespace zr::counter

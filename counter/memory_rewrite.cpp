@@ -1,0 +1,42 @@
+// A listing's rewrite from memory into memory.
+#include "counter/memory_rewrite.h"
+
+#include <algorithm>
+#include <string_view>
+#include <utility>
+
+namespace zr::counter {
+
+MemoryRewrite RewriteInMemory(std::vector<char> listing, const AreaRewrite& area, bool hashing,
+                              std::size_t out_max) {
+  MemoryRewrite made;
+  // Most listings come out a little longer than they went in.
+  made.bytes.reserve(std::min(out_max, listing.size() + listing.size() / 8 + 256));
+  ListingReader in;
+  in.OpenMemory(std::move(listing));
+  std::string& out = made.bytes;
+  LineSink sink = [&out, out_max](std::string_view line) {
+    if (out.size() + line.size() + 2 > out_max) return false;
+    out.append(line);
+    out.append("\r\n");
+    return true;
+  };
+  TextSink text_sink = [&out, out_max](std::string_view text) {
+    if (out.size() + text.size() > out_max) return false;
+    out.append(text);
+    return true;
+  };
+  const RewriteResult r = RewriteListing(PiecesOf(in), sink, text_sink, area);
+  in.Close();
+  if (r != RewriteResult::Done) {
+    made.bytes = {};
+    return made;
+  }
+  ContentHash digest;
+  if (hashing) digest.Add(std::string_view(made.bytes));
+  made.digest = ListingDigest{digest.size(), digest.Value()};
+  made.done = true;
+  return made;
+}
+
+}  // namespace zr::counter

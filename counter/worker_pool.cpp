@@ -1,0 +1,109 @@
+// Worker threads that take queued jobs.
+#include "counter/worker_pool.h"
+
+#include <pthread.h>
+#include <sched.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <system_error>
+
+namespace zr::counter {
+
+struct WorkerPool::Task {
+  std::function<void()> work;
+  bool begun = false;
+  bool done = false;
+};
+
+std::size_t WorkerPool::DefaultSize() {
+  constexpr std::size_t kMost = 8;
+  std::size_t n = 0;
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) n = static_cast<std::size_t>(CPU_COUNT(&set));
+  if (n == 0) n = std::thread::hardware_concurrency();
+  return std::clamp<std::size_t>(n, 1, kMost);
+}
+
+WorkerPool::WorkerPool(std::size_t threads) : most_(threads) {}
+
+bool WorkerPool::AddWorker() {
+  // The workers take no signals: they stay the main thread's.
+  sigset_t all, old;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &old);
+  bool made = true;
+  try {
+    threads_.emplace_back([this] { Run(); });
+  } catch (const std::system_error&) {
+    // No more threads to be had (a process limit): those made do the work,
+    // and with none the jobs run where they are waited for.
+    made = false;
+  }
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  return made;
+}
+
+std::size_t WorkerPool::size() const {
+  std::lock_guard lock(m_);
+  return threads_.size();
+}
+
+WorkerPool::~WorkerPool() {
+  {
+    std::lock_guard lock(m_);
+    stop_ = true;
+    queue_.clear();
+  }
+  work_cv_.notify_all();
+  for (std::thread& t : threads_) t.join();
+}
+
+WorkerPool::Job WorkerPool::Post(std::function<void()> work) {
+  Job job = std::make_shared<Task>();
+  job->work = std::move(work);
+  {
+    std::lock_guard lock(m_);
+    if (queue_.size() >= idle_ && !no_more_ && threads_.size() < most_) no_more_ = !AddWorker();
+    if (threads_.empty()) return job;  // run when waited for
+    queue_.push_back(job);
+  }
+  work_cv_.notify_one();
+  return job;
+}
+
+void WorkerPool::Wait(const Job& job) {
+  std::unique_lock lock(m_);
+  if (!job->begun) {
+    // Not begun: taken off the queue and run here rather than waited for.
+    job->begun = true;
+    std::erase(queue_, job);
+    lock.unlock();
+    job->work();
+    lock.lock();
+    job->done = true;
+    return;
+  }
+  done_cv_.wait(lock, [&] { return job->done; });
+}
+
+void WorkerPool::Run() {
+  std::unique_lock lock(m_);
+  for (;;) {
+    ++idle_;
+    work_cv_.wait(lock, [&] { return stop_ || !queue_.empty(); });
+    --idle_;
+    if (stop_) return;
+    Job job = std::move(queue_.front());
+    queue_.pop_front();
+    job->begun = true;
+    lock.unlock();
+    job->work();
+    lock.lock();
+    job->done = true;
+    done_cv_.notify_all();
+  }
+}
+
+}  // namespace zr::counter

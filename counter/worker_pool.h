@@ -1,0 +1,62 @@
+// A small pool of worker threads for pure work (no file call, no use of
+// the program's global state): jobs are queued, and whoever waits for one
+// not yet begun runs it itself. The threads take no signals; the pool's
+// destructor waits for the jobs begun and drops the others.
+//
+// Usage:
+//   WorkerPool pool(WorkerPool::DefaultSize());
+//   WorkerPool::Job job = pool.Post([&] { result = Compute(input); });
+//   ...
+//   pool.Wait(job);  // result is ready
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace zr::counter {
+
+class WorkerPool {
+ public:
+  struct Task;
+  using Job = std::shared_ptr<Task>;
+
+  // The threads the processors this program may run on are worth, at most
+  // 8, at least 1.
+  static std::size_t DefaultSize();
+
+  // Up to threads workers, each made when a job finds none free (none:
+  // every job runs where it is waited for).
+  explicit WorkerPool(std::size_t threads);
+  ~WorkerPool();
+  WorkerPool(const WorkerPool&) = delete;
+  WorkerPool& operator=(const WorkerPool&) = delete;
+
+  // The workers made so far.
+  std::size_t size() const;
+
+  Job Post(std::function<void()> work);
+  // Returns once the job has run (here, when no worker had begun it).
+  void Wait(const Job& job);
+
+ private:
+  void Run();
+  // One more worker, with the signals blocked; false when none can be made.
+  bool AddWorker();
+
+  mutable std::mutex m_;
+  std::condition_variable work_cv_, done_cv_;
+  std::deque<Job> queue_;
+  bool stop_ = false;
+  std::size_t most_;
+  std::size_t idle_ = 0;  // workers waiting for a job
+  bool no_more_ = false;  // a worker could not be made
+  std::vector<std::thread> threads_;
+};
+
+}  // namespace zr::counter
