@@ -102,7 +102,11 @@ std::optional<AreaEnd> CreateNewListing(TextWriter& out, const AreaFiles& f) {
   IoStatus();
   out.Create(f.zrt);
   const std::uint16_t status = IoStatus();
-  if (status == 0) return std::nullopt;
+  if (status == 0) {
+    // Flushed with its batch: a failure to write it back shows there.
+    WatchFileSystemOf(out.host_path());
+    return std::nullopt;
+  }
   if (DiskFull(status)) return AreaEnd::Fatal(kFilesZrtWriteError);
   return WriteFailure(f.dir, "unable to write FILES.ZRT", status);
 }

@@ -10,6 +10,7 @@
 #include "platform/byte_reader.h"
 #include "platform/dos_path.h"
 #include "platform/file_ops.h"
+#include "platform/flush_plan.h"
 #include "platform/io_status.h"
 
 namespace zr::counter {
@@ -293,6 +294,7 @@ bool RunJournal::Start(std::string_view dos_name, const Journal& j) {
   }
   IoStatus();
   host_ = ResolveDosPath(dos_name).host;
+  WatchFileSystemOf(host_);  // the records are flushed with the listings
   if (!file_.Open(dos_name, OpenMode::kReadWrite, 1) || !file_.Seek(static_cast<std::int64_t>(end))) {
     IoStatus();
     failed_ = true;

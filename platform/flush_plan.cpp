@@ -20,8 +20,28 @@ int FlushOne(const std::string& host) {
   return err;
 }
 
+// The file systems watched: a descriptor on each, held for the program's
+// life (a failure to write back is reported to a descriptor opened before
+// it).
+struct Watched {
+  dev_t dev;
+  int fd;
+};
+std::vector<Watched>& WatchedFileSystems() {
+  static std::vector<Watched> watched;
+  return watched;
+}
+
+int WatchedFd(dev_t dev) {
+  for (const Watched& w : WatchedFileSystems()) {
+    if (w.dev == dev) return w.fd;
+  }
+  return -1;
+}
+
 // The whole file system a name lies on; false when that cannot be done.
-bool FlushFileSystemOf(const std::string& host) {
+bool FlushFileSystemOf(const std::string& host, dev_t dev) {
+  if (const int watched = WatchedFd(dev); watched >= 0) return ::syncfs(watched) == 0;
   const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   const bool ok = ::syncfs(fd) == 0;
@@ -30,6 +50,20 @@ bool FlushFileSystemOf(const std::string& host) {
 }
 
 }  // namespace
+
+void WatchFileSystemOf(const std::string& host) {
+  struct stat st {};
+  if (::stat(host.c_str(), &st) != 0 || WatchedFd(st.st_dev) >= 0) return;
+  const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  // Opened on the name: the same file system unless the name moved since.
+  struct stat opened {};
+  if (::fstat(fd, &opened) != 0 || opened.st_dev != st.st_dev) {
+    ::close(fd);
+    return;
+  }
+  WatchedFileSystems().push_back({st.st_dev, fd});
+}
 
 void FlushPlan::Add(const std::string& host) {
   Name n;
@@ -54,7 +88,7 @@ std::vector<int> FlushPlan::Flush() {
       continue;
     }
     const dev_t dev = names_[i].dev;
-    const bool whole = FlushFileSystemOf(names_[i].host);
+    const bool whole = FlushFileSystemOf(names_[i].host, dev);
     for (std::size_t j = i; j < names_.size(); ++j) {
       if (done[j] || names_[j].error != 0 || names_[j].dev != dev) continue;
       done[j] = true;

@@ -15,6 +15,13 @@
 
 namespace zr {
 
+// Holds the file system a host name lies on open from now on (once per
+// file system), so that a flush of it later reports every failure to write
+// back what was written after this call, even one another program's flush
+// of the same file system saw first. Called before a plan's files are
+// written.
+void WatchFileSystemOf(const std::string& host);
+
 class FlushPlan {
  public:
   // Adds a host file or directory (its data, or its entries) to the next

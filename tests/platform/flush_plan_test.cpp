@@ -23,6 +23,11 @@ using test::HostTest;
 class FlushPlanTest : public HostTest {};
 
 TEST_F(FlushPlanTest, EveryNameGetsItsAnswerInTheOrderAdded) {
+  // The file system watched before the files are written (flushed through
+  // the descriptor held on it), and one not watched.
+  Make("A/WATCH.TXT", "");
+  WatchFileSystemOf(Host("A/WATCH.TXT"));
+  WatchFileSystemOf(Host("A/WATCH.TXT"));
   Make("A/ONE.TXT", "one");
   Make("B/TWO.TXT", "two");
   // A second file system where there is one: flushed on its own.
