@@ -126,8 +126,11 @@ bool IsOwnStdout(int fd) {
 
 // A peer that takes nothing for this long is treated as gone.
 constexpr std::int64_t kWriteStallMs = 60'000;
-// Output is gathered up to this many bytes before it is written.
-constexpr std::size_t kGatherBytes = 4096;
+// Output is gathered up to this many bytes before it is written (and at
+// every status look, wait and end, whatever it holds). Each write wakes a
+// peer that waits for it, which costs the door about 20 us on a virtual
+// machine: a long listing sent 8 KB at a time costs half the wakes of 4 KB.
+constexpr std::size_t kGatherBytes = 8192;
 // How long a status answer may be taken from the last look at the link.
 constexpr std::int64_t kStatusReuseMs = 4;
 
