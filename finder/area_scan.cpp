@@ -2,6 +2,7 @@
 #include "finder/area_scan.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -118,6 +119,13 @@ void AreaDirectory::Resolve() {
   if (!host_dir_.empty() && host_dir_.back() != '/') host_dir_ += '/';
   if (!host_dir_.empty()) dir_fd_ = ::open(host_dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   resolved_ = true;
+}
+
+std::string AreaDirectory::ExactHostPath(const std::string& name) {
+  Resolve();
+  struct stat st {};
+  if (dir_fd_ < 0 || ::fstatat(dir_fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return std::string();
+  return host_dir_ + name;
 }
 
 void AreaDirectory::LookAhead(const std::string& listing_host_path, const FilesBbsSettings& settings,
@@ -309,13 +317,21 @@ void AreaScanner::ListArea() {
   // One reader for every area: its buffer is made once.
   TextReader& in = listing_;
   IoStatus();
-  // Resolved once: the reader opens it, and the helpers read it too.
-  const ResolvedPath listing = ResolveDosPath(area_.BbsPath() + "FILES.BBS");
-  if (listing.ok()) {
-    in.OpenHost(listing.host);
-  } else {
-    SetIoResult(listing.io_result);
+  // Resolved once: the reader opens it, and the helpers read it too. When
+  // the listing lies in the area's file directory under its own name, the
+  // directory the lookups use anyway is opened first and the listing found
+  // in it, the way resolving its path would find it.
+  std::string listing;
+  const std::string bbs_path = area_.BbsPath();
+  if (bbs_path == area_.FilesPath() && !bbs_path.empty() && bbs_path.back() == '\\') {
+    listing = dir_.ExactHostPath("FILES.BBS");
   }
+  if (listing.empty()) {
+    const ResolvedPath resolved = ResolveDosPath(bbs_path + "FILES.BBS");
+    if (resolved.ok()) listing = resolved.host;
+    if (!resolved.ok()) SetIoResult(resolved.io_result);
+  }
+  if (!listing.empty()) in.OpenHost(listing);
   if (IoStatus() != 0) {
     Emit(door_.Code(ColourRole::Error) + std::string(kAreaDisabled) + std::string(kLfCr));
     return;
@@ -356,7 +372,7 @@ void AreaScanner::ListArea() {
     if (st.SearchMode && !st.IncludeInArc) {
       wanted = [mask = st.SearchText](std::string_view name) { return MaskMatch(mask, name); };
     }
-    dir_.LookAhead(listing.host, door_.cfg.FilesBbs, std::move(wanted));
+    dir_.LookAhead(listing, door_.cfg.FilesBbs, std::move(wanted));
   }
   FilesBbsItemReader reader(door_.cfg.FilesBbs);
   const LineSource source = LinesOf(in);

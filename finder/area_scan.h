@@ -57,6 +57,12 @@ class AreaDirectory {
   void LookAhead(const std::string& listing_host_path, const FilesBbsSettings& settings, StatAhead::Wanted wanted);
   void StopLookAhead() { ahead_.Stop(); }
   void EndLookAhead() { ahead_.Shutdown(); }
+  // The host path of a file of the directory that is there in exactly
+  // this spelling (an ASCII name): what resolving the directory's DOS path
+  // with the name appended gives then, found with one look into the open
+  // directory. Empty when the directory cannot be opened or has no such
+  // name.
+  std::string ExactHostPath(const std::string& name);
   // How often a directory was read whole (at most once per area, and not
   // at all while every name looked up is on the disk in capitals).
   int loads() const { return loads_; }

@@ -421,6 +421,78 @@ TEST_F(DoorRun, SearchesOfALargeListingListExactlyTheMatchingEntries) {
   EXPECT_EQ(ListedNames(test::StripAnsi(mask.received), "F"), mask_hits);
 }
 
+// Each area's listing is found however it lies: in the area's own
+// directory in capitals (found with one look into the open directory), in
+// lower case there, in a directory apart from the files; a missing one
+// disables its area only. Every search and the area listing show the
+// files' sizes and dates as the disk has them.
+TEST_F(DoorRun, ListingsAreFoundHoweverTheyLie) {
+  board.Area("Lower", "LOWER", 10, "LOW.ZIP      [00] a special low one\r\n");
+  board.File("LOWER", "LOW.ZIP", 11, 1994, 7, 3);
+  std::filesystem::rename(board.dir().path() / "LOWER" / "FILES.BBS", board.dir().path() / "LOWER" / "files.bbs");
+  board.AreaListedApart("Apart", "APART", "APARTBBS", 10, "FAR.ZIP      [00] a special far one\r\n");
+  board.File("APART", "FAR.ZIP", 22, 1994, 7, 4);
+  board.Area("Gone", "GONE", 10, "LOST.ZIP     [00] a special lost one\r\n");
+  std::filesystem::remove(board.dir().path() / "GONE" / "FILES.BBS");
+  board.Area("Capitals", "CAPS", 10, "CAP.ZIP      [00] a special one in capitals\r\n");
+  board.File("CAPS", "CAP.ZIP", 33, 1994, 7, 5);
+  board.ExitInfo(9600, "06-15-94", 0x08, 100, 24);  // no More prompt
+  const std::string exe = Installed();
+  // The head of a file line: name, size (ending in column 21) and date.
+  auto head = [](std::string name, std::string size, std::string date) {
+    return name + std::string(21 - name.size() - size.size(), ' ') + size + " " + date;
+  };
+  const std::string low = head("LOW.ZIP", "11", "07-03-94");
+  const std::string far = head("FAR.ZIP", "22", "07-04-94");
+  const std::string cap = head("CAP.ZIP", "33", "07-05-94");
+  const std::string disabled = "Gone\n\rZRL -> Area disabled, delete, not active or in error !";
+  struct Case {
+    std::string what;
+    std::vector<std::string> args;
+    std::vector<ScriptedCaller::Step> script;
+    std::vector<std::string> shown;
+  };
+  const Case cases[] = {
+      {"keyword search",
+       {"/KW"},
+       {{"Enter keyword  to search on : ", "special\r"}, {"to terminate list .... ", "\r"}},
+       {low, far, disabled, cap}},
+      {"mask search",
+       {"/FL"},
+       {{"Enter filemask to search on : ", "*.zip\r"},
+        {"Include files in-archives", "n"},
+        {"to terminate list .... ", "\r"}},
+       {low, far, disabled, cap}},
+      {"listing of the area apart",
+       {"/AC:\\APARTBBS"},
+       {{"Full Archives listing", "n"},
+        {"List only new files", "n"},
+        {"List long comments", "\r"},
+        {"to terminate list .... ", "\r"}},
+       {far}},
+      {"listing of the area in lower case",
+       {"/AC:\\LOWER"},
+       {{"Full Archives listing", "n"},
+        {"List only new files", "n"},
+        {"List long comments", "\r"},
+        {"to terminate list .... ", "\r"}},
+       {low}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const OnPipes run = RunOnPipes(exe, c.args, c.script);
+    EXPECT_TRUE(run.ended.finished);
+    EXPECT_EQ(run.ended.code, 0) << run.ended.err;
+    const std::string seen = test::StripAnsi(run.received);
+    std::size_t at = 0;
+    for (const std::string& text : c.shown) {
+      const std::size_t found = seen.find(text, at);
+      ASSERT_NE(found, std::string::npos) << text << "\n" << seen;
+      at = found + text.size();
+    }
+  }
+}
+
 // A torn write at the end of ZRM_PATH.DAT is no area: the door lists the
 // areas before it as ever, and the operator's log (standard error, never
 // the caller) says what was passed over.

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <filesystem>
 
 #include "common/patch_file.h"
 #include "platform/dos_path.h"
@@ -74,6 +75,13 @@ void DoorBoard::Area(std::string_view name, std::string_view sub, std::uint16_t 
   r.SetStatFileCount(stat_files);
   r.SetStatByteCount(stat_bytes);
   areas_.push_back(r);
+}
+
+void DoorBoard::AreaListedApart(std::string_view name, std::string_view files_sub, std::string_view listing_sub,
+                                std::uint16_t security, std::string_view files_bbs) {
+  Area(name, listing_sub, security, files_bbs);
+  std::filesystem::create_directories(dir_.path() / std::string(files_sub));
+  areas_.back().SetFilesPath(DosPath(files_sub));
 }
 
 void DoorBoard::FreeSlot(std::string_view sub) {

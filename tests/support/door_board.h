@@ -35,6 +35,9 @@ class DoorBoard {
   // An area whose FILES.BBS and files live in C:\<sub>\ (sub like "FILES\A").
   void Area(std::string_view name, std::string_view sub, std::uint16_t security, std::string_view files_bbs,
             std::uint16_t stat_files = 0, std::int32_t stat_bytes = 0);
+  // The same with the area's FILES.BBS in a directory of its own.
+  void AreaListedApart(std::string_view name, std::string_view files_sub, std::string_view listing_sub,
+                       std::uint16_t security, std::string_view files_bbs);
   // A free slot (SlotStatus not 0) that points at an area all the same.
   void FreeSlot(std::string_view sub);
   // A file of size bytes dated (local time) at the given day.
