@@ -69,13 +69,19 @@ std::string BaseOf(const std::string& host) {
 }
 
 // Follows symbolic links from a host name to the name they end at, which
-// need not exist yet (a dangling link is made good). False, with the I/O
-// result set, on a loop or a link that cannot be read.
-bool FollowLinks(std::string& path) {
+// need not exist yet (a dangling link is made good), and gives what lies
+// there (lstat's answer in end, its errno in end_errno, 0 when it exists).
+// False, with the I/O result set, on a loop or a link that cannot be read.
+bool FollowLinks(std::string& path, struct stat& end, int& end_errno) {
   constexpr int kMaxHops = 40;
   for (int hop = 0; hop < kMaxHops; ++hop) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+    struct stat& st = end;
+    if (::lstat(path.c_str(), &st) != 0) {
+      end_errno = errno;
+      return true;
+    }
+    end_errno = 0;
+    if (!S_ISLNK(st.st_mode)) return true;
     std::error_code ec;
     const std::string dest = std::filesystem::read_symlink(path, ec).string();
     if (ec || dest.empty()) {
@@ -192,10 +198,11 @@ struct Place {
 // file; those answers come back, nullopt when the name may be replaced.
 std::optional<ReplaceResult> Examine(const std::string& host, Place& place) {
   place.host = host;
-  if (!FollowLinks(place.host)) return ReplaceResult::kFailed;
-  if (::lstat(place.host.c_str(), &place.st) != 0) {
-    if (errno == ENOENT) return std::nullopt;
-    SetIoResultForPath(errno, place.host);
+  int err = 0;
+  if (!FollowLinks(place.host, place.st, err)) return ReplaceResult::kFailed;
+  if (err != 0) {
+    if (err == ENOENT) return std::nullopt;
+    SetIoResultForPath(err, place.host);
     return ReplaceResult::kFailed;
   }
   place.exists = true;
@@ -232,11 +239,16 @@ std::optional<ReplaceResult> ExamineBackup(const std::string& bak, const Place& 
 // system has no hard links, a copy put there the same way.
 bool KeepBackup(const Place& place, const std::string& bak) {
   struct stat st {};
-  if (::lstat(bak.c_str(), &st) == 0 && st.st_dev == place.st.st_dev && st.st_ino == place.st.st_ino) return true;
   const bool existed = ::lstat(bak.c_str(), &st) == 0;
+  if (existed && st.st_dev == place.st.st_dev && st.st_ino == place.st.st_ino) return true;
   std::string tmp = JoinHostPath(DirOf(bak), "." + BaseOf(bak) + ".zr-link");
-  ::unlink(tmp.c_str());
-  if (::link(place.host.c_str(), tmp.c_str()) != 0) {
+  // A link left by a run that was cut short is made again.
+  bool linked = ::link(place.host.c_str(), tmp.c_str()) == 0;
+  if (!linked && errno == EEXIST) {
+    ::unlink(tmp.c_str());
+    linked = ::link(place.host.c_str(), tmp.c_str()) == 0;
+  }
+  if (!linked) {
     if (errno != EPERM && errno != EXDEV && errno != EOPNOTSUPP && errno != EMLINK && errno != ENOSYS) {
       SetIoResultForPath(errno, place.host);
       return false;
@@ -455,8 +467,12 @@ ReplaceResult ReplaceHostFile(const std::string& from, const std::string& to, co
   const bool beside = DirOf(from) == DirOf(place.host);
   std::string staged = from;
   int fd = -1;
+  // A new file beside whose owner, group and mode already are the old
+  // one's needs no descriptor when its flush is the caller's.
+  const bool same_owner = place.exists && from_st.st_uid == place.st.st_uid && from_st.st_gid == place.st.st_gid &&
+                          (from_st.st_mode & 07777) == (place.st.st_mode & 07777);
   if (beside) {
-    if (place.exists || deferred == nullptr) {
+    if ((place.exists && !same_owner) || deferred == nullptr) {
       fd = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
       if (fd < 0) {
         SetIoResultForPath(errno, from);
@@ -472,7 +488,7 @@ ReplaceResult ReplaceHostFile(const std::string& from, const std::string& to, co
       return ReplaceResult::kFailed;
     }
   }
-  if (place.exists) {
+  if (place.exists && fd >= 0) {
     TakeOwnership(fd, place.st);
   } else if (!beside) {
     ::fchmod(fd, from_st.st_mode & 07777);

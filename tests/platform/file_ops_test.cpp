@@ -89,6 +89,20 @@ TEST_F(FileOpsTest, ReplaceFileKeepsABackupAndNeverLosesTheName) {
   EXPECT_EQ(Read("FILES.BBS"), "new");
   EXPECT_EQ(Read("FILES.BAK"), "old");
   EXPECT_FALSE(fs::exists(Host("FILES.ZRT")));
+  // The work link of the backup left by a run that was cut short is made
+  // again, deferred flushes or not.
+  for (const bool deferred : {false, true}) {
+    Make(".FILES.BAK.zr-link", "stale link");
+    Make("FILES.ZRT", deferred ? "deferred" : "again");
+    DeferredFlush left;
+    ASSERT_EQ(ReplaceFile("C:\\FILES.ZRT", "C:\\FILES.BBS", "C:\\FILES.BAK", deferred ? &left : nullptr),
+              ReplaceResult::kReplaced);
+    EXPECT_EQ(Read("FILES.BBS"), deferred ? "deferred" : "again");
+    EXPECT_EQ(Read("FILES.BAK"), deferred ? "again" : "new");
+    EXPECT_EQ(Leftovers(""), std::vector<std::string>{});
+  }
+  Make("FILES.BBS", "new");
+  Make("FILES.BAK", "old");
   // Without a backup the old file is simply replaced.
   Make("files.zrt", "newer");
   ASSERT_EQ(ReplaceFile("C:\\FILES.ZRT", "C:\\FILES.BBS", ""), ReplaceResult::kReplaced);
@@ -138,9 +152,8 @@ TEST_F(FileOpsTest, ReplaceFileKeepsModeOwnerAndGroup) {
       {"owner-only listing, no backup", 0600, ""},
       {"world-writable menu, backup kept", 0666, "C:\\AREA\\FILES.BAK"},
   };
-  // Left to the caller's flush plan, the directories whose entries changed
-  // are named instead of flushed: the real listing's, and the area's (the
-  // backup, and the new file removed from it).
+  // The same with the flushes left to the caller (a new file whose owner
+  // and mode already are the old one's is then not opened at all).
   for (const bool deferred : {false, true})
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.label) + (deferred ? ", flushes deferred" : ""));
@@ -152,7 +165,9 @@ TEST_F(FileOpsTest, ReplaceFileKeepsModeOwnerAndGroup) {
     if (root) {
       ASSERT_EQ(::chown(Host("AREA/FILES.BBS").c_str(), board_uid, board_gid), 0);
     }
-    ASSERT_EQ(ReplaceFile("C:\\AREA\\FILES.ZRT", "C:\\AREA\\FILES.BBS", c.backup), ReplaceResult::kReplaced);
+    DeferredFlush left;
+    ASSERT_EQ(ReplaceFile("C:\\AREA\\FILES.ZRT", "C:\\AREA\\FILES.BBS", c.backup, deferred ? &left : nullptr),
+              ReplaceResult::kReplaced);
     EXPECT_EQ(Read("AREA/FILES.BBS"), "new listing\r\n");
     const struct stat st = StatOf(Host("AREA/FILES.BBS"));
     EXPECT_EQ(st.st_mode & 07777, c.mode);
