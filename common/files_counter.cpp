@@ -3,7 +3,6 @@
 #include "common/files_counter.h"
 
 #include <algorithm>
-#include <charconv>
 #include <optional>
 
 #include "platform/blanks.h"
@@ -70,10 +69,19 @@ struct OwnCounter {
   std::size_t digits = 0;
   std::string_view rest;      // what follows the counter's closing literal
 };
-bool FindOwnCounter(std::string_view comment, std::string_view format, const DigitField& field, OwnCounter& found) {
-  const std::string_view prefix = format.substr(0, field.at);
-  const std::string_view suffix = format.substr(field.at + field.places);
-  if (!comment.starts_with(prefix)) return false;
+// True when text holds part at place at (by hand: the parts are a few
+// characters, too short to be worth a call).
+bool HoldsAt(std::string_view text, std::size_t at, std::string_view part) {
+  if (text.size() < at || text.size() - at < part.size()) return false;
+  for (std::size_t i = 0; i < part.size(); ++i) {
+    if (text[at + i] != part[i]) return false;
+  }
+  return true;
+}
+
+bool FindOwnCounter(std::string_view comment, std::string_view prefix, std::string_view suffix, std::size_t places,
+                    OwnCounter& found) {
+  if (!HoldsAt(comment, 0, prefix)) return false;
   std::size_t i = prefix.size();
   const std::size_t start = i;
   while (i < comment.size() && comment[i] == ' ') ++i;
@@ -83,11 +91,10 @@ bool FindOwnCounter(std::string_view comment, std::string_view format, const Dig
   const std::size_t digits = i - digits_at;
   if (digits == 0) return false;
   // Leading blanks only ever fill the field up to its places.
-  if (blanks > 0 && blanks + digits != field.places) return false;
-  if (blanks == 0 && digits < field.places) return false;
-  std::string_view rest = comment.substr(i);
-  if (!rest.starts_with(suffix)) return false;
-  rest.remove_prefix(suffix.size());
+  if (blanks > 0 && blanks + digits != places) return false;
+  if (blanks == 0 && digits < places) return false;
+  if (!HoldsAt(comment, i, suffix)) return false;
+  const std::string_view rest = comment.substr(i + suffix.size());
   // Without a closing literal the number must stand as a word of its own.
   if (suffix.empty() && !rest.empty() && static_cast<unsigned char>(rest[0]) > 32) return false;
   found = {start, blanks, digits, rest};
@@ -97,8 +104,11 @@ bool FindOwnCounter(std::string_view comment, std::string_view format, const Dig
 bool ReadOwnCounter(std::string_view comment, const FilesBbsSettings& s, FilesCounter& result) {
   const std::string_view format = s.counter_format;
   if (format.empty()) return false;
+  const DigitField field = FindDigitField(format);
   OwnCounter own;
-  if (!FindOwnCounter(comment, format, FindDigitField(format), own)) return false;
+  if (!FindOwnCounter(comment, format.substr(0, field.at), format.substr(field.at + field.places), field.places, own)) {
+    return false;
+  }
   result.count = ReadCount(comment.substr(own.field_at + own.blanks, own.digits));
   result.description.assign(Trim(own.rest));
   return true;
@@ -221,18 +231,34 @@ std::size_t ComposeFileLine(std::string_view file_name, std::uint32_t count, std
   return n;
 }
 
-std::string_view SettledFileLineName(std::string_view line, const FilesBbsSettings& s) {
+SettledLineTest::SettledLineTest(const FilesBbsSettings& s)
+    : usable_(!s.counter_format.empty()),
+      spacing_(s.SpacingLength()),
+      max_comment_len_(s.max_comment_len) {
+  for (int c = 0; c < 256; ++c) {
+    if (Cp437Upper(static_cast<unsigned char>(c)) != c) byte_kind_[static_cast<std::size_t>(c)] = kLower;
+  }
+  byte_kind_[' '] = byte_kind_['\t'] = kGap;
+  if (!usable_) return;
   const std::string_view format = s.counter_format;
+  const DigitField field = FindDigitField(format);
+  prefix_ = format.substr(0, field.at);
+  suffix_ = format.substr(field.at + field.places);
+  places_ = field.places;
+  fill_ = format.find('@', field.at) < field.at + field.places ? '0' : ' ';
+}
+
+std::string_view SettledLineTest::NameOf(std::string_view line) const {
   // The word positions of a file line stay within their 16-bit range.
-  if (format.empty() || line.size() > 32000) return {};
+  if (!usable_ || line.size() > 32000) return {};
   // The name: the first word, from the first character, upper-case already
   // (SplitFileLine's name as it stands in the line).
   std::size_t name_end = 0;
-  for (; name_end < line.size() && line[name_end] != ' ' && line[name_end] != '\t'; ++name_end) {
-    const auto c = static_cast<unsigned char>(line[name_end]);
-    if (c < 0x80 ? c >= 'a' && c <= 'z' : Cp437Upper(c) != c) return {};
+  std::uint8_t kind = kGap;
+  while (name_end < line.size() && (kind = byte_kind_[static_cast<unsigned char>(line[name_end])]) == kNameByte) {
+    ++name_end;
   }
-  if (name_end == 0) return {};
+  if (name_end == 0 || (name_end < line.size() && kind == kLower)) return {};
   // The name padded to 12 and one blank: the comment begins right after
   // them, with no other gap before it (a line without a comment gains its
   // counter).
@@ -244,40 +270,35 @@ std::string_view SettledFileLineName(std::string_view line, const FilesBbsSettin
   const std::string_view comment = line.substr(comment_at);
   // One line: the comment composed again is the same text, so no longer
   // than the comment width.
-  if (s.max_comment_len != 0 && comment.size() > s.max_comment_len) return {};
+  if (max_comment_len_ != 0 && comment.size() > max_comment_len_) return {};
   // The counter is read as this picture's own, and its field is the one
   // FormatFilesCounter writes for that count: the digits without leading
-  // zeros, filled up to the places with the fill character. At most nine
-  // digits, so no count is cut to the largest.
-  const DigitField field = FindDigitField(format);
+  // zeros (but one "0"), filled up to the places with the fill character.
+  // At most nine digits, so no count is cut to the largest.
   OwnCounter own;
-  if (!FindOwnCounter(comment, format, field, own) || own.digits > 9) return {};
-  const std::string_view digits = comment.substr(own.field_at + own.blanks, own.digits);
-  char canonical[10];
-  const std::size_t canonical_size =
-      static_cast<std::size_t>(std::to_chars(canonical, canonical + sizeof canonical, ReadCount(digits)).ptr - canonical);
-  const std::size_t width = std::max(field.places, canonical_size);
-  const char fill = format.find('@', field.at) < field.at + field.places ? '0' : ' ';
-  const std::string_view written = comment.substr(own.field_at, own.blanks + own.digits);
-  if (written.size() != width || written.substr(width - canonical_size) != std::string_view(canonical, canonical_size)) {
-    return {};
-  }
-  for (std::size_t i = 0; i < width - canonical_size; ++i) {
-    if (written[i] != fill) return {};
-  }
+  if (!FindOwnCounter(comment, prefix_, suffix_, places_, own) || own.digits > 9) return {};
+  const std::size_t digits_at = own.field_at + own.blanks;
+  std::size_t zeros = 0;
+  while (zeros + 1 < own.digits && comment[digits_at + zeros] == '0') ++zeros;
+  const std::size_t shown = own.digits - zeros;
+  if (own.blanks + own.digits != std::max(places_, shown)) return {};
+  if (fill_ == '0' ? own.blanks != 0 : zeros != 0) return {};
   // Then the spacing and the description, which has no blank (nor any
   // character up to 32) at either end.
   const std::string_view rest = own.rest;
-  const std::size_t spacing = s.SpacingLength();
-  if (rest.size() < spacing) return {};
-  for (std::size_t i = 0; i < spacing; ++i) {
+  if (rest.size() < spacing_) return {};
+  for (std::size_t i = 0; i < spacing_; ++i) {
     if (rest[i] != ' ') return {};
   }
-  if (rest.size() > spacing && (static_cast<unsigned char>(rest[spacing]) <= 32 ||
-                                static_cast<unsigned char>(rest.back()) <= 32)) {
+  if (rest.size() > spacing_ &&
+      (static_cast<unsigned char>(rest[spacing_]) <= 32 || static_cast<unsigned char>(rest.back()) <= 32)) {
     return {};
   }
   return line.substr(0, name_end);
+}
+
+std::string_view SettledFileLineName(std::string_view line, const FilesBbsSettings& s) {
+  return SettledLineTest(s).NameOf(line);
 }
 
 }  // namespace zr

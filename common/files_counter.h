@@ -4,6 +4,7 @@
 // the rewritten file line with its continuation lines.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -82,5 +83,25 @@ std::size_t ComposeFileLine(std::string_view file_name, std::uint32_t count, std
 // written back as it stands. Empty for any other line (composed afresh),
 // and for every line under an empty picture.
 std::string_view SettledFileLineName(std::string_view line, const FilesBbsSettings& s);
+
+// The same test with the picture read once, for every line of a listing;
+// the settings must outlive it.
+class SettledLineTest {
+ public:
+  explicit SettledLineTest(const FilesBbsSettings& s);
+  std::string_view NameOf(std::string_view line) const;
+
+ private:
+  bool usable_;  // false under an empty picture
+  std::size_t spacing_;
+  std::size_t max_comment_len_;
+  std::string_view prefix_, suffix_;  // the picture's text around its digit field
+  std::size_t places_ = 0;
+  char fill_ = ' ';
+  // What each byte is in a name: kNameByte, a gap that ends the name, or
+  // a lower-case letter (the name would be written upper-case).
+  enum : std::uint8_t { kNameByte, kGap, kLower };
+  std::array<std::uint8_t, 256> byte_kind_{};
+};
 
 }  // namespace zr

@@ -2,11 +2,58 @@
 #include "counter/download_matcher.h"
 
 #include <algorithm>
-#include <functional>
+#include <cstring>
 
 #include "counter/log_line.h"
 
 namespace zr::counter {
+namespace {
+
+std::uint64_t Load64(const char* p) {
+  std::uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+std::uint32_t Load32(const char* p) {
+  std::uint32_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// The hash of a key of the tables: its length, then eight bytes at a time
+// (the last eight may overlap the word before), each multiplied in, and a
+// final mix that spreads every bit over the whole word (the filter takes
+// its bits from the top). A few instructions a word, against the
+// library's hash of the bytes, which is made for any length of text.
+std::size_t KeyHash(std::string_view key) {
+  constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ull;
+  const char* p = key.data();
+  const std::size_t n = key.size();
+  std::uint64_t h = (n + 1) * 0xC2B2AE3D27D4EB4Full;
+  auto mix = [&h](std::uint64_t w) {
+    h = (h ^ w) * kMul;
+    h ^= h >> 32;
+  };
+  if (n >= 8) {
+    std::size_t at = 0;
+    for (; at + 8 <= n; at += 8) mix(Load64(p + at));
+    if (at < n) mix(Load64(p + n - 8));
+  } else if (n >= 4) {
+    mix(Load32(p) | std::uint64_t{Load32(p + n - 4)} << 32);
+  } else if (n > 0) {
+    mix(static_cast<unsigned char>(p[0]) | static_cast<std::uint64_t>(static_cast<unsigned char>(p[n / 2])) << 8 |
+        static_cast<std::uint64_t>(static_cast<unsigned char>(p[n - 1])) << 16);
+  }
+  h ^= h >> 33;
+  h *= 0xFF51AFD7ED558CCDull;
+  h ^= h >> 33;
+  h *= 0xC4CEB9FE1A85EC53ull;
+  h ^= h >> 33;
+  return static_cast<std::size_t>(h);
+}
+
+}  // namespace
 
 std::size_t DownloadMatcher::CountTable::Find(std::string_view key, std::size_t hash) const {
   const std::size_t mask = slots_.size() - 1;
@@ -27,7 +74,7 @@ void DownloadMatcher::CountTable::Grow() {
 
 void DownloadMatcher::CountTable::Add(std::string_view key) {
   if ((keys_.size() + 1) * 2 > slots_.size()) Grow();
-  const std::size_t hash = std::hash<std::string_view>{}(key);
+  const std::size_t hash = KeyHash(key);
   Slot& s = slots_[Find(key, hash)];
   if (s.index != kEmpty) {
     ++counts_[s.index];
@@ -42,7 +89,7 @@ void DownloadMatcher::CountTable::Add(std::string_view key) {
 
 std::uint32_t DownloadMatcher::CountTable::Count(std::string_view key) const {
   if (keys_.empty()) return 0;
-  const std::size_t hash = std::hash<std::string_view>{}(key);
+  const std::size_t hash = KeyHash(key);
   if ((filter_[FilterBit(hash) / 64] >> (FilterBit(hash) % 64) & 1) == 0) return 0;
   const Slot& s = slots_[Find(key, hash)];
   return s.index == kEmpty ? 0 : counts_[s.index];

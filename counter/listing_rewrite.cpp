@@ -2,6 +2,7 @@
 #include "counter/listing_rewrite.h"
 
 #include "common/files_counter.h"
+#include "platform/blanks.h"
 #include "platform/dos_path.h"
 
 namespace zr::counter {
@@ -18,10 +19,15 @@ std::string FullFilePath(std::string_view files_dir, std::string_view file_name)
   return full;
 }
 
-bool IsTidyContinuationLine(std::string_view line) {
-  if (!IsPlusContinuation(line) || line.size() > kMaxLineLength) return false;
+std::string_view TidyInOneLine(std::string_view line, std::string& room) {
+  if (!IsPlusContinuation(line)) return {};
   const std::size_t mark = line[0] == '+' ? 1 : 2;
-  return line.size() == mark || static_cast<unsigned char>(line[mark]) > 32;
+  const std::string_view text = TrimLeft(line.substr(mark));
+  if (mark + text.size() > kMaxLineLength) return {};
+  // Tidy already: the line itself.
+  if (mark + text.size() == line.size()) return line;
+  room.assign(line.substr(0, mark)).append(text);
+  return room;
 }
 
 std::vector<std::string> TidyContinuationLine(std::string_view line) {
@@ -61,9 +67,10 @@ RewriteResult RewriteListing(const PieceSource& source, const LineSink& sink, co
   enum class PlusLines { kCopy, kTidy, kDrop };
   PlusLines plus = PlusLines::kCopy;
   // Kept for the whole listing, so that a line takes no new room.
-  std::string line, full;
+  std::string line, full, tidy;
   FilesCounter old;
   std::vector<std::string> composed;
+  const SettledLineTest settled(*area.settings);
   for (;;) {
     bool more = false;
     LineRead r = source(line, more);
@@ -90,9 +97,15 @@ RewriteResult RewriteListing(const PieceSource& source, const LineSink& sink, co
         break;
       case CounterLineClass::Continuation:
         if (plus == PlusLines::kDrop) break;
-        if (plus == PlusLines::kCopy || (area.copy_settled_lines && IsTidyContinuationLine(line))) {
+        if (plus == PlusLines::kCopy) {
           if (!sink(line)) return RewriteResult::WriteError;
           break;
+        }
+        if (area.copy_settled_lines) {
+          if (const std::string_view one = TidyInOneLine(line, tidy); !one.empty()) {
+            if (!sink(one)) return RewriteResult::WriteError;
+            break;
+          }
         }
         for (const std::string& out : TidyContinuationLine(line)) {
           if (!sink(out)) return RewriteResult::WriteError;
@@ -105,8 +118,7 @@ RewriteResult RewriteListing(const PieceSource& source, const LineSink& sink, co
       case CounterLineClass::File: {
         // The usual line stands as it would be written again: when its
         // file was not downloaded, it is copied as it stands.
-        const std::string_view settled_name =
-            area.copy_settled_lines ? SettledFileLineName(line, *area.settings) : std::string_view{};
+        const std::string_view settled_name = area.copy_settled_lines ? settled.NameOf(line) : std::string_view{};
         FileLineParts parts;
         if (settled_name.empty()) parts = SplitFileLine(line);
         MakeFullFilePath(files_dir, settled_name.empty() ? std::string_view(parts.file_name) : settled_name, full);

@@ -50,9 +50,10 @@ void MakeFullFilePath(std::string_view files_dir, std::string_view file_name, st
 // A "+" or " +" continuation line, tidied, in lines the door reads whole:
 // one longer than 255 characters is wrapped into several of its own style.
 std::vector<std::string> TidyContinuationLine(std::string_view line);
-// True when a "+" or " +" continuation line is as TidyContinuationLine
-// gives it back: one line, nothing up to 32 right after its "+".
-bool IsTidyContinuationLine(std::string_view line);
+// The same when the tidied line is one line, without the vector: the line
+// itself when it is tidy already, else the tidied line made in room; empty
+// when it must be wrapped (or is no "+" line).
+std::string_view TidyInOneLine(std::string_view line, std::string& room);
 
 // Reads the whole listing from source and writes its replacement: lines to
 // sink, the pieces of a line longer than the reading bound unchanged to

@@ -2,6 +2,9 @@
 #include "counter/log_line.h"
 
 #include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 
 #include "common/runtime.h"
 #include "platform/cp437.h"
@@ -52,10 +55,33 @@ int MonthFromName(std::string_view name) {
   return 0;
 }
 
+namespace {
+
+constexpr std::uint64_t kEveryByte = 0x0101010101010101ull;
+constexpr std::uint64_t kLowBits = 0x7F7F7F7F7F7F7F7Full;
+
+// The high bit of every byte of w that equals c, and only of those.
+std::uint64_t BytesEqual(std::uint64_t w, unsigned char c) {
+  const std::uint64_t x = w ^ (kEveryByte * c);
+  return ~(((x & kLowBits) + kLowBits) | x | kLowBits);
+}
+
+}  // namespace
+
 std::size_t FileNameStart(std::string_view path) {
-  // Walked back by hand: a search for either of two characters would look
-  // the set up again for every character of the path.
+  // Walked back eight bytes at a time: a file name part is short, and a
+  // search for either of two characters would look the set up again for
+  // every character of the path.
   std::size_t at = path.size();
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; at >= 8; at -= 8) {
+      std::uint64_t w;
+      std::memcpy(&w, path.data() + at - 8, sizeof w);
+      const std::uint64_t stops = BytesEqual(w, '\\') | BytesEqual(w, ':');
+      // The last stop in the word: its byte's high bit is the highest set.
+      if (stops != 0) return at - 8 + static_cast<std::size_t>((63 - std::countl_zero(stops)) / 8) + 1;
+    }
+  }
   while (at > 0 && path[at - 1] != '\\' && path[at - 1] != ':') --at;
   return at;
 }

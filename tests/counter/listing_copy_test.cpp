@@ -172,6 +172,27 @@ TEST(SettledFileLine, TakesTheUsualLineAndNoNearMiss) {
   }
 }
 
+// A "+" line tidied in one line is the one line TidyContinuationLine gives;
+// one it leaves (to be wrapped) is more than one line.
+TEST(TidyInOneLine, IsTidyContinuationLineWhenThatIsOneLine) {
+  std::vector<std::string> lines = {"+", " +", "+a", "+ a", "+\ta", " +  a", " + ", "+   ", "+\x01a", "+a  b ",
+                                    "+" + std::string(254, 'x'), "+" + std::string(255, 'x'),
+                                    "+ " + std::string(254, 'x'), " +" + std::string(253, 'x'),
+                                    " + " + std::string(253, 'x'), "+" + std::string(300, ' '),
+                                    "+" + std::string(120, ' ') + std::string(200, 'y')};
+  std::string room;
+  for (const std::string& line : lines) {
+    const std::string_view one = TidyInOneLine(line, room);
+    const std::vector<std::string> tidied = TidyContinuationLine(line);
+    if (one.empty()) {
+      EXPECT_GT(tidied.size(), 1u) << line;
+    } else {
+      EXPECT_EQ(tidied, std::vector<std::string>{std::string(one)}) << line;
+    }
+  }
+  EXPECT_TRUE(TidyInOneLine("no plus", room).empty());
+}
+
 // Rewrites a listing from source, copying settled lines or composing
 // every one; gives the new listing's bytes.
 std::string Rewrite(const PieceSource& source, const DownloadMatcher& matcher, const FilesBbsSettings& s, bool copy) {
