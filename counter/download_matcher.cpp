@@ -82,15 +82,20 @@ void DownloadMatcher::CountTable::Add(std::string_view key) {
   }
   s = {hash, static_cast<std::uint32_t>(keys_.size())};
   if (filter_.empty()) filter_.assign(kFilterBits / 64, 0);
-  filter_[FilterBit(hash) / 64] |= std::uint64_t{1} << (FilterBit(hash) % 64);
+  for (const std::size_t bit : {FilterBit(hash), SecondFilterBit(hash)}) filter_[bit / 64] |= std::uint64_t{1} << (bit % 64);
   keys_.emplace_back(key);
   counts_.push_back(1);
+}
+
+bool DownloadMatcher::CountTable::InFilter(std::size_t hash) const {
+  const std::size_t a = FilterBit(hash), b = SecondFilterBit(hash);
+  return (filter_[a / 64] >> (a % 64) & filter_[b / 64] >> (b % 64) & 1) != 0;
 }
 
 std::uint32_t DownloadMatcher::CountTable::Count(std::string_view key) const {
   if (keys_.empty()) return 0;
   const std::size_t hash = KeyHash(key);
-  if ((filter_[FilterBit(hash) / 64] >> (FilterBit(hash) % 64) & 1) == 0) return 0;
+  if (!InFilter(hash)) return 0;
   const Slot& s = slots_[Find(key, hash)];
   return s.index == kEmpty ? 0 : counts_[s.index];
 }

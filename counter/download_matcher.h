@@ -7,7 +7,7 @@
 // tables are flat (open addressing, a power-of-two size, the hash kept
 // beside each slot), with a bit filter of 8 KB in front of them: a look-up
 // of a name that is not there, the common case, costs one hash and mostly
-// one bit read.
+// two bit reads.
 #pragma once
 
 #include <cstdint>
@@ -37,10 +37,14 @@ class DownloadMatcher {
       std::uint32_t index = kEmpty;  // into keys_ and counts_
     };
     static constexpr std::uint32_t kEmpty = ~std::uint32_t{0};
-    // One bit per 16-bit piece of a key's hash, set for every key: a name
-    // whose bit is clear is not there, found without a look at the slots.
+    // Two bits for every key, each chosen by 16 bits of its hash: a name
+    // with a bit clear is not there, found without a look at the slots
+    // (two bits let through one name in some 200 where one lets through
+    // one in 25, with 2,500 entries).
     static constexpr std::size_t kFilterBits = 1 << 16;
     static std::size_t FilterBit(std::size_t hash) { return (hash >> 40) & (kFilterBits - 1); }
+    static std::size_t SecondFilterBit(std::size_t hash) { return (hash >> 20) & (kFilterBits - 1); }
+    bool InFilter(std::size_t hash) const;
     std::size_t Find(std::string_view key, std::size_t hash) const;  // a slot: its key's or empty
     void Grow();
     std::vector<std::uint64_t> filter_;

@@ -44,6 +44,23 @@ std::uint64_t Load64(const std::uint8_t* p) {
   return v;
 }
 
+// The first n (< 8) bytes at p as a little-endian value.
+std::uint64_t LoadPart(const std::uint8_t* p, std::size_t n) {
+  if constexpr (std::endian::native == std::endian::little) {
+    if (n >= 4) {
+      std::uint32_t lo, hi;
+      std::memcpy(&lo, p, 4);
+      std::memcpy(&hi, p + n - 4, 4);
+      return lo | std::uint64_t{hi} << (8 * (n - 4));
+    }
+    if (n == 0) return 0;
+    return p[0] | std::uint64_t{p[n / 2]} << (8 * (n / 2)) | std::uint64_t{p[n - 1]} << (8 * (n - 1));
+  }
+  std::uint64_t v = 0;
+  for (std::size_t i = n; i-- > 0;) v = (v << 8) | p[i];
+  return v;
+}
+
 // Appends little-endian values and short strings to a byte vector.
 class Out {
  public:
@@ -105,22 +122,33 @@ void ContentHash::Word(std::uint64_t w) {
 }
 
 void ContentHash::Add(std::span<const std::uint8_t> bytes) {
+  // The bytes are taken as the stream's 8-byte little-endian words; a
+  // word begun by an earlier Add is finished from these bytes by shifting
+  // them in, so a short Add (a line, its line end) costs a few loads.
   const std::uint8_t* p = bytes.data();
   std::size_t n = bytes.size();
   size_ += n;
-  if (carried_ != 0) {
-    const std::size_t take = std::min(n, sizeof carry_ - carried_);
-    std::memcpy(carry_ + carried_, p, take);
-    carried_ += take;
-    p += take;
-    n -= take;
-    if (carried_ < sizeof carry_) return;
-    Word(Load64(carry_));
-    carried_ = 0;
+  if (carried_ == 0) {
+    for (; n >= 8; p += 8, n -= 8) Word(Load64(p));
+    carry_ = LoadPart(p, n);
+    carried_ = n;
+    return;
   }
-  for (; n >= 8; p += 8, n -= 8) Word(Load64(p));
-  if (n != 0) std::memcpy(carry_, p, n);
-  carried_ = n;
+  const unsigned shift = static_cast<unsigned>(8 * carried_);  // 8..56
+  for (; n >= 8; p += 8, n -= 8) {
+    const std::uint64_t w = Load64(p);
+    Word(carry_ | w << shift);
+    carry_ = w >> (64 - shift);
+  }
+  const std::uint64_t tail = LoadPart(p, n);
+  if (carried_ + n >= 8) {
+    Word(carry_ | tail << shift);
+    carry_ = tail >> (64 - shift);
+    carried_ = carried_ + n - 8;
+  } else {
+    carry_ |= tail << shift;
+    carried_ += n;
+  }
 }
 
 void ContentHash::Add(std::string_view bytes) {
@@ -129,7 +157,7 @@ void ContentHash::Add(std::string_view bytes) {
 
 std::uint64_t ContentHash::Value() const {
   std::uint64_t h = state_ ^ (size_ * kPrime3);
-  for (std::size_t i = 0; i < carried_; ++i) h = Rotl(h ^ (carry_[i] * kPrime3), 11) * kPrime1;
+  for (std::size_t i = 0; i < carried_; ++i) h = Rotl(h ^ (((carry_ >> (8 * i)) & 0xFF) * kPrime3), 11) * kPrime1;
   h ^= h >> 33;
   h *= kPrime2;
   h ^= h >> 29;

@@ -60,7 +60,7 @@ class ContentHash {
   void Word(std::uint64_t w);
   std::uint64_t state_ = 0x27D4EB2F165667C5ull;
   std::uint64_t size_ = 0;
-  std::uint8_t carry_[8] = {};
+  std::uint64_t carry_ = 0;  // the carried_ (< 8) bytes of an unfinished word, little-endian
   std::size_t carried_ = 0;
 };
 

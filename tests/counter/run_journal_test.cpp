@@ -74,6 +74,31 @@ TEST(ContentHash, SameBytesSameValueHoweverCut) {
   }
 }
 
+// The values a journal left on the disk holds: the hash of a listing must
+// not change between builds, whether its bytes come whole or line by line.
+TEST(ContentHash, ValuesStayAsJournalsHoldThem) {
+  const std::vector<std::pair<std::string, std::uint64_t>> pinned = {
+      {"", 0xEF46DB3751D8E999ull},
+      {"A", 0x0E6D2B3C0B3A6BE0ull},
+      {"A.ZIP        [02] a\r\n", 0x21C01E5F32AD0D22ull},
+      {"12345678", 0x1447DB28C18535D5ull},
+      {"123456789abcdefgh", 0x9E52672048D02D76ull},
+      {"A.ZIP        [05] A file of area 0, number 7\r\n+more\r\n", 0x33F1221E816631D9ull},
+  };
+  for (const auto& [text, value] : pinned) EXPECT_EQ(HashOf(text), value) << text;
+  std::string listing;
+  ContentHash by_line;
+  for (int i = 0; i < 1000; ++i) {
+    const std::string line = "F" + std::to_string(i) + ".ZIP [0" + std::to_string(i % 10) + "] x";
+    listing += line + "\r\n";
+    by_line.Add(line);
+    by_line.Add(std::string_view("\r\n"));
+  }
+  EXPECT_EQ(HashOf(listing), 0xC7115E2BC14EAEEDull);
+  EXPECT_EQ(by_line.Value(), 0xC7115E2BC14EAEEDull);
+  EXPECT_EQ(by_line.size(), 16890u);
+}
+
 TEST(JournalBytes, ReadBackAsWritten) {
   std::size_t head = 0;
   const std::vector<std::uint8_t> b = SampleBytes(&head);
