@@ -21,19 +21,21 @@ std::uint32_t Load32(const char* p) {
   return v;
 }
 
-// The hash of a key of the tables: its length, then eight bytes at a time
-// (the last eight may overlap the word before), each multiplied in, and a
-// final mix that spreads every bit over the whole word (the filter takes
-// its bits from the top). A few instructions a word, against the
-// library's hash of the bytes, which is made for any length of text.
-std::size_t KeyHash(std::string_view key) {
+// The hash of a part of a key (its directory, its file name): its length,
+// then eight bytes at a time (the last eight may overlap the word before),
+// each multiplied in. A few instructions a word, against the library's
+// hash of the bytes, which is made for any length of text.
+// Also tells, from the same words, whether the part holds a '\' or a ':'.
+std::uint64_t PartHash(std::string_view part, bool* splits = nullptr) {
   constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ull;
-  const char* p = key.data();
-  const std::size_t n = key.size();
+  const char* p = part.data();
+  const std::size_t n = part.size();
   std::uint64_t h = (n + 1) * 0xC2B2AE3D27D4EB4Full;
-  auto mix = [&h](std::uint64_t w) {
+  std::uint64_t stops = 0;
+  auto mix = [&](std::uint64_t w) {
     h = (h ^ w) * kMul;
     h ^= h >> 32;
+    if (splits != nullptr) stops |= BytesEqual(w, '\\') | BytesEqual(w, ':');
   };
   if (n >= 8) {
     std::size_t at = 0;
@@ -45,12 +47,25 @@ std::size_t KeyHash(std::string_view key) {
     mix(static_cast<unsigned char>(p[0]) | static_cast<std::uint64_t>(static_cast<unsigned char>(p[n / 2])) << 8 |
         static_cast<std::uint64_t>(static_cast<unsigned char>(p[n - 1])) << 16);
   }
+  if (splits != nullptr) *splits = stops != 0;
+  return h;
+}
+
+// The hash of a key from those of its parts, with a final mix that spreads
+// every bit over the whole word (the filter takes its bits from the top).
+std::size_t KeyHash(std::uint64_t dir_hash, std::uint64_t name_hash) {
+  std::uint64_t h = (dir_hash ^ 0x165667B19E3779F9ull) * 0x9E3779B97F4A7C15ull ^ name_hash;
   h ^= h >> 33;
   h *= 0xFF51AFD7ED558CCDull;
   h ^= h >> 33;
   h *= 0xC4CEB9FE1A85EC53ull;
   h ^= h >> 33;
   return static_cast<std::size_t>(h);
+}
+
+std::size_t KeyHash(std::string_view key) {
+  const std::size_t name_at = FileNameStart(key);
+  return KeyHash(PartHash(key.substr(0, name_at)), PartHash(key.substr(name_at)));
 }
 
 }  // namespace
@@ -98,6 +113,41 @@ std::uint32_t DownloadMatcher::CountTable::Count(std::string_view key) const {
   if (!InFilter(hash)) return 0;
   const Slot& s = slots_[Find(key, hash)];
   return s.index == kEmpty ? 0 : counts_[s.index];
+}
+
+std::uint32_t DownloadMatcher::CountTable::Count(std::string_view dir, std::string_view name,
+                                                 std::size_t hash) const {
+  if (keys_.empty() || !InFilter(hash)) return 0;
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    const Slot& s = slots_[i];
+    if (s.index == kEmpty) return 0;
+    const std::string_view key = keys_[s.index];
+    if (s.hash == hash && key.size() == dir.size() + name.size() && key.starts_with(dir) && key.ends_with(name)) {
+      return counts_[s.index];
+    }
+  }
+}
+
+DownloadMatcher::InDirectory::InDirectory(const DownloadMatcher& m, std::string_view dir)
+    : matcher_(m),
+      dir_(dir),
+      dir_hash_(PartHash(dir)),
+      splits_(dir.empty() || dir.back() == '\\' || dir.back() == ':') {}
+
+std::uint32_t DownloadMatcher::InDirectory::Matches(std::string_view name) const {
+  // A path that does not split between the directory and the name (a name
+  // with a directory part of its own, a directory without its backslash):
+  // the whole path, the rare way.
+  bool has_stop = false;
+  const std::uint64_t name_hash = PartHash(name, &has_stop);
+  if (!splits_ || has_stop) return matcher_.Matches(std::string(dir_).append(name));
+  std::uint32_t n = 0;
+  // As in Matches: in a directory the path has a directory part; in none
+  // it is a bare name, counted by the bare entries alone.
+  if (!dir_.empty()) n += matcher_.by_path_.Count(dir_, name, KeyHash(dir_hash_, name_hash));
+  n += matcher_.by_name_.Count({}, name, KeyHash(PartHash({}), name_hash));
+  return n;
 }
 
 DownloadMatcher::DownloadMatcher(const std::vector<std::string>& entries) {

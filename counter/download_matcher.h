@@ -24,12 +24,35 @@ class DownloadMatcher {
   // The number of entries that match the full path of one file.
   std::uint32_t Matches(std::string_view full_path) const;
 
+  // The matching of the files of one directory (a listing's), its part of
+  // the hash made once: Matches(name) is the matcher's Matches(dir + name),
+  // at its quickest for a directory that ends in '\' or ':' (or none) and a
+  // name without either. The matcher and dir must outlive it.
+  class InDirectory {
+   public:
+    std::uint32_t Matches(std::string_view name) const;
+
+   private:
+    friend class DownloadMatcher;
+    InDirectory(const DownloadMatcher& m, std::string_view dir);
+    const DownloadMatcher& matcher_;
+    std::string_view dir_;
+    std::uint64_t dir_hash_;
+    bool splits_;  // FileNameStart(dir + name) is the size of dir
+  };
+  InDirectory ForDirectory(std::string_view dir) const { return InDirectory(*this, dir); }
+
  private:
-  // Distinct entries and how often each occurs, found by hash.
+  // Distinct entries and how often each occurs, found by hash. The hash of
+  // a key is made of the hashes of its directory part and its file-name
+  // part, so that the files of one directory share the first.
   class CountTable {
    public:
     void Add(std::string_view key);
     std::uint32_t Count(std::string_view key) const;
+    // The count of the key dir + name (split where FileNameStart splits it)
+    // of the given hash.
+    std::uint32_t Count(std::string_view dir, std::string_view name, std::size_t hash) const;
 
    private:
     struct Slot {

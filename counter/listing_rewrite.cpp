@@ -71,6 +71,7 @@ RewriteResult RewriteListing(const PieceSource& source, const LineSink& sink, co
   FilesCounter old;
   std::vector<std::string> composed;
   const SettledLineTest settled(*area.settings);
+  const DownloadMatcher::InDirectory in_dir = area.matcher->ForDirectory(files_dir);
   for (;;) {
     bool more = false;
     LineRead r = source(line, more);
@@ -119,21 +120,23 @@ RewriteResult RewriteListing(const PieceSource& source, const LineSink& sink, co
         // The usual line stands as it would be written again: when its
         // file was not downloaded, it is copied as it stands.
         const std::string_view settled_name = area.copy_settled_lines ? settled.NameOf(line) : std::string_view{};
-        FileLineParts parts;
-        if (settled_name.empty()) parts = SplitFileLine(line);
-        MakeFullFilePath(files_dir, settled_name.empty() ? std::string_view(parts.file_name) : settled_name, full);
+        if (!settled_name.empty() && !area.drop_missing && files_dir.size() + settled_name.size() <= kFullPathMax &&
+            in_dir.Matches(settled_name) == 0) {
+          plus = PlusLines::kTidy;
+          if (!sink(line)) return RewriteResult::WriteError;
+          break;
+        }
+        const FileLineParts parts = SplitFileLine(line);
+        MakeFullFilePath(files_dir, parts.file_name, full);
         if (area.drop_missing && !(area.file_exists && area.file_exists(full))) {
           plus = PlusLines::kDrop;
           break;
         }
         plus = PlusLines::kTidy;
         const std::uint32_t added = area.matcher->Matches(full);
-        if (!settled_name.empty()) {
-          if (added == 0) {
-            if (!sink(line)) return RewriteResult::WriteError;
-            break;
-          }
-          parts = SplitFileLine(line);
+        if (!settled_name.empty() && added == 0) {
+          if (!sink(line)) return RewriteResult::WriteError;
+          break;
         }
         ReadFilesCounter(parts.comment, *area.settings, old);
         const std::uint32_t count = RaisedCount(old.count, added);

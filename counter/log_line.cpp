@@ -55,19 +55,6 @@ int MonthFromName(std::string_view name) {
   return 0;
 }
 
-namespace {
-
-constexpr std::uint64_t kEveryByte = 0x0101010101010101ull;
-constexpr std::uint64_t kLowBits = 0x7F7F7F7F7F7F7F7Full;
-
-// The high bit of every byte of w that equals c, and only of those.
-std::uint64_t BytesEqual(std::uint64_t w, unsigned char c) {
-  const std::uint64_t x = w ^ (kEveryByte * c);
-  return ~(((x & kLowBits) + kLowBits) | x | kLowBits);
-}
-
-}  // namespace
-
 std::size_t FileNameStart(std::string_view path) {
   // Walked back eight bytes at a time: a file name part is short, and a
   // search for either of two characters would look the set up again for

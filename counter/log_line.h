@@ -87,5 +87,15 @@ std::string NormaliseDownloadPath(std::string_view path);
 // The position just after the directory part of a path (after its last '\'
 // or ':'); 0 for a bare file name.
 std::size_t FileNameStart(std::string_view path);
+// The high bit of every byte of the word that equals c, and only of those
+// (eight bytes tested at once): a byte of x is 0 exactly when adding 7Fh to
+// its low bits leaves its high bit clear and it has none of its own, and no
+// carry leaves a byte.
+inline std::uint64_t BytesEqual(std::uint64_t word, unsigned char c) {
+  constexpr std::uint64_t kEveryByte = 0x0101010101010101ull;
+  constexpr std::uint64_t kLowBits = 0x7F7F7F7F7F7F7F7Full;
+  const std::uint64_t x = word ^ (kEveryByte * c);
+  return ~(((x & kLowBits) + kLowBits) | x | kLowBits);
+}
 
 }  // namespace zr::counter

@@ -68,18 +68,28 @@ TEST(DownloadMatcher, RulesOfTheMatch) {
   }
 }
 
-// The hashed matcher gives exactly the counts of comparing every entry.
+// The hashed matcher gives exactly the counts of comparing every entry,
+// and so does its view of one directory, for names of every length and
+// for paths that do not split between the directory and the name.
 TEST(DownloadMatcher, EqualsTheFullScanOnRandomBoards) {
   std::mt19937 rng(7);
-  const std::vector<std::string> dirs = {"C:\\A\\", "C:\\B\\", "D:", "", "c:\\a\\", "\\"};
-  const std::vector<std::string> names = {"X.ZIP", "Y.ZIP", "x.zip", "Z.ARJ", "W"};
+  const std::vector<std::string> dirs = {"C:\\A\\", "C:\\B\\", "D:", "", "c:\\a\\", "\\", "C:\\A",
+                                         "C:\\FILES\\AREA000\\"};
+  const std::vector<std::string> names = {"X.ZIP", "Y.ZIP", "x.zip", "Z.ARJ", "W", "WX", "ABCD",
+                                          "LONGNAME.ZIP", "ABCDEFGHIJKLMNOPQ.TXT", "SUB\\X.ZIP", "A\\X.ZIP",
+                                          "D:X.ZIP", "\\X.ZIP"};
   auto pick = [&](const std::vector<std::string>& v) { return v[rng() % v.size()]; };
   for (int round = 0; round < 20; ++round) {
     std::vector<std::string> table;
     for (int i = 0; i < 50; ++i) table.push_back(pick(dirs) + pick(names));
     DownloadMatcher m(table);
-    for (const auto& d : dirs)
-      for (const auto& n : names) ASSERT_EQ(m.Matches(d + n), CountMatchesByScan(table, d + n)) << d + n;
+    for (const auto& d : dirs) {
+      const DownloadMatcher::InDirectory in_dir = m.ForDirectory(d);
+      for (const auto& n : names) {
+        ASSERT_EQ(m.Matches(d + n), CountMatchesByScan(table, d + n)) << d + n;
+        ASSERT_EQ(in_dir.Matches(n), CountMatchesByScan(table, d + n)) << d << " + " << n;
+      }
+    }
   }
 }
 
