@@ -1187,6 +1187,39 @@ INSTANTIATE_TEST_SUITE_P(CounterRun, UnwritableArea, ::testing::Values(true, fal
                            return std::string(info.param ? "FullDisk" : "ReadOnlyArea");
                          });
 
+// The new listings are put in place in batches, one flush of each file
+// system for a batch: an area whose directory or listing a waiting area
+// replaces (the same directory in two records, spelled two ways, a listing
+// linked into another area) reads what that one put in place, so each
+// record counts as it would one area after the other; an area on a file
+// system of its own (a small tmpfs, where one can be mounted) is flushed
+// with the rest.
+TEST(CounterRun, AreasSharingADirectoryOrAListingReadWhatTheOneBeforePlaced) {
+  Board b;
+  SmallTmpfs own(b.path("files/own"), "1m");
+  b.AddArea("files/util", "C:\\FILES\\UTIL\\", {"PKZ.EXE  [01] The archiver"});
+  b.AddArea("files/other", "C:\\FILES\\OTHER\\", {"ARJ.EXE  [05] Another"});
+  b.AddArea("files/linked", "C:\\FILES\\LINKED\\", {});
+  fs::create_symlink("../other/FILES.BBS", b.path("files/linked/FILES.BBS"));
+  b.AddArea("files/own", "C:\\FILES\\OWN\\", {"DOOM.ZIP [07] Shooter"});
+  b.AddArea("files/util", "c:\\files\\util", {"PKZ.EXE  [01] The archiver"});
+  b.dir().write("bbs/SYSTEM.LOG", Lines({"01-Feb-91 10:05  Download-Z PKZ.EXE", "01-Feb-91 10:06  Download-Z ARJ.EXE",
+                                         "01-Feb-91 10:07  Download-Z DOOM.ZIP"}));
+  const RunResult r = b.Run();
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(b.Listing("files/util/FILES.BBS"), std::vector<std::string>{"PKZ.EXE      [03] The archiver"});
+  EXPECT_EQ(b.Listing("files/util/FILES.BAK"), std::vector<std::string>{"PKZ.EXE      [02] The archiver"});
+  EXPECT_EQ(b.Listing("files/other/FILES.BBS"), std::vector<std::string>{"ARJ.EXE      [07] Another"});
+  EXPECT_TRUE(fs::is_symlink(b.path("files/linked/FILES.BBS")));
+  EXPECT_EQ(b.Listing("files/own/FILES.BBS"), std::vector<std::string>{"DOOM.ZIP     [08] Shooter"});
+  for (const char* d : {"util", "other", "linked", "own"}) {
+    EXPECT_FALSE(b.dir().exists("files/" + std::string(d) + "/FILES.ZRT")) << d;
+  }
+  EXPECT_FALSE(b.dir().exists("bbs/ZRT.JNL"));
+  EXPECT_EQ(SavePointOf(b.dir().read("bbs/ZRT.SPT")), Packed(1991, 2, 1, 10, 7));
+  if (!own.mounted()) GTEST_SKIP() << "the area on a file system of its own needs root to mount a tmpfs";
+}
+
 // Cron and batch files: the same run whatever the environment says about a
 // terminal; nothing on standard output, messages on standard error.
 TEST(CounterRun, HeadlessRunsLeaveTheirMessagesOnStandardError) {
