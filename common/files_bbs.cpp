@@ -3,6 +3,7 @@
 #include "common/files_bbs.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "common/runtime.h"
 #include "platform/blanks.h"
@@ -134,17 +135,33 @@ std::size_t CounterEndForIndent(std::string_view comment, const FilesBbsSettings
 }
 
 std::size_t ItemStartBefore(std::string_view text, std::size_t at) {
-  auto line_end = [](char c) { return c == '\r' || c == '\n'; };
-  // The start of the line that ends at end (a line end or the text's end).
+  // The start of the line that ends at end (a line end or the text's end):
+  // just past the last CR or LF before it, looked for a stretch at a time
+  // (a line is short, the text before it may be long).
   auto line_start = [&](std::size_t end) {
-    while (end > 0 && !line_end(text[end - 1])) --end;
-    return end;
+    constexpr std::size_t kStretch = 128;
+    while (end > 0) {
+      const std::size_t from = end > kStretch ? end - kStretch : 0;
+      const void* lf = ::memrchr(text.data() + from, '\n', end - from);
+      const void* cr = ::memrchr(text.data() + from, '\r', end - from);
+      auto after = [&](const void* p) {
+        return p != nullptr ? static_cast<std::size_t>(static_cast<const char*>(p) - text.data()) + 1 : 0;
+      };
+      if (lf != nullptr || cr != nullptr) return std::max(after(lf), after(cr));
+      end = from;
+    }
+    return std::size_t{0};
   };
   // The start of the line before the one starting at start (> 0).
   auto previous = [&](std::size_t start) {
     std::size_t end = start - 1;  // its line end: a lone LF or CR, or CR LF
     if (text[end] == '\n' && end > 0 && text[end - 1] == '\r') --end;
     return line_start(end);
+  };
+  // A "+" line, told by its first two characters (a line end is neither a
+  // "+" nor a blank, so they need not be cut at it).
+  auto plus_line = [&](std::size_t start) {
+    return IsPlusContinuation(text.substr(start, std::min<std::size_t>(2, text.size() - start)));
   };
   std::size_t start = 0;
   if (at < text.size()) {
@@ -156,12 +173,7 @@ std::size_t ItemStartBefore(std::string_view text, std::size_t at) {
     if (start == text.size() && start > 0) start = previous(start);
   }
   // Back over "+" lines to the line they continue.
-  while (start > 0) {
-    std::size_t end = start;
-    while (end < text.size() && !line_end(text[end])) ++end;
-    if (!IsPlusContinuation(text.substr(start, end - start))) break;
-    start = previous(start);
-  }
+  while (start > 0 && plus_line(start)) start = previous(start);
   return start;
 }
 

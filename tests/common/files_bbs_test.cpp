@@ -374,6 +374,14 @@ TEST(FilesBbsItems, ItemStartBeforeAPlaceIsTheLineItsItemBeginsWith) {
       {"A.ZIP a\r\nB.ZIP b", "B.ZIP b", past},         // an unended last line
       {"A.ZIP a\r\nB.ZIP b\r\n", "A.ZIP a\r\nB.ZIP b\r\n", 3},
       {"", "", past},
+      // Lines longer than a stretch of the backward search, either side.
+      {std::string(300, 'x') + "\nB.ZIP b\n", "B.ZIP b\n", 304},
+      {"A\n" + std::string(300, 'y') + "\n", std::string(300, 'y') + "\n", 252},
+      {std::string(300, 'z'), std::string(300, 'z'), 290},
+      {"A.ZIP a\r" + std::string(200, 'w') + "\r+ " + std::string(200, 'q') + "\r",
+       std::string(200, 'w') + "\r+ " + std::string(200, 'q') + "\r", past},
+      {"A.ZIP a\r\n+ " + std::string(200, 'q') + "\r\n +" + std::string(140, 'r'),
+       "A.ZIP a\r\n+ " + std::string(200, 'q') + "\r\n +" + std::string(140, 'r'), 350},
   };
   for (const Case& c : cases) {
     const std::size_t start = ItemStartBefore(c.text, c.at);
