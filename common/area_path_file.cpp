@@ -2,9 +2,14 @@
 // board's areas into free slots, compaction, and the sequential reader.
 #include "common/area_records.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <array>
+#include <cerrno>
 #include <vector>
 
+#include "platform/dos_path.h"
 #include "platform/io_status.h"
 
 namespace zr {
@@ -150,20 +155,49 @@ AreaRecordReader::Step AreaRecordReader::Next(AreaPathRecord& rec) {
   return Step::End;
 }
 
-bool AreaRecordReader::Peek(AreaPathRecord& rec) {
-  if (!file_.IsOpen()) return false;
-  for (std::uint32_t n = next_; n < file_.Count(); ++n) {
-    if (!file_.Read(n, rec)) {
-      IoStatus();  // Next meets the failure again and reports it
-      return false;
-    }
-    if (rec.InUse()) return true;
-  }
-  return false;
-}
-
 void AreaRecordReader::Close() {
   if (file_.IsOpen()) file_.Close();
+}
+
+AreaRecordLookAhead::~AreaRecordLookAhead() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool AreaRecordLookAhead::Open(std::string_view dos_path) {
+  const ResolvedPath r = ResolveDosPath(dos_path);
+  if (!r.ok()) return false;
+  fd_ = ::open(r.host.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  return fd_ >= 0;
+}
+
+bool AreaRecordLookAhead::Next(AreaPathRecord& rec, std::uint32_t& number) {
+  constexpr std::uint32_t kBlockRecords = 16;
+  constexpr std::size_t kSize = area_path::kRecordSize;
+  while (fd_ >= 0) {
+    if (next_ < block_first_ || next_ >= block_first_ + block_.size() / kSize) {
+      // The next records, in one read of whole records where the file has them.
+      block_.resize(kBlockRecords * kSize);
+      const off_t at = static_cast<off_t>(next_) * static_cast<off_t>(kSize);
+      ssize_t got;
+      do {
+        got = ::pread(fd_, block_.data(), block_.size(), at);
+      } while (got < 0 && errno == EINTR);
+      if (got < static_cast<ssize_t>(kSize)) {  // the end, a partial block, or a failure
+        ::close(fd_);
+        fd_ = -1;
+        return false;
+      }
+      block_.resize(static_cast<std::size_t>(got) / kSize * kSize);
+      block_first_ = next_;
+    }
+    const std::uint32_t n = next_++;
+    rec = AreaPathRecord::FromBytes(std::span(block_).subspan((n - block_first_) * kSize, kSize));
+    if (rec.InUse()) {
+      number = n;
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace zr

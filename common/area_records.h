@@ -304,9 +304,6 @@ class AreaRecordReader {
   // The next record in use. Error on a read failure. A partial block at
   // the end of the file is no record: End, and partial_tail() tells.
   Step Next(AreaPathRecord& rec);
-  // The record in use that Next gives next, without taking it; false at
-  // the end or when it cannot be read (Next then tells).
-  bool Peek(AreaPathRecord& rec);
   // After End: the file ended in a partial block, which was passed over.
   bool partial_tail() const { return partial_tail_; }
   // The area number of the record Next gave last.
@@ -318,6 +315,30 @@ class AreaRecordReader {
   std::uint32_t next_ = 1;
   std::uint32_t number_ = 0;
   bool partial_tail_ = false;
+};
+
+// A second reader of ZRM_PATH.DAT that runs ahead of the sequential one, to
+// prepare for the areas to come (their directories read ahead). It reports
+// nothing and leaves the I/O status and the file layer's test seams alone
+// (it reads the host file directly): any failure ends it quietly, and the
+// sequential reader meets that failure itself and reports it.
+class AreaRecordLookAhead {
+ public:
+  AreaRecordLookAhead() = default;
+  ~AreaRecordLookAhead();
+  AreaRecordLookAhead(const AreaRecordLookAhead&) = delete;
+  AreaRecordLookAhead& operator=(const AreaRecordLookAhead&) = delete;
+  // Opens the file and places the reader on record 1 (false when it cannot).
+  bool Open(std::string_view dos_path);
+  // The next record in use and its area number; false at the end (a
+  // partial block is no record) and from the first failure on.
+  bool Next(AreaPathRecord& rec, std::uint32_t& number);
+
+ private:
+  int fd_ = -1;
+  std::uint32_t next_ = 1;
+  std::vector<std::uint8_t> block_;  // records block_first_ on, as read
+  std::uint32_t block_first_ = 0;
 };
 
 }  // namespace zr

@@ -41,7 +41,11 @@ AreaPipeline::AreaPipeline(const UpdateSettings& s, const DownloadMatcher& match
 
 AreaPipeline::~AreaPipeline() { pool_.reset(); }
 
-bool AreaPipeline::Open(std::string_view dos_path) { return reader_.Open(dos_path); }
+bool AreaPipeline::Open(std::string_view dos_path) {
+  if (!reader_.Open(dos_path)) return false;
+  ahead_.emplace(s_.database_dir);
+  return true;
+}
 
 std::unique_ptr<AreaPipeline::Slot> AreaPipeline::Read() {
   auto slot = std::make_unique<Slot>();
@@ -51,8 +55,8 @@ std::unique_ptr<AreaPipeline::Slot> AreaPipeline::Read() {
     return slot;
   }
   slot->number = reader_.AreaNumber();
-  // The next area's directory is read while this one is.
-  if (AreaPathRecord next; reader_.Peek(next)) ReadDirectoryAhead(EndingInBackslash(next.BbsPath()));
+  // The next areas' directories are read while this one is.
+  ahead_->Keep(slot->number);
   // An area whose directory or listing an earlier one of the run had (two
   // records naming one directory, a directory spelled two ways, a listing
   // linked into another area) reads what that one left: at its turn.
@@ -97,8 +101,8 @@ AreaRecordReader::Step AreaPipeline::Next(AreaPathRecord& area) {
       slot->number = reader_.AreaNumber();
       slot->from_file = true;
       window_.push_back(std::move(slot));
-      // The next area's directory is read while this one is rewritten.
-      if (AreaPathRecord next; reader_.Peek(next)) ReadDirectoryAhead(EndingInBackslash(next.BbsPath()));
+      // The next areas' directories are read while this one is rewritten.
+      ahead_->Keep(reader_.AreaNumber());
     }
     return step;
   }

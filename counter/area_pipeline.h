@@ -29,6 +29,7 @@
 #include <utility>
 
 #include "common/area_records.h"
+#include "counter/area_ahead.h"
 #include "counter/counter_update.h"
 #include "counter/worker_pool.h"
 
@@ -68,6 +69,7 @@ class AreaPipeline {
   bool sequential_;
   std::size_t most_ahead_;
   AreaRecordReader reader_;
+  std::optional<AreaDirectoriesAhead> ahead_;  // once open
   bool records_ended_ = false;
   std::size_t in_flight_ = 0;  // bytes
   // The directories and listings of the areas read so far.

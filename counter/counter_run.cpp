@@ -11,6 +11,7 @@
 #include "common/message_line.h"
 #include "common/program_exit.h"
 #include "common/usage.h"
+#include "counter/area_ahead.h"
 #include "counter/counter_screen.h"
 #include "counter/counter_update.h"
 #include "counter/download_matcher.h"
@@ -159,6 +160,10 @@ int Body(const std::vector<std::string>& args, const InstallRecord& record, RunS
       if (!resume) EraseJournal(journal_name, work);  // its run had ended but for the erase
       break;
   }
+
+  // The first areas' directories are read while the logs are: they do not
+  // depend on the downloads.
+  AreaDirectoriesAhead(update.database_dir).Keep(0);
 
   DownloadTable table;
   if (resume) {

@@ -17,6 +17,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
+#include <list>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -98,6 +100,10 @@ class NameIndex {
     if (has_exact) return std::string(exact);
     if (first) return std::string(*first);
     return std::nullopt;
+  }
+  // The memory the index holds.
+  std::size_t Bytes() const {
+    return text_.capacity() + entries_.capacity() * sizeof(Entry) + slots_.capacity() * sizeof(std::uint32_t);
   }
 
  private:
@@ -223,6 +229,7 @@ std::unordered_map<std::string, Listing> g_cache;
 std::uint64_t g_uses = 0;
 std::atomic<std::uint64_t> g_reads{0};
 
+
 Listing* Used(Listing& l) {
   l.used = ++g_uses;
   return &l;
@@ -246,17 +253,30 @@ struct DirectoryNames {
   std::string names;  // each name followed by a NUL
 };
 
-bool ReadNames(const std::string& dir, DirectoryNames& out) {
+// Reads the names of a directory. go_on, when given, is told the bytes read
+// so far every 64 KB of them; the read is given up (false) when it says no.
+bool ReadNames(const std::string& dir, DirectoryNames& out,
+               const std::function<bool(std::size_t)>& go_on = nullptr) {
   if (!StampOf(dir, out.stamp)) return false;
   DIR* d = ::opendir(dir.c_str());
   if (d == nullptr) return false;
   ++g_reads;
   out.read_ns = NowNs();
   out.names.clear();
+  constexpr std::size_t kTellEvery = 64 * 1024;
+  std::size_t told = 0;
   while (struct dirent* e = ::readdir(d)) {
     const std::string_view name = e->d_name;
     if (name == "." || name == "..") continue;
     out.names.append(name).push_back('\0');
+    if (go_on && out.names.size() - told >= kTellEvery) {
+      told = out.names.size();
+      if (!go_on(told)) {
+        ::closedir(d);
+        out.names = std::string();
+        return false;
+      }
+    }
   }
   ::closedir(d);
   return true;
@@ -283,99 +303,207 @@ bool ReadListing(const std::string& dir, Listing& out) {
   return true;
 }
 
-// A listing read ahead on a helper thread: the directory the program will
-// look in next (the next area of a counter run), read while it works on the
-// one before, so the wait for the disk overlaps that work. One directory at
-// a time; the listing is taken into the cache when the program looks there,
-// and there checked against the directory like any cached listing.
+// Listings read ahead on a few helper threads: the directories the program
+// will look in next (the next areas of a counter run), read while it works
+// on the ones before, so the wait for the disk overlaps that work. They are
+// read in the order asked, several at once; a listing is taken into the
+// cache when the program looks there, and there checked against the
+// directory like any cached listing.
+//
+// What is asked and not yet taken is bounded: at most kMaxAhead directories
+// (asked, being read or read), and a new read begins only while the
+// listings held come to less than half of kMaxBytes; a read that would take
+// them past kMaxBytes is given up (that directory is read where it is used).
 class ReadAhead {
  public:
-  void Want(const std::string& dir) {
-    std::unique_lock lock(m_);
-    if (!started_) Start();
-    if (!running_ || dir == reading_ || (ready_ && ready_dir_ == dir)) return;
-    wanted_ = dir;
-    cv_.notify_all();
-  }
+  static constexpr std::size_t kMaxAhead = 32;
+  static constexpr std::size_t kMaxBytes = 4 * 1024 * 1024;
 
-  // What was read ahead for dir (waiting for it while it is read): the
-  // listing, or the names to index.
+  // What was read ahead for a directory: the listing, or the names to index.
   struct Read {
     DirectoryNames names;
     std::optional<Listing> listing;  // indexed already
   };
-  std::optional<Read> Take(const std::string& dir) {
+
+  // False when there is no room for it now (asked again later, it may be).
+  bool Want(const std::string& dir) {
     std::unique_lock lock(m_);
-    if (wanted_ == dir) wanted_.clear();  // not begun: the caller reads it itself
-    cv_.wait(lock, [&] { return reading_ != dir; });
-    if (!ready_ || ready_dir_ != dir) return std::nullopt;
-    std::optional<Read> l = std::move(ready_);
-    ready_.reset();
-    return l;
+    Start();
+    if (made_ == 0 || limit_ == 0) return true;  // no helper: read where it is used
+    if (std::any_of(jobs_.begin(), jobs_.end(), [&](const Job& j) { return j.dir == dir && !j.dropped; })) {
+      return true;
+    }
+    if (jobs_.size() >= kMaxAhead) return false;
+    jobs_.emplace_back().dir = dir;
+    work_.notify_one();
+    return true;
   }
 
-  // Drops what was read ahead (the cache is forgotten).
+  // What was read ahead for dir (waiting for it while it is read), or
+  // nullopt when the caller is to read it itself. Directories asked before
+  // it and not yet taken are passed by: they are dropped.
+  std::optional<Read> Take(const std::string& dir) {
+    std::unique_lock lock(m_);
+    auto it = std::find_if(jobs_.begin(), jobs_.end(), [&](const Job& j) { return j.dir == dir && !j.dropped; });
+    if (it == jobs_.end()) return std::nullopt;
+    for (auto before = jobs_.begin(); before != it;) before = Drop(before);
+    if (it->state == State::kAsked) {  // not begun: the caller reads it as soon
+      jobs_.erase(it);
+      return std::nullopt;
+    }
+    it->taker = true;
+    Await(lock, [&] { return it->state != State::kReading; });
+    std::optional<Read> out;
+    if (it->state == State::kRead) {
+      Release(it->bytes);
+      out = std::move(it->read);
+    }
+    jobs_.erase(it);
+    return out;
+  }
+
+  // Drops everything asked (the cache is forgotten), once the reads under
+  // way are over.
   void Forget() {
     std::unique_lock lock(m_);
-    wanted_.clear();
-    cv_.wait(lock, [&] { return reading_.empty(); });
-    ready_.reset();
+    for (auto it = jobs_.begin(); it != jobs_.end();) it = Drop(it);
+    Await(lock, [&] { return jobs_.empty(); });
+  }
+
+  // At most n helpers read from now on (a negative n: as many as made).
+  void Limit(int n) {
+    Forget();
+    std::unique_lock lock(m_);
+    limit_ = n < 0 ? kNoLimit : static_cast<std::size_t>(n);
+    work_.notify_all();
   }
 
  private:
+  static constexpr std::size_t kNoLimit = ~std::size_t{0};
+  enum class State : std::uint8_t { kAsked, kReading, kRead, kFailed };
+  struct Job {
+    std::string dir;
+    State state = State::kAsked;
+    bool dropped = false;  // passed by while being read: erased when the read ends
+    bool taker = false;    // the program waits for it
+    std::size_t bytes = 0;  // held by its listing, counted in bytes_
+    Read read;
+  };
+
+  // Erases a job, or marks it to be erased by the helper that reads it.
+  std::list<Job>::iterator Drop(std::list<Job>::iterator it) {
+    if (it->state == State::kReading) {
+      it->dropped = true;
+      return std::next(it);
+    }
+    if (it->state == State::kRead) Release(it->bytes);
+    return jobs_.erase(it);
+  }
+
+  // The bytes of a listing no longer held: a helper that waits for room
+  // may begin.
+  void Release(std::size_t bytes) {
+    const bool was_full = bytes_ >= kMaxBytes / 2;
+    bytes_ -= bytes;
+    if (was_full && bytes_ < kMaxBytes / 2) work_.notify_all();
+  }
+
+  // The program waits for the helpers, which wake it when a read ends.
+  template <typename Until>
+  void Await(std::unique_lock<std::mutex>& lock, Until until) {
+    awaited_ = true;
+    done_.wait(lock, until);
+    awaited_ = false;
+  }
+
+  // The helpers: a few, as the machine has cores for them. Not more than
+  // four: on some kernels a process of more threads leaves its program file
+  // busy (ETXTBSY) for tens of milliseconds after it has been waited for,
+  // and a script that replaces the program right after a run would fail.
+  static std::size_t Helpers() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    return std::clamp<std::size_t>(cores / 2, 1, 4);
+  }
+
   void Start() {
-    // The helper takes no signals: they stay the main thread's.
+    if (started_) return;
+    started_ = true;
+    // The helpers take no signals: they stay the main thread's.
     sigset_t all, old;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &old);
-    try {
-      std::thread([this] { Run(); }).detach();
-      running_ = true;
-    } catch (const std::system_error&) {
-      // No thread to be had (a process limit): every directory is read
-      // where it is used, as without the helper.
+    for (std::size_t i = 0; i < Helpers(); ++i) {
+      try {
+        std::thread([this, i] { Run(i); }).detach();
+        ++made_;
+      } catch (const std::system_error&) {
+        // No more threads to be had (a process limit): those made read
+        // ahead; with none every directory is read where it is used.
+        break;
+      }
     }
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
-    started_ = true;
   }
 
-  void Run() {
+  std::list<Job>::iterator NextAsked() {
+    return std::find_if(jobs_.begin(), jobs_.end(), [](const Job& j) { return j.state == State::kAsked; });
+  }
+
+  void Run(std::size_t index) {
     std::unique_lock lock(m_);
     for (;;) {
-      cv_.wait(lock, [&] { return !wanted_.empty(); });
-      reading_ = std::exchange(wanted_, {});
+      work_.wait(lock, [&] { return index < limit_ && bytes_ < kMaxBytes / 2 && NextAsked() != jobs_.end(); });
+      auto job = NextAsked();
+      job->state = State::kReading;
+      const std::string dir = job->dir;
       lock.unlock();
       // Host calls, and the index of names that are printable ASCII, which
       // needs nothing but their bytes and a constant table. Other names are
       // indexed on the main thread (their conversion uses tables that go
       // when the program ends, which it may do while this thread reads).
-      Read l;
-      const bool ok = ReadNames(reading_, l.names);
-      if (ok && std::all_of(l.names.names.begin(), l.names.names.end(),
+      Read r;
+      std::size_t counted = 0;  // of this read, in bytes_
+      const bool ok = ReadNames(dir, r.names, [&](std::size_t n) {
+        std::lock_guard hold(m_);
+        bytes_ += n - counted;
+        counted = n;
+        return !job->dropped && (job->taker || bytes_ <= kMaxBytes);
+      });
+      std::size_t bytes = r.names.names.capacity();
+      if (ok && std::all_of(r.names.names.begin(), r.names.names.end(),
                             [](char c) { return c == '\0' || (c >= 0x20 && c <= 0x7E); })) {
-        l.listing = IndexNames(l.names);
+        r.listing = IndexNames(r.names);
+        r.names.names = std::string();
+        bytes = r.listing->names.Bytes();
       }
       lock.lock();
-      if (ok) {
-        ready_dir_ = reading_;
-        ready_ = std::move(l);
+      bytes_ -= counted;
+      if (job->dropped) {
+        jobs_.erase(job);
+      } else if (ok && (job->taker || bytes_ + bytes <= kMaxBytes)) {
+        job->read = std::move(r);
+        job->bytes = bytes;
+        bytes_ += bytes;
+        job->state = State::kRead;
+      } else {
+        job->state = State::kFailed;
       }
-      reading_.clear();
-      cv_.notify_all();
+      if (awaited_) done_.notify_one();
     }
   }
 
   std::mutex m_;
-  std::condition_variable cv_;
-  bool started_ = false;  // the helper was asked for
-  bool running_ = false;  // and made
-  std::string wanted_;   // to be read next, empty when none
-  std::string reading_;  // being read now, empty when none
-  std::string ready_dir_;
-  std::optional<Read> ready_;
+  std::condition_variable work_;  // the helpers wait here for work
+  std::condition_variable done_;  // the program waits here for a read
+  bool awaited_ = false;          // and does now
+  bool started_ = false;  // the helpers were asked for
+  std::size_t made_ = 0;  // and this many made
+  std::size_t limit_ = kNoLimit;
+  std::list<Job> jobs_;    // in the order asked
+  std::size_t bytes_ = 0;  // held by the listings read and being read
 };
 
-// Made once and never destroyed: the helper may still wait on it while
+// Made once and never destroyed: the helpers may still wait on it while
 // the program ends.
 ReadAhead& TheReadAhead() {
   static ReadAhead* r = new ReadAhead;
@@ -635,15 +763,17 @@ void NoteHostNameRemoved(const std::string& host_path) {
   if (!StampOf(dir, it->second.stamp)) g_cache.erase(it);
 }
 
-void ReadDirectoryAhead(std::string_view dos_dir) {
+bool ReadDirectoryAhead(std::string_view dos_dir) {
   ResolvedPath r = ResolveDosPath(dos_dir);
-  if (!r.ok()) return;
+  if (!r.ok()) return true;
   std::string dir = r.host;
   while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-  if (g_cache.count(dir) != 0) return;
+  if (g_cache.count(dir) != 0) return true;
   g_read_ahead_used = true;
-  TheReadAhead().Want(dir);
+  return TheReadAhead().Want(dir);
 }
+
+void LimitReadAheadHelpers(int n) { TheReadAhead().Limit(n); }
 
 void ForgetDirectoryCache() {
   if (g_read_ahead_used) TheReadAhead().Forget();

@@ -86,11 +86,21 @@ std::string JoinHostPath(std::string_view dir, std::string_view name);
 std::string StripBackslash(std::string_view path);
 
 // Reads the listing of a directory (a DOS path) on a helper thread, ahead
-// of the lookups there that are to come, such as those of the next area of
-// a run: its reading then overlaps the work on the area before. The lookups
-// answer exactly as without it (the listing is checked against the
-// directory when it is used, as every cached listing is).
-void ReadDirectoryAhead(std::string_view dos_dir);
+// of the lookups there that are to come, such as those of the next areas of
+// a run: its reading then overlaps the work on the areas before. A few
+// helpers read the directories asked, in the order asked; the lookups
+// answer exactly as without them (a listing is checked against the
+// directory when it is used, as every cached listing is). Directories asked
+// and passed by (a later one asked is looked in first) are dropped. False
+// when as much is asked and not yet looked in as is held at once: ask again
+// later. True otherwise, also when there is nothing to read ahead (the
+// listing is cached, already asked, or no helper can be made).
+bool ReadDirectoryAhead(std::string_view dos_dir);
+
+// Test seam: at most n helpers read ahead from now on; 0 as when none can
+// be made (every directory is read where it is used), a negative n as many
+// as were made. What was asked is dropped first.
+void LimitReadAheadHelpers(int n);
 
 // Forgets every cached directory listing.
 void ForgetDirectoryCache();

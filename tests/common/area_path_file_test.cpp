@@ -175,23 +175,74 @@ TEST_F(AreaPathFileTest, SequentialReaderSkipsHeaderAndFreeSlots) {
   WriteAreaPathFile({AreaHeaderRecord(), Area("C:\\A\\"), FreeSlot(), Area("C:\\C\\")});
   AreaRecordReader reader;
   ASSERT_TRUE(reader.Open(AreaPathFileName(kDatabaseDir)));
-  AreaPathRecord rec, ahead;
-  // A look at the next record takes nothing: Next gives it all the same.
-  ASSERT_TRUE(reader.Peek(ahead));
-  EXPECT_EQ(ahead.BbsPath(), "C:\\A\\");
+  AreaPathRecord rec;
   ASSERT_EQ(reader.Next(rec), AreaRecordReader::Step::Record);
   EXPECT_EQ(rec.BbsPath(), "C:\\A\\");
   EXPECT_EQ(reader.AreaNumber(), 1u);
-  ASSERT_TRUE(reader.Peek(ahead));
-  EXPECT_EQ(ahead.BbsPath(), "C:\\C\\");  // past the free slot
-  EXPECT_EQ(reader.AreaNumber(), 1u);
   ASSERT_EQ(reader.Next(rec), AreaRecordReader::Step::Record);
-  EXPECT_EQ(rec.BbsPath(), "C:\\C\\");
+  EXPECT_EQ(rec.BbsPath(), "C:\\C\\");  // past the free slot
   EXPECT_EQ(reader.AreaNumber(), 3u);
-  EXPECT_FALSE(reader.Peek(ahead));
   EXPECT_EQ(reader.Next(rec), AreaRecordReader::Step::End);
   EXPECT_EQ(IoStatus(), 0);
   reader.Close();
+}
+
+// The look-ahead gives what the sequential reader gives, area numbers
+// included, over files of any length (records read in blocks), stops at a
+// partial block and on a file it cannot read, and reports nothing: the I/O
+// status and the file layer's open seam are left as they were.
+TEST_F(AreaPathFileTest, LookAheadGivesTheRecordsInUseAndReportsNothing) {
+  auto areas = [](int n, int free_every) {
+    std::vector<AreaPathRecord> r{AreaHeaderRecord()};
+    for (int i = 1; i <= n; ++i) r.push_back(i % free_every == 0 ? FreeSlot() : Area("C:\\A" + std::to_string(i) + "\\"));
+    return r;
+  };
+  struct Case {
+    std::vector<AreaPathRecord> records;
+    std::size_t cut;  // bytes cut off the end
+  } cases[] = {
+      {{AreaHeaderRecord(), Area("C:\\A\\"), FreeSlot(), Area("C:\\C\\")}, 0},
+      {areas(40, 7), 0},    // across blocks of records
+      {areas(40, 7), 700},  // a partial block at the end
+      {areas(32, 3), 0},
+      {areas(255, 50), 0},
+      {{AreaHeaderRecord()}, 0},
+      {{AreaHeaderRecord()}, 700},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.records.size());
+    ByteBuilder b;
+    for (const auto& r : c.records) b.append(std::vector<std::uint8_t>(r.bytes().begin(), r.bytes().end()));
+    Write("ZRSERIES/ZRM_PATH.DAT", std::string(b.bytes().begin(), b.bytes().end() - c.cut));
+    std::vector<std::pair<std::uint32_t, std::string>> expected, got;
+    AreaRecordReader reader;
+    if (reader.Open(AreaPathFileName(kDatabaseDir))) {
+      for (AreaPathRecord rec; reader.Next(rec) == AreaRecordReader::Step::Record;) {
+        expected.emplace_back(reader.AreaNumber(), rec.BbsPath());
+      }
+      reader.Close();
+    }
+    IoStatus();
+    SetIoResult(kIoAccessDenied);
+    InjectOpenErrno(EIO);
+    AreaRecordLookAhead ahead;
+    EXPECT_TRUE(ahead.Open(AreaPathFileName(kDatabaseDir)));
+    AreaPathRecord rec;
+    std::uint32_t n = 0;
+    while (ahead.Next(rec, n)) got.emplace_back(n, rec.BbsPath());
+    EXPECT_FALSE(ahead.Next(rec, n));  // ended: stays so
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(IoStatus(), kIoAccessDenied);
+    EXPECT_FALSE(reader.Open(AreaPathFileName(kDatabaseDir)));  // the seam is still armed
+    InjectOpenErrno(0);
+    IoStatus();
+  }
+  AreaRecordLookAhead missing;
+  EXPECT_FALSE(missing.Open(AreaPathFileName("C:\\NOWHERE\\")));
+  AreaPathRecord rec;
+  std::uint32_t n = 0;
+  EXPECT_FALSE(missing.Next(rec, n));
+  EXPECT_EQ(IoStatus(), 0);
 }
 
 TEST_F(AreaPathFileTest, SequentialReaderRefusesMissingShortAndCutFiles) {

@@ -934,6 +934,13 @@ TEST(CounterRun, SettledLinesAreCopiedAndTheRestComposedAsEver) {
   }
 }
 
+// A log line of a download on 1 Feb 1991, minute minutes after 10:00.
+std::string DownloadOnFebFirst(int minute, const std::string& path) {
+  char head[48];
+  std::snprintf(head, sizeof head, "01-Feb-91 %02d:%02d  Download-Z ", 10 + minute / 60, minute % 60);
+  return head + path;
+}
+
 // A long log in every line end the text rules know, with a Ctrl-Z passed
 // over, lines far longer than 255 characters, a download line whose word
 // the 64 KB read buffer cuts in two, downloads every 4096 lines and one at
@@ -950,11 +957,7 @@ TEST(CounterRun, EveryDownloadOfALongMixedLogIsCountedInEveryArea) {
   }
   b.dir().write("files/a3/files.zrt", "left by a run cut short\r\n");
   const char* const kEnds[] = {"\r\n", "\n", "\r", "\r\r\n"};
-  auto download = [](int minute, const std::string& path) {
-    char head[48];
-    std::snprintf(head, sizeof head, "01-Feb-91 %02d:%02d  Download-Z ", 10 + minute / 60, minute % 60);
-    return head + path;
-  };
+  const auto download = DownloadOnFebFirst;
   std::string log;
   int minute = 0;
   std::vector<int> want_a(kAreas, 0), want_b(kAreas, 10), want_c(kAreas, 0);
@@ -999,6 +1002,59 @@ TEST(CounterRun, EveryDownloadOfALongMixedLogIsCountedInEveryArea) {
   for (const auto& e : fs::directory_iterator(b.path("files/a3"))) names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"FILES.BAK", "FILES.BBS"}));
+}
+
+// Many areas, their directories read well ahead of their turn (while the
+// log is read, then a number of areas ahead): every area is counted as if
+// each directory were read at its turn. Free slots lie between the areas,
+// one area's directory is missing, listings and new listings left by a cut
+// run stand in other spellings (the spelling there is used, no second one
+// is made), and the area list holds more areas than are read ahead at once.
+TEST(CounterRun, AreasReadAheadAreCountedAsWhenReadAtTheirTurn) {
+  Board b;
+  constexpr int kAreas = 70;
+  std::string log;
+  for (int a = 0; a < kAreas; ++a) {
+    const std::string n = std::to_string(a);
+    const std::string host = "files/a" + n;
+    if (a % 9 == 4) {
+      b.AddArea(host, "C:\\FILES\\A" + n + "\\", {"F" + n + ".ZIP [01] freed"}, 2147483647);
+      continue;
+    }
+    if (a == 13) {
+      b.AddArea(host, "C:\\FILES\\A" + n + "\\", {});
+      fs::remove(b.path(host));  // its directory is gone
+      continue;
+    }
+    b.AddArea(host, "C:\\FILES\\A" + n + "\\", {});
+    b.dir().write(host + (a % 5 == 0 ? "/files.bbs" : "/FILES.BBS"), Lines({"F" + n + ".ZIP [01] area " + n}));
+    if (a % 7 == 3) b.dir().write(host + "/Files.Zrt", "left by a run cut short\r\n");
+    log += DownloadOnFebFirst(a, "C:\\FILES\\A" + n + "\\F" + n + ".ZIP") + "\r\n";
+  }
+  b.dir().write("bbs/SYSTEM.LOG", log);
+  RunResult r = b.Run();
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  for (int a = 0; a < kAreas; ++a) {
+    SCOPED_TRACE(a);
+    const std::string n = std::to_string(a);
+    const std::string host = "files/a" + n;
+    if (a % 9 == 4) {
+      EXPECT_EQ(b.dir().read(host + "/FILES.BBS"), "F" + n + ".ZIP [01] freed\r\n");
+      continue;
+    }
+    if (a == 13) {
+      EXPECT_FALSE(b.dir().exists(host));
+      continue;
+    }
+    const std::string bbs = a % 5 == 0 ? "files.bbs" : "FILES.BBS";
+    char line[64];
+    std::snprintf(line, sizeof line, "%-13s[02] area %d", ("F" + n + ".ZIP").c_str(), a);
+    EXPECT_EQ(b.Listing(host + "/" + bbs), std::vector<std::string>{line});
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(b.path(host))) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"FILES.BAK", bbs}));
+  }
 }
 
 TEST(CounterRun, MissingListingsAndFreeSlotsAreLeftAlone) {

@@ -63,6 +63,48 @@ void BM_SearchOneNameInDirectory(benchmark::State& state) {
 }
 BENCHMARK(BM_SearchOneNameInDirectory)->Arg(100)->Arg(1000)->Arg(10000);
 
+// A counter run's directory work alone: a new name resolved in each of
+// many area directories of 2000 entries, the areas' directories asked for
+// up to 32 ahead, by as many helpers as the second argument (0: each read
+// where it is used). What the program does per area besides is left out,
+// so this is the pace the helpers can keep.
+void BM_ResolveNewNameInEveryArea(benchmark::State& state) {
+  const int areas = static_cast<int>(state.range(0));
+  std::string tmpl = (fs::temp_directory_path() / "zrbench-XXXXXX").string();
+  const fs::path root = mkdtemp(tmpl.data());
+  auto dos = [](int a) { return "C:\\FILES\\AREA" + std::to_string(a) + "\\"; };
+  for (int a = 0; a < areas; ++a) {
+    const fs::path dir = root / "FILES" / ("AREA" + std::to_string(a));
+    fs::create_directories(dir);
+    for (int i = 0; i < 2000; ++i) std::ofstream(dir / ("F" + std::to_string(a * 10000 + i) + ".ZIP"));
+    std::ofstream(dir / "FILES.BBS");
+  }
+  setenv("ZR_DRIVE_C", root.c_str(), 1);
+  zr::LimitReadAheadHelpers(static_cast<int>(state.range(1)));
+  for (auto _ : state) {
+    zr::ForgetDirectoryCache();
+    int asked = 0;
+    for (int a = 0; a < areas; ++a) {
+      while (asked < areas && asked <= a + 32 && zr::ReadDirectoryAhead(dos(asked))) ++asked;
+      benchmark::DoNotOptimize(zr::ResolveDosPath(dos(a) + "FILES.BBS"));
+      benchmark::DoNotOptimize(zr::ResolveDosPath(dos(a) + "FILES.ZRT"));
+    }
+  }
+  zr::LimitReadAheadHelpers(-1);
+  std::error_code ec;
+  fs::remove_all(root, ec);
+}
+BENCHMARK(BM_ResolveNewNameInEveryArea)
+    ->Args({64, 0})
+    ->Args({64, 1})
+    ->Args({64, 2})
+    ->Args({64, 4})
+    ->Args({64, 6})
+    ->Args({64, 8})
+    ->Args({255, 1})
+    ->Args({255, 8})
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

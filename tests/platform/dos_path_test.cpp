@@ -285,6 +285,75 @@ TEST_F(DosPathTest, ListingsReadAheadAnswerAsListingsReadAtTheLookup) {
   EXPECT_EQ(DirectoryReadCount(), 1u);
 }
 
+// Several directories read ahead at once answer as listings read at the
+// lookup, by any number of helpers (none: each read where it is used):
+// directories asked far ahead, one changed behind the program's back after
+// it was read ahead, one asked twice, one passed by, more asked than are
+// held at once (refused until those before are taken), one too large to be
+// held; settled directories read ahead are read once for their lookups.
+TEST_F(DosPathTest, ManyDirectoriesReadAheadAnswerAsListingsReadAtTheLookup) {
+  constexpr int kDirs = 40;  // more than the read-ahead holds at once
+  auto dos = [](int d) { return "C:\\POOL\\D" + std::to_string(d) + "\\"; };
+  auto host = [&](int d, const std::string& name) { return Host("pool/d" + std::to_string(d) + "/" + name); };
+  for (int d = 0; d < kDirs; ++d) {
+    Make("pool/d" + std::to_string(d) + "/files.bbs");
+    if (d % 3 == 0) Make("pool/d" + std::to_string(d) + "/Files.Zrt");
+  }
+  // One directory whose names come to more than the read-ahead holds.
+  const std::string big_name = std::string(240, 'n');
+  for (int i = 0; i < 18000; ++i) {
+    ::close(::creat(host(7, big_name + std::to_string(i)).c_str(), 0644));
+  }
+  Make("pool/d7/" + big_name + "x");
+  struct timespec old[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 3600, 0}};
+  for (int d = 0; d < kDirs; ++d) ASSERT_EQ(::utimensat(AT_FDCWD, host(d, "").c_str(), old, 0), 0);
+  ASSERT_EQ(::utimensat(AT_FDCWD, Host("pool").c_str(), old, 0), 0);
+
+  for (int helpers : {-1, 0, 1, 3}) {
+    SCOPED_TRACE(helpers);
+    LimitReadAheadHelpers(helpers);
+    ForgetDirectoryCache();
+    Resolve("C:\\POOL\\D0");  // the parent's listing, read here
+    ResetDirectoryReadCount();
+    int asked = 0;
+    bool refused = false;
+    while (asked < kDirs && ReadDirectoryAhead(dos(asked))) ++asked;
+    if (helpers != 0) {
+      EXPECT_LT(asked, kDirs);  // the bound: the rest is asked for as the lookups go on
+      refused = true;
+    }
+    EXPECT_TRUE(ReadDirectoryAhead(dos(1)));  // asked twice: one read
+    ::usleep(5000);                           // some read ahead by now, or not
+    // Changed behind the program's back after being read ahead.
+    const int changed = 4;
+    ::close(::creat(host(changed, "FILES.zrt").c_str(), 0644));
+    const int passed_by = 2;  // never looked in: dropped when a later one is
+    for (int d = 0; d < kDirs; ++d) {
+      SCOPED_TRACE(d);
+      while (asked < kDirs && ReadDirectoryAhead(dos(asked))) ++asked;
+      if (d == passed_by) continue;
+      const std::string zrt = d == changed ? "FILES.zrt" : d % 3 == 0 ? "Files.Zrt" : "FILES.ZRT";
+      EXPECT_EQ(Resolve(dos(d) + "FILES.ZRT"), host(d, zrt));
+      EXPECT_EQ(Resolve(dos(d) + "FILES.BBS"), host(d, "files.bbs"));
+      if (d == 7) {
+        EXPECT_EQ(Resolve(dos(d) + std::string(240, 'N') + "X"), host(7, big_name + "x"));
+      }
+    }
+    EXPECT_EQ(asked, kDirs);
+    if (refused) {
+      EXPECT_TRUE(ReadDirectoryAhead(dos(0)));  // taken and cached: nothing to ask
+    }
+    // Each directory looked in was read once: ahead, or at the lookup (the
+    // changed one once more, the one too large maybe twice, the one passed
+    // by at most once).
+    EXPECT_GE(DirectoryReadCount(), static_cast<std::uint64_t>(kDirs - 1));
+    EXPECT_LE(DirectoryReadCount(), static_cast<std::uint64_t>(kDirs + 2));
+    ::unlink(host(changed, "FILES.zrt").c_str());
+    ASSERT_EQ(::utimensat(AT_FDCWD, host(changed, "").c_str(), old, 0), 0);
+  }
+  LimitReadAheadHelpers(-1);
+}
+
 // A name made behind the program's back in the same time-stamp tick as the
 // listing it read (the directory time does not move) is still found.
 TEST_F(DosPathTest, NameMadeInTheSameTickAsTheListingIsFound) {

@@ -1,0 +1,30 @@
+// The area directories of a counter run read ahead.
+#include "counter/area_ahead.h"
+
+#include "platform/dos_path.h"
+
+namespace zr::counter {
+
+AreaDirectoriesAhead::AreaDirectoriesAhead(std::string_view database_dir) {
+  records_.Open(AreaPathFileName(database_dir));
+}
+
+void AreaDirectoriesAhead::Keep(std::uint32_t current) {
+  while (!asked_.empty() && asked_.front() <= current) asked_.pop_front();
+  while (asked_.size() < kAreasAhead) {
+    if (!waiting_) {
+      AreaPathRecord rec;
+      std::uint32_t number = 0;
+      if (!records_.Next(rec, number)) return;
+      if (number <= current) continue;  // its turn is past
+      waiting_ = Waiting{number, EndingInBackslash(rec.BbsPath())};
+    }
+    if (waiting_->number > current) {
+      if (!ReadDirectoryAhead(waiting_->dir)) return;  // no room: asked again next time
+      asked_.push_back(waiting_->number);
+    }
+    waiting_.reset();
+  }
+}
+
+}  // namespace zr::counter

@@ -1,0 +1,42 @@
+// The area directories of a counter run read ahead, in the order of
+// ZRM_PATH.DAT, so that reading them overlaps the work before their turn.
+//
+// Usage:
+//   AreaDirectoriesAhead ahead(s.database_dir);
+//   ahead.Keep(0);                     // the first areas, before the logs
+//   ... for each area number n the run updates: ahead.Keep(n);
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/area_records.h"
+
+namespace zr::counter {
+
+// How many areas past the one being updated have their directory asked for.
+inline constexpr std::size_t kAreasAhead = 32;
+
+class AreaDirectoriesAhead {
+ public:
+  // Reads ZRM_PATH.DAT in database_dir on its own: a failure there ends the
+  // look-ahead quietly (the run's own reader reports it).
+  explicit AreaDirectoriesAhead(std::string_view database_dir);
+  // Asks for the directories of the areas after area number `current`
+  // until kAreasAhead of them are asked or the read-ahead is full.
+  void Keep(std::uint32_t current);
+
+ private:
+  AreaRecordLookAhead records_;
+  std::deque<std::uint32_t> asked_;  // area numbers asked, in order
+  struct Waiting {
+    std::uint32_t number = 0;
+    std::string dir;
+  };
+  std::optional<Waiting> waiting_;  // read but not yet asked for: no room then
+};
+
+}  // namespace zr::counter
