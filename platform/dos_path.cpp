@@ -328,13 +328,19 @@ class ReadAhead {
   // False when there is no room for it now (asked again later, it may be).
   bool Want(const std::string& dir) {
     std::unique_lock lock(m_);
-    Start();
-    if (made_ == 0 || limit_ == 0) return true;  // no helper: read where it is used
+    if (limit_ == 0 || (made_ == 0 && cannot_make_)) return true;  // no helper: read where it is used
     if (std::any_of(jobs_.begin(), jobs_.end(), [&](const Job& j) { return j.dir == dir && !j.dropped; })) {
       return true;
     }
     if (jobs_.size() >= kMaxAhead) return false;
     jobs_.emplace_back().dir = dir;
+    // One more helper while the directories waiting outnumber the idle ones.
+    const auto asked = std::count_if(jobs_.begin(), jobs_.end(), [](const Job& j) { return j.state == State::kAsked; });
+    if (static_cast<std::size_t>(asked) > idle_ && made_ < std::min(Helpers(), limit_)) MakeHelper();
+    if (made_ == 0) {
+      jobs_.pop_back();
+      return true;
+    }
     work_.notify_one();
     return true;
   }
@@ -425,22 +431,22 @@ class ReadAhead {
     return std::clamp<std::size_t>(cores / 2, 1, 4);
   }
 
-  void Start() {
-    if (started_) return;
-    started_ = true;
+  // Helpers are made as the directories asked need them, so a run of a
+  // few areas makes few threads.
+  void MakeHelper() {
+    if (cannot_make_) return;
     // The helpers take no signals: they stay the main thread's.
     sigset_t all, old;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &old);
-    for (std::size_t i = 0; i < Helpers(); ++i) {
-      try {
-        std::thread([this, i] { Run(i); }).detach();
-        ++made_;
-      } catch (const std::system_error&) {
-        // No more threads to be had (a process limit): those made read
-        // ahead; with none every directory is read where it is used.
-        break;
-      }
+    try {
+      const std::size_t index = made_;
+      std::thread([this, index] { Run(index); }).detach();
+      ++made_;
+    } catch (const std::system_error&) {
+      // No more threads to be had (a process limit): those made read
+      // ahead; with none every directory is read where it is used.
+      cannot_make_ = true;
     }
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
   }
@@ -452,7 +458,9 @@ class ReadAhead {
   void Run(std::size_t index) {
     std::unique_lock lock(m_);
     for (;;) {
+      ++idle_;
       work_.wait(lock, [&] { return index < limit_ && bytes_ < kMaxBytes / 2 && NextAsked() != jobs_.end(); });
+      --idle_;
       auto job = NextAsked();
       job->state = State::kReading;
       const std::string dir = job->dir;
@@ -496,8 +504,9 @@ class ReadAhead {
   std::condition_variable work_;  // the helpers wait here for work
   std::condition_variable done_;  // the program waits here for a read
   bool awaited_ = false;          // and does now
-  bool started_ = false;  // the helpers were asked for
-  std::size_t made_ = 0;  // and this many made
+  std::size_t made_ = 0;      // helpers made
+  bool cannot_make_ = false;  // and no more can be
+  std::size_t idle_ = 0;      // waiting for work
   std::size_t limit_ = kNoLimit;
   std::list<Job> jobs_;    // in the order asked
   std::size_t bytes_ = 0;  // held by the listings read and being read
