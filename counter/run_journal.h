@@ -6,11 +6,12 @@
 // the download table. Before the new listing of an area takes the old one's
 // place, one record naming the area and the size and hash of the new
 // listing is appended and flushed (the records of many areas in one write,
-// flushed with their listings by one flush plan). After the last area the save points are
-// written and the journal is removed. A run that finds a journal finishes
-// the interrupted one instead of reading the logs: it takes the journal's
-// downloads, passes over every area whose listing already is the recorded
-// new one, rewrites the others, then writes the save points.
+// flushed with their listings by one flush plan). After the last area the
+// save points are written and the journal is removed. A run that finds a
+// journal finishes the interrupted one instead of reading the logs: it
+// takes the journal's downloads, passes over every area whose listing
+// already is the recorded new one, rewrites the others, then writes the
+// save points.
 //
 // Layout (little-endian): the head, then any number of area records.
 //   head:   "ZRT.JNL" 1Ah, u32 version, u64 board fingerprint, u8 stop
