@@ -70,20 +70,45 @@ std::unique_ptr<AreaPipeline::Slot> AreaPipeline::Read() {
     slot->from_file = true;
     return slot;
   }
-  slot->read = ReadListingToRewrite(slot->area, s_, matcher_, journal_, slot->number, kMostListingInMemory);
+  std::vector<char> room;
+  if (!spare_read_.empty()) {
+    room = std::move(spare_read_.back());
+    spare_read_.pop_back();
+    spare_bytes_ -= room.capacity();
+  }
+  slot->read =
+      ReadListingToRewrite(slot->area, s_, matcher_, journal_, slot->number, kMostListingInMemory, std::move(room));
   if (slot->read.kind != ListingToRewrite::Kind::kInMemory) return slot;
   const std::size_t size = slot->read.bytes.size();
   slot->counted = size + MostMadeOf(size);
   in_flight_ += slot->counted;
+  if (!spare_made_.empty()) {
+    slot->made.bytes = std::move(spare_made_.back());
+    spare_made_.pop_back();
+    spare_bytes_ -= slot->made.bytes.capacity();
+  }
   Slot* const job = slot.get();
   slot->job = pool_->Post([job, size] {
     try {
-      job->made = RewriteInMemory(std::move(job->read.bytes), job->read.rewrite, job->read.hashing, MostMadeOf(size));
+      RewriteInMemory(job->read.bytes, job->read.rewrite, job->read.hashing, MostMadeOf(size), job->made);
     } catch (const std::bad_alloc&) {
       job->made = MemoryRewrite{};  // made from the file instead
     }
   });
   return slot;
+}
+
+void AreaPipeline::Recycle(Slot& done) {
+  // What the spares may hold at most.
+  constexpr std::size_t kMostSpare = 2 * 1024 * 1024;
+  if (done.read.bytes.capacity() != 0 && spare_bytes_ + done.read.bytes.capacity() <= kMostSpare) {
+    spare_bytes_ += done.read.bytes.capacity();
+    spare_read_.push_back(std::move(done.read.bytes));
+  }
+  if (done.made.bytes.capacity() != 0 && spare_bytes_ + done.made.bytes.capacity() <= kMostSpare) {
+    spare_bytes_ += done.made.bytes.capacity();
+    spare_made_.push_back(std::move(done.made.bytes));
+  }
 }
 
 void AreaPipeline::TopUp() {
@@ -123,6 +148,7 @@ AreaStep AreaPipeline::Rewrite() {
   }
   AreaStep step = WriteRewrittenArea(head->area, s_, matcher_, journal_, head->number, head->read, made);
   in_flight_ -= head->counted;
+  Recycle(*head);
   return step;
 }
 

@@ -25,8 +25,10 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "common/area_records.h"
 #include "counter/area_ahead.h"
@@ -62,6 +64,7 @@ class AreaPipeline {
   struct Slot;
   void TopUp();
   std::unique_ptr<Slot> Read();
+  void Recycle(Slot& done);
 
   const UpdateSettings& s_;
   const DownloadMatcher& matcher_;
@@ -75,6 +78,11 @@ class AreaPipeline {
   // The directories and listings of the areas read so far.
   std::set<std::pair<std::uint64_t, std::uint64_t>> seen_;
   std::deque<std::unique_ptr<Slot>> window_;
+  // Buffers of listings done with, for the next ones (fresh memory costs
+  // more to come by than the rewrite of what it holds).
+  std::vector<std::vector<char>> spare_read_;
+  std::vector<std::string> spare_made_;
+  std::size_t spare_bytes_ = 0;
   // Last: destroyed first, so that no worker runs once the slots go.
   std::unique_ptr<WorkerPool> pool_;
 };

@@ -218,9 +218,10 @@ AreaStep RewriteArea(const AreaPathRecord& area, const UpdateSettings& s, const 
 
 ListingToRewrite ReadListingToRewrite(const AreaPathRecord& area, const UpdateSettings& s,
                                       const DownloadMatcher& matcher, RunJournal* journal, std::uint32_t number,
-                                      std::size_t max_bytes) {
+                                      std::size_t max_bytes, std::vector<char> room) {
   const AreaFiles f(area, s);
   ListingToRewrite read;
+  read.bytes = std::move(room);
   // One that asks the file system about its files is rewritten where it is.
   if (f.drop_missing) return read;
   if (InPlaceAlready(area, f, journal, number)) {

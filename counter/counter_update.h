@@ -113,11 +113,12 @@ struct ListingToRewrite {
   bool hashing = false;  // the new listing's digest is needed
 };
 
-// Reads an area's listing whole when it holds at most max_bytes. The area
-// is left to RewriteArea by WriteRewrittenArea unless it is read whole.
+// Reads an area's listing whole when it holds at most max_bytes (into
+// room, a buffer used before). The area is left to RewriteArea by
+// WriteRewrittenArea unless it is read whole.
 ListingToRewrite ReadListingToRewrite(const AreaPathRecord& area, const UpdateSettings& s,
                                       const DownloadMatcher& matcher, RunJournal* journal, std::uint32_t number,
-                                      std::size_t max_bytes);
+                                      std::size_t max_bytes, std::vector<char> room = {});
 
 // The rest of the area's rewrite after ReadListingToRewrite, with what was
 // made of its bytes (nullptr or not done: rewritten from the file): what

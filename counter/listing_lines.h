@@ -41,6 +41,8 @@ class ListingReader {
   // Reads the bytes of a whole listing held in memory, by the same rules
   // and with the same lines and pieces as the file; no file call is made.
   void OpenMemory(std::vector<char> bytes);
+  // The bytes OpenMemory was given, when done with them.
+  std::vector<char> TakeMemory() { return in_.TakeMemory(); }
   // Just opened: the whole file read into bytes when it is no larger than
   // max (BufferedReader::TakeWhole); the reader then is at its end.
   BufferedReader::Whole TakeWhole(std::size_t max, std::vector<char>& bytes) { return in_.TakeWhole(max, bytes); }

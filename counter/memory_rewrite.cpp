@@ -7,14 +7,16 @@
 
 namespace zr::counter {
 
-MemoryRewrite RewriteInMemory(std::vector<char> listing, const AreaRewrite& area, bool hashing,
-                              std::size_t out_max) {
-  MemoryRewrite made;
+void RewriteInMemory(std::vector<char>& listing, const AreaRewrite& area, bool hashing, std::size_t out_max,
+                     MemoryRewrite& made) {
+  made.done = false;
+  made.digest = {};
+  std::string& out = made.bytes;
+  out.clear();
   // Most listings come out a little longer than they went in.
-  made.bytes.reserve(std::min(out_max, listing.size() + listing.size() / 8 + 256));
+  out.reserve(std::min(out_max, listing.size() + listing.size() / 8 + 256));
   ListingReader in;
   in.OpenMemory(std::move(listing));
-  std::string& out = made.bytes;
   LineSink sink = [&out, out_max](std::string_view line) {
     if (out.size() + line.size() + 2 > out_max) return false;
     out.append(line);
@@ -27,16 +29,15 @@ MemoryRewrite RewriteInMemory(std::vector<char> listing, const AreaRewrite& area
     return true;
   };
   const RewriteResult r = RewriteListing(PiecesOf(in), sink, text_sink, area);
-  in.Close();
+  listing = in.TakeMemory();
   if (r != RewriteResult::Done) {
-    made.bytes = {};
-    return made;
+    out.clear();
+    return;
   }
   ContentHash digest;
-  if (hashing) digest.Add(std::string_view(made.bytes));
+  if (hashing) digest.Add(std::string_view(out));
   made.digest = ListingDigest{digest.size(), digest.Value()};
   made.done = true;
-  return made;
 }
 
 }  // namespace zr::counter

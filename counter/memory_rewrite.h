@@ -22,8 +22,9 @@ struct MemoryRewrite {
 
 // Rewrites the whole of a listing's bytes with the line rules of the
 // file (ListingReader); area.drop_missing must be clear. The new listing
-// may hold at most out_max bytes.
-MemoryRewrite RewriteInMemory(std::vector<char> listing, const AreaRewrite& area, bool hashing,
-                              std::size_t out_max);
+// may hold at most out_max bytes. made.bytes is the buffer it is made in
+// (its room kept for the next use); listing is as it was afterwards.
+void RewriteInMemory(std::vector<char>& listing, const AreaRewrite& area, bool hashing, std::size_t out_max,
+                     MemoryRewrite& made);
 
 }  // namespace zr::counter

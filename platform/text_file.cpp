@@ -109,6 +109,15 @@ void BufferedReader::OpenMemory(std::vector<char> bytes) {
   memory_ = true;
 }
 
+std::vector<char> BufferedReader::TakeMemory() {
+  std::vector<char> bytes;
+  if (memory_) bytes.swap(buf_);
+  memory_ = false;
+  pos_ = end_ = 0;
+  ForgetStops();
+  return bytes;
+}
+
 ssize_t BufferedReader::ReadSome(char* dst, std::size_t n) {
   for (;;) {
     ssize_t got = 0;
@@ -345,9 +354,7 @@ bool BufferedReader::SeekTo(std::int64_t offset) {
 
 bool BufferedReader::Close() {
   if (memory_) {
-    memory_ = false;
-    buf_ = {};
-    pos_ = end_ = 0;
+    TakeMemory();
     return true;
   }
   if (fd_ < 0) { SetIoResult(kIoFileNotOpen); return false; }

@@ -53,6 +53,8 @@ class BufferedReader {
   // Reads over bytes held in memory, the whole of a file, as it would read
   // the file: no file call is made and no I/O result is set.
   void OpenMemory(std::vector<char> bytes);
+  // Ends reading over memory: the bytes it was given, for another use.
+  std::vector<char> TakeMemory();
   bool is_open() const { return fd_ >= 0 || memory_; }
   bool Close();
 
