@@ -3,7 +3,9 @@
 // done, copying the lines that stand as they would be written gives the
 // bytes that composing every line gives, and rewriting its own output again
 // with no new downloads changes nothing in a listing of plain text (the
-// counters and layout it writes read back as they stand).
+// counters and layout it writes read back as they stand). Every rewrite
+// is also made from the listing read whole into memory, as a worker makes
+// it, which must give the same bytes and digest.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -14,6 +16,8 @@
 #include "counter/download_matcher.h"
 #include "counter/listing_lines.h"
 #include "counter/listing_rewrite.h"
+#include "counter/memory_rewrite.h"
+#include "counter/run_journal.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {
@@ -43,6 +47,24 @@ std::string Rewrite(const std::string& path, const FilesBbsSettings& s, const Do
   RewriteResult r = RewriteListing(PiecesOf(in), sink, text_sink, area);
   in.Close();
   if (r != RewriteResult::Done) fuzz::Broken("the rewrite of a readable listing failed");
+  // The same listing read whole and rewritten in memory, as a worker does.
+  ListingReader whole;
+  std::vector<char> bytes;
+  if (!whole.OpenHost(path) || whole.TakeWhole(std::size_t{1} << 26, bytes) != BufferedReader::Whole::kTaken) {
+    fuzz::Broken("the listing is not read whole");
+  }
+  whole.Close();
+  MemoryRewrite made;
+  RewriteInMemory(bytes, area, true, std::size_t{1} << 28, made);
+  ContentHash digest;
+  digest.Add(std::string_view(out));
+  if (!made.done || made.bytes != out || !(made.digest == ListingDigest{digest.size(), digest.Value()})) {
+    std::size_t at = 0;
+    while (at < out.size() && at < made.bytes.size() && out[at] == made.bytes[at]) ++at;
+    const std::size_t from = at < 80 ? 0 : at - 80;
+    fuzz::Broken("the rewrite in memory differs from the rewrite of the file",
+                 out.substr(from, 160) + "\n--- in memory ---\n" + made.bytes.substr(from, 160));
+  }
   return out;
 }
 

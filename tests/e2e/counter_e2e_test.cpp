@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <pty.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -22,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -1372,6 +1374,121 @@ TEST(CounterRun, RunOnATerminalDrawsTheScreenAndCounts) {
   std::size_t restored = r.shown.rfind("\x1b[?1049l");
   ASSERT_NE(restored, std::string::npos) << r.shown;
   EXPECT_NE(r.shown.find("Invalid switch found", restored), std::string::npos) << r.shown;
+}
+
+// A board of every kind of area: small listings (several windows of them),
+// one too large to be held in memory, one whose new listing outgrows what is
+// made in memory, a line past the reading bound, LF, lone CR and Ctrl-Z
+// line ends, no listing, a FILES.ZRT that cannot be made, a CD-ROM area that
+// drops a missing file, two records naming one directory.
+void LayOutEveryKindOfArea(Board& b) {
+  b.record().SetRemoveCdromMissing(true);
+  b.AddArea("files/s0", "C:\\FILES\\S0\\", {"-- Top --", "A.ZIP [01] a", "+  more", "B.ZIP b"});
+  b.AddArea("files/big", "C:\\FILES\\BIG\\", {});
+  std::string big;
+  for (int i = 0; big.size() < 300 * 1024; ++i) big += "F" + std::to_string(10000 + i) + ".ZIP [01] big area file\r\n";
+  b.dir().write("files/big/FILES.BBS", big);
+  b.AddArea("files/s1", "C:\\FILES\\S1\\", {"A.ZIP [05] a", "C.ZIP c"});
+  b.AddArea("files/none", "C:\\FILES\\NONE\\", {});
+  b.AddArea("files/bad", "C:\\FILES\\BAD\\", {"C.ZIP [01] c"});
+  fs::create_directories(b.path("files/bad/FILES.ZRT/in-the-way"));
+  b.AddArea("files/grow", "C:\\FILES\\GROW\\", {});
+  std::string grow;
+  for (int i = 0; i < 30000; ++i) grow += "G\r\n";
+  b.dir().write("files/grow/FILES.BBS", grow);
+  b.AddArea("files/cd", "C:\\FILES\\CD\\", {"HERE.ZIP [01] here", "GONE.ZIP [02] gone", "+ its line"}, 0, false,
+            "C:\\CDFILES\\");
+  b.dir().write("cdfiles/HERE.ZIP", "x");
+  b.AddArea("files/long", "C:\\FILES\\LONG\\", {"L.ZIP [04] l", std::string(40000, 'x'), "M.ZIP m"});
+  b.AddArea("files/s1", "C:\\FILES\\s1", {"A.ZIP [05] a", "C.ZIP c"}, 0, true,
+            "C:\\FILES\\S1\\");  // the same directory again
+  b.AddArea("files/ends", "C:\\FILES\\ENDS\\", {});
+  b.dir().write("files/ends/FILES.BBS", "E.ZIP e\nF.ZIP [02] f\rB.ZIP b\r\n\x1A\r\n");
+  for (int i = 2; i < 30; ++i) {
+    const std::string n = std::to_string(i);
+    b.AddArea("files/s" + n, "C:\\FILES\\S" + n + "\\", {"A.ZIP [0" + std::to_string(i % 10) + "] a " + n, "B.ZIP b"});
+  }
+  b.dir().write("bbs/SYSTEM.LOG", Lines({
+                                      "01-Feb-91 10:05  Download-Z C:\\FILES\\S0\\A.ZIP",
+                                      "01-Feb-91 10:06  Download-Z C:\\FILES\\BIG\\F10007.ZIP",
+                                      "01-Feb-91 10:07  Download-Z B.ZIP",
+                                      "01-Feb-91 10:08  Download-Z C:\\CDFILES\\HERE.ZIP",
+                                      "01-Feb-91 10:09  Download-Z C:\\FILES\\S1\\A.ZIP",
+                                      "01-Feb-91 10:10  Download-Z C:\\FILES\\LONG\\L.ZIP",
+                                  }));
+}
+
+// Every file of a board after a run, the program's copy left out.
+std::map<std::string, std::string> BoardFiles(const fs::path& root) {
+  std::map<std::string, std::string> out;
+  for (const auto& e : fs::recursive_directory_iterator(root)) {
+    const std::string rel = fs::relative(e.path(), root).generic_string();
+    if (rel == "zrt") continue;
+    out[rel] = e.is_regular_file() ? test::ReadHostFile(e.path()) : std::string("<dir>");
+  }
+  return out;
+}
+
+// The listings are rewritten on as many workers as there are processors to
+// run on: the run on one processor (one worker) and the run on all of them
+// leave the same files and say the same, and both are the update the areas
+// call for.
+TEST(CounterRun, ListingsRewrittenOnWorkersEndAsOnOneProcessor) {
+  cpu_set_t all;
+  CPU_ZERO(&all);
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  if (CPU_COUNT(&all) < 2) GTEST_SKIP() << "one processor only: the run with several workers cannot be made";
+  struct Ran {
+    RunResult r;
+    std::map<std::string, std::string> files;
+  };
+  const auto run = [](bool one_processor) {
+    Board b;
+    LayOutEveryKindOfArea(b);
+    cpu_set_t saved, one;
+    sched_getaffinity(0, sizeof saved, &saved);
+    CPU_ZERO(&one);
+    for (int c = 0; c < CPU_SETSIZE; ++c) {
+      if (CPU_ISSET(c, &saved)) {
+        CPU_SET(c, &one);
+        break;
+      }
+    }
+    // The program started now keeps the processors of the test.
+    if (one_processor) sched_setaffinity(0, sizeof one, &one);
+    Ran ran{b.Run(), {}};
+    if (one_processor) sched_setaffinity(0, sizeof saved, &saved);
+    ran.files = BoardFiles(b.dir().path());
+    return ran;
+  };
+  const Ran one = run(true);
+  const Ran many = run(false);
+  for (const Ran* r : {&one, &many}) {
+    SCOPED_TRACE(r == &one ? "one processor" : "all processors");
+    EXPECT_EQ(r->r.exit_code, 8) << r->r.err;
+    EXPECT_THAT(r->r.err, HasSubstr("Area C:\\FILES\\BAD\\ passed over: unable to write FILES.ZRT"));
+    EXPECT_THAT(r->files.at("files/s0/FILES.BBS"), HasSubstr("A.ZIP        [02] a\r\n+more\r\nB.ZIP        [01] b"));
+    EXPECT_THAT(r->files.at("files/s1/FILES.BBS"), HasSubstr("A.ZIP        [07] a"));  // counted in both records
+    EXPECT_THAT(r->files.at("files/big/FILES.BBS"), HasSubstr("F10007.ZIP   [02] big area file"));
+    EXPECT_EQ(r->files.at("files/cd/FILES.BBS"), "HERE.ZIP     [02] here\r\n");
+    EXPECT_THAT(r->files.at("files/long/FILES.BBS"), HasSubstr("L.ZIP        [05] l\r\n" + std::string(40000, 'x') + "\r\n"));
+    EXPECT_EQ(r->files.at("files/ends/FILES.BBS"), "E.ZIP        [00] e\r\nF.ZIP        [02] f\r\nB.ZIP        [01] b\r\n");
+    EXPECT_EQ(r->files.at("files/grow/FILES.BAK").size(), 90000u);
+    EXPECT_EQ(r->files.at("files/bad/FILES.BBS"), "C.ZIP [01] c\r\n");
+    EXPECT_EQ(r->files.count("files/none/FILES.BBS"), 0u);
+    EXPECT_THAT(r->files.at("files/s29/FILES.BBS"), HasSubstr("A.ZIP        [09] a 29"));
+  }
+  EXPECT_EQ(one.r.err, many.r.err);
+  EXPECT_EQ(one.r.out, many.r.out);
+  EXPECT_EQ(one.files.size(), many.files.size());
+  for (const auto& [rel, bytes] : one.files) {
+    auto it = many.files.find(rel);
+    if (it == many.files.end()) {
+      ADD_FAILURE() << rel << " only after the run on one processor";
+    } else if (it->second != bytes) {
+      ADD_FAILURE() << rel << " differs between the runs";
+    }
+  }
 }
 
 }  // namespace
