@@ -3,6 +3,8 @@
 #include "common/files_counter.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <optional>
 
 #include "platform/blanks.h"
@@ -254,8 +256,36 @@ std::string_view SettledLineTest::NameOf(std::string_view line) const {
   // The name: the first word, from the first character, upper-case already
   // (SplitFileLine's name as it stands in the line).
   std::size_t name_end = 0;
-  std::uint8_t kind = kGap;
-  while (name_end < line.size() && (kind = byte_kind_[static_cast<unsigned char>(line[name_end])]) == kNameByte) {
+  std::uint8_t kind = kNameByte;
+  if constexpr (std::endian::native == std::endian::little) {
+    // Eight ASCII bytes at a time: where the first gap is, and whether a
+    // lower-case letter stands before it. A byte from 80h up leaves the
+    // word to the table.
+    constexpr std::uint64_t kEveryByte = 0x0101010101010101ull;
+    constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+    constexpr std::uint64_t kLowBits = 0x7F7F7F7F7F7F7F7Full;
+    auto equal = [](std::uint64_t w, unsigned char c) {
+      const std::uint64_t x = w ^ (kEveryByte * c);
+      return ~(((x & kLowBits) + kLowBits) | x | kLowBits);
+    };
+    while (name_end + 8 <= line.size()) {
+      std::uint64_t w;
+      std::memcpy(&w, line.data() + name_end, sizeof w);
+      if ((w & kHighBits) != 0) break;
+      const std::uint64_t gaps = equal(w, ' ') | equal(w, '\t');
+      const std::uint64_t lower = (w + kEveryByte * (0x80 - 'a')) & ~(w + kEveryByte * (0x80 - 'z' - 1)) & kHighBits;
+      if (gaps != 0) {
+        if ((lower & ((gaps & -gaps) - 1)) != 0) return {};
+        name_end += static_cast<std::size_t>(std::countr_zero(gaps) / 8);
+        kind = kGap;
+        break;
+      }
+      if (lower != 0) return {};
+      name_end += 8;
+    }
+  }
+  while (kind == kNameByte && name_end < line.size() &&
+         (kind = byte_kind_[static_cast<unsigned char>(line[name_end])]) == kNameByte) {
     ++name_end;
   }
   if (name_end == 0 || (name_end < line.size() && kind == kLower)) return {};

@@ -102,11 +102,6 @@ void DownloadMatcher::CountTable::Add(std::string_view key) {
   counts_.push_back(1);
 }
 
-bool DownloadMatcher::CountTable::InFilter(std::size_t hash) const {
-  const std::size_t a = FilterBit(hash), b = SecondFilterBit(hash);
-  return (filter_[a / 64] >> (a % 64) & filter_[b / 64] >> (b % 64) & 1) != 0;
-}
-
 std::uint32_t DownloadMatcher::CountTable::Count(std::string_view key) const {
   if (keys_.empty()) return 0;
   const std::size_t hash = KeyHash(key);
@@ -115,9 +110,8 @@ std::uint32_t DownloadMatcher::CountTable::Count(std::string_view key) const {
   return s.index == kEmpty ? 0 : counts_[s.index];
 }
 
-std::uint32_t DownloadMatcher::CountTable::Count(std::string_view dir, std::string_view name,
+std::uint32_t DownloadMatcher::CountTable::Probe(std::string_view dir, std::string_view name,
                                                  std::size_t hash) const {
-  if (keys_.empty() || !InFilter(hash)) return 0;
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
     const Slot& s = slots_[i];

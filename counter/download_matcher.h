@@ -51,8 +51,10 @@ class DownloadMatcher {
     void Add(std::string_view key);
     std::uint32_t Count(std::string_view key) const;
     // The count of the key dir + name (split where FileNameStart splits it)
-    // of the given hash.
-    std::uint32_t Count(std::string_view dir, std::string_view name, std::size_t hash) const;
+    // of the given hash; the usual answer, none, without a call.
+    std::uint32_t Count(std::string_view dir, std::string_view name, std::size_t hash) const {
+      return keys_.empty() || !InFilter(hash) ? 0 : Probe(dir, name, hash);
+    }
 
    private:
     struct Slot {
@@ -67,7 +69,11 @@ class DownloadMatcher {
     static constexpr std::size_t kFilterBits = 1 << 16;
     static std::size_t FilterBit(std::size_t hash) { return (hash >> 40) & (kFilterBits - 1); }
     static std::size_t SecondFilterBit(std::size_t hash) { return (hash >> 20) & (kFilterBits - 1); }
-    bool InFilter(std::size_t hash) const;
+    bool InFilter(std::size_t hash) const {
+      const std::size_t a = FilterBit(hash), b = SecondFilterBit(hash);
+      return (filter_[a / 64] >> (a % 64) & filter_[b / 64] >> (b % 64) & 1) != 0;
+    }
+    std::uint32_t Probe(std::string_view dir, std::string_view name, std::size_t hash) const;
     std::size_t Find(std::string_view key, std::size_t hash) const;  // a slot: its key's or empty
     void Grow();
     std::vector<std::uint64_t> filter_;

@@ -61,7 +61,8 @@ std::vector<FilesBbsSettings> SettingsTable() {
 // descriptions with blanks or control characters at either end.
 std::vector<std::string> FileLines() {
   const std::vector<std::string> names = {"A.ZIP", "a.zip", "ABCDEFGH.ZIP", "LONGFILENAME.ZIP", "\x80" "BC.ZIP",
-                                          "\x87" "BC.ZIP"};
+                                          "\x87" "BC.ZIP", "ABCDEFGH.zip", "abcdefghIJ.ZIP", "ABCDEFGH\x87" ".ZIP",
+                                          "ABCDEFGH\x80" ".ZIP"};
   const std::vector<std::string> counters = {"[05]", "[5]", "[ 5]", "[005]", "[123]", "[00]", "[0]", "[  ]",
                                              "[0000]", "[1234]", "[ 12]", "[123456789]", "[1234567890]",
                                              "[99999999999]", "[ab]", "[05", "(05)", "(05) dl", "05", "005",
