@@ -3,9 +3,11 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 namespace zr {
 namespace {
@@ -39,8 +41,18 @@ int WatchedFd(dev_t dev) {
   return -1;
 }
 
+// Whether this kernel's syncfs can be trusted with failures: asked once.
+bool SyncfsTrusted() {
+  static const bool trusted = [] {
+    utsname u{};
+    return ::uname(&u) == 0 && SyncfsReportsFailures(u.release);
+  }();
+  return trusted;
+}
+
 // The whole file system a name lies on; false when that cannot be done.
 bool FlushFileSystemOf(const std::string& host, dev_t dev) {
+  if (!SyncfsTrusted()) return false;
   if (const int watched = WatchedFd(dev); watched >= 0) return ::syncfs(watched) == 0;
   const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
@@ -50,6 +62,16 @@ bool FlushFileSystemOf(const std::string& host, dev_t dev) {
 }
 
 }  // namespace
+
+bool SyncfsReportsFailures(const char* release) {
+  char* end = nullptr;
+  const long major = std::strtol(release, &end, 10);
+  if (end == release || *end != '.') return false;
+  const char* rest = end + 1;
+  const long minor = std::strtol(rest, &end, 10);
+  if (end == rest) return false;
+  return major > 5 || (major == 5 && minor >= 8);
+}
 
 void WatchFileSystemOf(const std::string& host) {
   struct stat st {};

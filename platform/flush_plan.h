@@ -22,6 +22,11 @@ namespace zr {
 // written.
 void WatchFileSystemOf(const std::string& host);
 
+// True when a kernel of this release (uname's, "5.10.0-8-amd64") reports
+// to syncfs a failure to write back; older ones answer success regardless,
+// so their plans flush each file on its own.
+bool SyncfsReportsFailures(const char* release);
+
 class FlushPlan {
  public:
   // Adds a host file or directory (its data, or its entries) to the next

@@ -59,5 +59,19 @@ TEST_F(FlushPlanTest, EveryNameGetsItsAnswerInTheOrderAdded) {
   EXPECT_EQ(Read("B/TWO.TXT"), "two");
 }
 
+// Kernels before 5.8 answer syncfs with success whatever failed to be
+// written back: plans there flush each file on its own.
+TEST(SyncfsTrust, OnlyKernelsThatReportFailures) {
+  const struct {
+    const char* release;
+    bool trusted;
+  } cases[] = {
+      {"5.8.0", true},          {"5.10.0-8-amd64", true}, {"6.1.0-13-cloud-amd64", true}, {"7.3.1", true},
+      {"5.7.19", false},        {"4.19.0-21-amd64", false}, {"3.10.0-1160.el7.x86_64", false},
+      {"", false},              {"x.y", false},           {"5", false},                 {"5.", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SyncfsReportsFailures(c.release), c.trusted) << c.release;
+}
+
 }  // namespace
 }  // namespace zr
