@@ -258,6 +258,7 @@ TEST(HostLinkSocket, EveryLineReachesTheCallerBeforeTheDoorWaitsForAKey) {
   test::FakeLocal local;
   finder::Door door(cfg, &link, &local);
   door.st.LocalMode = false;
+  const std::int64_t opened = HostCoarseMs();
   door.OpenComPort();
   std::string expected;
   for (int i = 0; i < 40; ++i) {
@@ -265,13 +266,19 @@ TEST(HostLinkSocket, EveryLineReachesTheCallerBeforeTheDoorWaitsForAKey) {
     door.SendText(line);
     expected += line;
   }
-  // Gathered: a short listing is still on this side of the link.
+  // Gathered: a short listing is still on this side of the link. The link
+  // sends what it gathered once a tick of its clock has passed, so this
+  // holds only when the lines went within one tick (nearly always, but not
+  // on a machine busy enough to stop this test between two lines).
   fcntl(sv[1], F_SETFL, O_NONBLOCK);
   char probe[64];
-  EXPECT_EQ(read(sv[1], probe, sizeof probe), -1);
+  const ssize_t early = read(sv[1], probe, sizeof probe);
+  if (HostCoarseMs() == opened) {
+    EXPECT_EQ(early, -1);
+  }
+  std::string got = early > 0 ? std::string(probe, static_cast<std::size_t>(early)) : std::string();
   // The caller answers only once the last line arrived; in the wrong order
   // it gives up after a while and answers N.
-  std::string got;
   std::thread caller([&] {
     for (int turn = 0; turn < 500 && got.find(expected) == std::string::npos; ++turn) {
       pollfd p{sv[1], POLLIN, 0};
