@@ -317,7 +317,7 @@ bool ReadListing(const std::string& dir, Listing& out) {
 class ReadAhead {
  public:
   static constexpr std::size_t kMaxAhead = 32;
-  static constexpr std::size_t kMaxBytes = 4 * 1024 * 1024;
+  static constexpr std::size_t kMaxBytes = 2 * 1024 * 1024;
 
   // What was read ahead for a directory: the listing, or the names to index.
   struct Read {
@@ -427,8 +427,8 @@ class ReadAhead {
   // busy (ETXTBSY) for tens of milliseconds after it has been waited for,
   // and a script that replaces the program right after a run would fail.
   static std::size_t Helpers() {
-    const unsigned cores = std::thread::hardware_concurrency();
-    return std::clamp<std::size_t>(cores / 2, 1, 4);
+    static const std::size_t n = std::clamp<std::size_t>(std::thread::hardware_concurrency() / 2, 1, 4);
+    return n;
   }
 
   // Helpers are made as the directories asked need them, so a run of a
@@ -549,21 +549,25 @@ Listing* ListingOf(const std::string& dir) {
 
 // The host spelling of one component (CP437) inside a host directory.
 // The cached listing of a directory when it is still current, else nullptr.
-Listing* CurrentListing(const std::string& dir) {
+// stamp, when given, is the directory's own, taken just now.
+Listing* CurrentListing(const std::string& dir, const DirStamp* stamp) {
   AdoptReadAhead(dir);
   auto it = g_cache.find(dir);
   if (it == g_cache.end()) return nullptr;
   DirStamp now;
-  if (!StampOf(dir, now) || !(it->second.stamp == now)) return nullptr;
+  if (stamp != nullptr) now = *stamp;
+  else if (!StampOf(dir, now)) return nullptr;
+  if (!(it->second.stamp == now)) return nullptr;
   return Used(it->second);
 }
 
-std::string MatchComponent(const std::string& dir, const std::string& cp437) {
+// dir_stamp, when given, is the directory's stamp, taken just now.
+std::string MatchComponent(const std::string& dir, const std::string& cp437, const DirStamp* dir_stamp) {
   std::string utf8 = Cp437ToUtf8(cp437);
   // A current, settled listing answers alone: it holds every name of the
   // directory, the exact spelling included. Otherwise the exact spelling is
   // tried on the host first, which needs no listing at all.
-  Listing* l = CurrentListing(dir);
+  Listing* l = CurrentListing(dir, dir_stamp);
   if (l != nullptr && l->unsettled && NowNs() - l->stamp.mtime_ns >= UnsettledWindow(l->stamp.mtime_ns)) {
     // Read in the tick of the last change, but that tick is over: one more
     // read gives a listing that nothing can have slipped past.
@@ -727,7 +731,31 @@ ResolvedPath ResolveDosPath(std::string_view dos_path) {
 
   std::string host = base;
   for (const std::string& f : fixed) host = JoinHostPath(host, f);
-  for (const std::string& c : dos) host = JoinHostPath(host, MatchComponent(host, c));
+  // A component whose own spelling the host holds resolves to it, whatever
+  // the listing holds besides (the exact spelling wins). So a path that
+  // lstat finds as given is the answer with no listing looked at; and when
+  // only its directory is found as given, that stat is also the stamp that
+  // checks the directory's listing for the last name.
+  std::string exact = host;
+  for (const std::string& c : dos) exact = JoinHostPath(exact, Cp437ToUtf8(c));
+  std::size_t matched = 0;
+  std::optional<DirStamp> dir_stamp;
+  struct stat st {};
+  if (!dos.empty() && ::lstat(exact.c_str(), &st) == 0) {
+    host = std::move(exact);
+    matched = dos.size();
+  } else if (dos.size() >= 2) {
+    std::string dir = host;
+    for (std::size_t i = 0; i + 1 < dos.size(); ++i) dir = JoinHostPath(dir, Cp437ToUtf8(dos[i]));
+    if (DirStamp stamp; StampOf(dir, stamp)) {
+      host = std::move(dir);
+      matched = dos.size() - 1;
+      dir_stamp = stamp;
+    }
+  }
+  for (std::size_t i = matched; i < dos.size(); ++i) {
+    host = JoinHostPath(host, MatchComponent(host, dos[i], i == matched && dir_stamp ? &*dir_stamp : nullptr));
+  }
   bool trailing = !rest.empty() && IsSep(rest.back()) && !dos.empty();
   if (trailing && host.back() != '/') host += '/';
   out.host = host;

@@ -134,6 +134,51 @@ TEST_F(DosPathTest, ExactSpellingWinsElseTheFirstInByteOrder) {
   EXPECT_EQ(DirectoryReadCount(), 1u);
 }
 
+// A path the host holds as given resolves to itself at once, and one it
+// holds only in part, or in other spellings, component by component: the
+// same answers from unsettled directories and from settled, cached ones.
+TEST_F(DosPathTest, PathsHeldAsGivenAndPathsHeldOtherwise) {
+  Make("AREA/FILES.BBS");
+  Make("AREA/files.bbs");
+  Make("AREA/files.zrt");
+  Make("lower/FILES.BBS");
+  Make("Mixed/Sub/x.txt");
+  Make("plain");  // a file where a directory is asked for
+  ASSERT_EQ(::symlink("AREA", Host("LINKED").c_str()), 0);
+  ASSERT_EQ(::symlink("nowhere", Host("AREA/DANGLING").c_str()), 0);
+  struct Case {
+    std::string dos, host;
+  } cases[] = {
+      {"C:\\AREA\\FILES.BBS", "AREA/FILES.BBS"},     // as given, though another spelling is there
+      {"C:\\AREA\\files.bbs", "AREA/files.bbs"},
+      {"C:\\AREA\\Files.Bbs", "AREA/FILES.BBS"},     // the directory as given, the name listed
+      {"C:\\AREA\\FILES.ZRT", "AREA/files.zrt"},
+      {"C:\\AREA\\FILES.BAK", "AREA/FILES.BAK"},     // held in no spelling
+      {"C:\\AREA\\DANGLING", "AREA/DANGLING"},       // a link to nothing is a name all the same
+      {"C:\\LOWER\\FILES.BBS", "lower/FILES.BBS"},   // the directory in another spelling
+      {"C:\\MIXED\\SUB\\X.TXT", "Mixed/Sub/x.txt"},
+      {"C:\\Mixed\\Sub\\x.txt", "Mixed/Sub/x.txt"},
+      {"C:\\Mixed\\SUB\\x.txt", "Mixed/Sub/x.txt"},
+      {"C:\\LINKED\\FILES.ZRT", "LINKED/files.zrt"}, // through a linked directory
+      {"C:\\PLAIN\\X.TXT", "plain/X.TXT"},
+      {"C:\\AREA\\", "AREA/"},
+      {"C:\\mixed\\sub\\", "Mixed/Sub/"},
+  };
+  for (bool settled : {false, true}) {
+    SCOPED_TRACE(settled);
+    if (settled) {
+      struct timespec ts[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 3600, 0}};
+      for (const char* d : {"", "AREA", "lower", "Mixed", "Mixed/Sub"}) {
+        ASSERT_EQ(::utimensat(AT_FDCWD, Host(d).c_str(), ts, 0), 0);
+      }
+    }
+    ForgetDirectoryCache();
+    for (int twice = 0; twice < 2; ++twice) {  // read, then cached
+      for (const Case& c : cases) EXPECT_EQ(Resolve(c.dos), Host(c.host)) << c.dos;
+    }
+  }
+}
+
 // The cached spellings of one name follow what the program itself makes and
 // erases: the first in byte order is chosen whichever goes, without a fresh
 // read of the directory.
@@ -301,7 +346,7 @@ TEST_F(DosPathTest, ManyDirectoriesReadAheadAnswerAsListingsReadAtTheLookup) {
   }
   // One directory whose names come to more than the read-ahead holds.
   const std::string big_name = std::string(240, 'n');
-  for (int i = 0; i < 18000; ++i) {
+  for (int i = 0; i < 9000; ++i) {
     ::close(::creat(host(7, big_name + std::to_string(i)).c_str(), 0644));
   }
   Make("pool/d7/" + big_name + "x");
