@@ -297,11 +297,13 @@ std::string Cp437ToUtf8(std::string_view s, bool graphics_below_32) {
 
 int UnicodeToCp437(char32_t cp) {
   if (cp < 0x80) return static_cast<int>(cp);
-  static const std::unordered_map<char32_t, int> reverse = [] {
-    std::unordered_map<char32_t, int> m;
-    for (int i = 255; i >= 128; --i) m[kGlyphs[i]] = i;
-    for (int i = 1; i < 32; ++i) m.emplace(kGlyphs[i], i);
-    m.emplace(0x2302, 0x7F);
+  // Never destroyed: the directory read-ahead's helper threads convert host
+  // names with it, and may still do so while the program ends.
+  static const std::unordered_map<char32_t, int>& reverse = *[] {
+    auto* m = new std::unordered_map<char32_t, int>;
+    for (int i = 255; i >= 128; --i) (*m)[kGlyphs[i]] = i;
+    for (int i = 1; i < 32; ++i) m->emplace(kGlyphs[i], i);
+    m->emplace(0x2302, 0x7F);
     return m;
   }();
   auto it = reverse.find(cp);

@@ -319,12 +319,6 @@ class ReadAhead {
   static constexpr std::size_t kMaxAhead = 32;
   static constexpr std::size_t kMaxBytes = 2 * 1024 * 1024;
 
-  // What was read ahead for a directory: the listing, or the names to index.
-  struct Read {
-    DirectoryNames names;
-    std::optional<Listing> listing;  // indexed already
-  };
-
   // False when there is no room for it now (asked again later, it may be).
   bool Want(const std::string& dir) {
     std::unique_lock lock(m_);
@@ -348,7 +342,7 @@ class ReadAhead {
   // What was read ahead for dir (waiting for it while it is read), or
   // nullopt when the caller is to read it itself. Directories asked before
   // it and not yet taken are passed by: they are dropped.
-  std::optional<Read> Take(const std::string& dir) {
+  std::optional<Listing> Take(const std::string& dir) {
     std::unique_lock lock(m_);
     auto it = std::find_if(jobs_.begin(), jobs_.end(), [&](const Job& j) { return j.dir == dir && !j.dropped; });
     if (it == jobs_.end()) return std::nullopt;
@@ -359,7 +353,7 @@ class ReadAhead {
     }
     it->taker = true;
     Await(lock, [&] { return it->state != State::kReading; });
-    std::optional<Read> out;
+    std::optional<Listing> out;
     if (it->state == State::kRead) {
       Release(it->bytes);
       out = std::move(it->read);
@@ -393,7 +387,7 @@ class ReadAhead {
     bool dropped = false;  // passed by while being read: erased when the read ends
     bool taker = false;    // the program waits for it
     std::size_t bytes = 0;  // held by its listing, counted in bytes_
-    Read read;
+    Listing read;
   };
 
   // Erases a job, or marks it to be erased by the helper that reads it.
@@ -465,25 +459,21 @@ class ReadAhead {
       job->state = State::kReading;
       const std::string dir = job->dir;
       lock.unlock();
-      // Host calls, and the index of names that are printable ASCII, which
-      // needs nothing but their bytes and a constant table. Other names are
-      // indexed on the main thread (their conversion uses tables that go
-      // when the program ends, which it may do while this thread reads).
-      Read r;
+      // Host calls and the index of the names: nothing that goes when the
+      // program ends, which it may do while this thread reads (the CP437
+      // tables the names' keys need are constant or never destroyed).
+      DirectoryNames names;
       std::size_t counted = 0;  // of this read, in bytes_
-      const bool ok = ReadNames(dir, r.names, [&](std::size_t n) {
+      const bool ok = ReadNames(dir, names, [&](std::size_t n) {
         std::lock_guard hold(m_);
         bytes_ += n - counted;
         counted = n;
         return !job->dropped && (job->taker || bytes_ <= kMaxBytes);
       });
-      std::size_t bytes = r.names.names.capacity();
-      if (ok && std::all_of(r.names.names.begin(), r.names.names.end(),
-                            [](char c) { return c == '\0' || (c >= 0x20 && c <= 0x7E); })) {
-        r.listing = IndexNames(r.names);
-        r.names.names = std::string();
-        bytes = r.listing->names.Bytes();
-      }
+      Listing r;
+      if (ok) r = IndexNames(names);
+      names.names = std::string();
+      const std::size_t bytes = r.names.Bytes();
       lock.lock();
       bytes_ -= counted;
       if (job->dropped) {
@@ -523,10 +513,10 @@ bool g_read_ahead_used = false;
 // A listing read ahead for dir goes into the cache, where none is.
 void AdoptReadAhead(const std::string& dir) {
   if (!g_read_ahead_used || g_cache.count(dir) != 0) return;
-  std::optional<ReadAhead::Read> l = TheReadAhead().Take(dir);
+  std::optional<Listing> l = TheReadAhead().Take(dir);
   if (!l) return;
   MakeRoom();
-  g_cache[dir] = l->listing ? std::move(*l->listing) : IndexNames(l->names);
+  g_cache[dir] = std::move(*l);
 }
 
 // The cached listing of a host directory, read again when the directory

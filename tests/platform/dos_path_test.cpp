@@ -335,14 +335,15 @@ TEST_F(DosPathTest, ListingsReadAheadAnswerAsListingsReadAtTheLookup) {
 // directories asked far ahead, one changed behind the program's back after
 // it was read ahead, one asked twice, one passed by, more asked than are
 // held at once (refused until those before are taken), one too large to be
-// held; settled directories read ahead are read once for their lookups.
+// held, names that are not ASCII; settled directories read ahead are read
+// once for their lookups.
 TEST_F(DosPathTest, ManyDirectoriesReadAheadAnswerAsListingsReadAtTheLookup) {
   constexpr int kDirs = 40;  // more than the read-ahead holds at once
   auto dos = [](int d) { return "C:\\POOL\\D" + std::to_string(d) + "\\"; };
   auto host = [&](int d, const std::string& name) { return Host("pool/d" + std::to_string(d) + "/" + name); };
   for (int d = 0; d < kDirs; ++d) {
     Make("pool/d" + std::to_string(d) + "/files.bbs");
-    if (d % 3 == 0) Make("pool/d" + std::to_string(d) + "/Files.Zrt");
+    if (d % 3 == 0) Make("pool/d" + std::to_string(d) + (d % 6 == 0 ? "/F\xC3\xACles.Zrt" : "/Files.Zrt"));  // ì or i
   }
   // One directory whose names come to more than the read-ahead holds.
   const std::string big_name = std::string(240, 'n');
@@ -377,7 +378,10 @@ TEST_F(DosPathTest, ManyDirectoriesReadAheadAnswerAsListingsReadAtTheLookup) {
       SCOPED_TRACE(d);
       while (asked < kDirs && ReadDirectoryAhead(dos(asked))) ++asked;
       if (d == passed_by) continue;
-      const std::string zrt = d == changed ? "FILES.zrt" : d % 3 == 0 ? "Files.Zrt" : "FILES.ZRT";
+      const std::string zrt = d == changed  ? "FILES.zrt"
+                              : d % 6 == 0 ? "F\xC3\xACles.Zrt"
+                              : d % 3 == 0 ? "Files.Zrt"
+                                           : "FILES.ZRT";
       EXPECT_EQ(Resolve(dos(d) + "FILES.ZRT"), host(d, zrt));
       EXPECT_EQ(Resolve(dos(d) + "FILES.BBS"), host(d, "files.bbs"));
       if (d == 7) {
