@@ -100,7 +100,7 @@ std::unique_ptr<AreaPipeline::Slot> AreaPipeline::Read() {
 
 void AreaPipeline::Recycle(Slot& done) {
   // What the spares may hold at most.
-  constexpr std::size_t kMostSpare = 2 * 1024 * 1024;
+  constexpr std::size_t kMostSpare = 1024 * 1024;
   if (done.read.bytes.capacity() != 0 && spare_bytes_ + done.read.bytes.capacity() <= kMostSpare) {
     spare_bytes_ += done.read.bytes.capacity();
     spare_read_.push_back(std::move(done.read.bytes));

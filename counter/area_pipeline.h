@@ -40,7 +40,7 @@ namespace zr::counter {
 // The largest listing held in memory for a worker.
 inline constexpr std::size_t kMostListingInMemory = 256 * 1024;
 // The bytes of listings (read, and room for what they become) in flight.
-inline constexpr std::size_t kMostBytesInFlight = 3 * 1024 * 1024;
+inline constexpr std::size_t kMostBytesInFlight = 2 * 1024 * 1024;
 
 class AreaPipeline {
  public:

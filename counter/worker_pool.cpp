@@ -68,6 +68,7 @@ WorkerPool::Job WorkerPool::Post(std::function<void()> work) {
     if (queue_.size() >= idle_ && !no_more_ && threads_.size() < most_) no_more_ = !AddWorker();
     if (threads_.empty()) return job;  // run when waited for
     queue_.push_back(job);
+    if (idle_ == 0) return job;  // a worker takes it when it is done with its own
   }
   work_cv_.notify_one();
   return job;
@@ -85,7 +86,9 @@ void WorkerPool::Wait(const Job& job) {
     job->done = true;
     return;
   }
+  ++waiting_;
   done_cv_.wait(lock, [&] { return job->done; });
+  --waiting_;
 }
 
 void WorkerPool::Run() {
@@ -102,7 +105,7 @@ void WorkerPool::Run() {
     job->work();
     lock.lock();
     job->done = true;
-    done_cv_.notify_all();
+    if (waiting_ != 0) done_cv_.notify_all();
   }
 }
 

@@ -54,7 +54,8 @@ class WorkerPool {
   std::deque<Job> queue_;
   bool stop_ = false;
   std::size_t most_;
-  std::size_t idle_ = 0;  // workers waiting for a job
+  std::size_t idle_ = 0;     // workers waiting for a job
+  std::size_t waiting_ = 0;  // callers of Wait waiting for a worker
   bool no_more_ = false;  // a worker could not be made
   std::vector<std::thread> threads_;
 };
