@@ -20,6 +20,8 @@
 #include <functional>
 #include <list>
 #include <map>
+#include <memory>
+#include <new>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -258,7 +260,8 @@ struct DirectoryNames {
 bool ReadNames(const std::string& dir, DirectoryNames& out,
                const std::function<bool(std::size_t)>& go_on = nullptr) {
   if (!StampOf(dir, out.stamp)) return false;
-  DIR* d = ::opendir(dir.c_str());
+  const std::unique_ptr<DIR, int (*)(DIR*)> open(::opendir(dir.c_str()), ::closedir);
+  DIR* const d = open.get();
   if (d == nullptr) return false;
   ++g_reads;
   out.read_ns = NowNs();
@@ -272,13 +275,11 @@ bool ReadNames(const std::string& dir, DirectoryNames& out,
     if (go_on && out.names.size() - told >= kTellEvery) {
       told = out.names.size();
       if (!go_on(told)) {
-        ::closedir(d);
         out.names = std::string();
         return false;
       }
     }
   }
-  ::closedir(d);
   return true;
 }
 
@@ -462,17 +463,22 @@ class ReadAhead {
       // Host calls and the index of the names: nothing that goes when the
       // program ends, which it may do while this thread reads (the CP437
       // tables the names' keys need are constant or never destroyed).
-      DirectoryNames names;
       std::size_t counted = 0;  // of this read, in bytes_
-      const bool ok = ReadNames(dir, names, [&](std::size_t n) {
-        std::lock_guard hold(m_);
-        bytes_ += n - counted;
-        counted = n;
-        return !job->dropped && (job->taker || bytes_ <= kMaxBytes);
-      });
       Listing r;
-      if (ok) r = IndexNames(names);
-      names.names = std::string();
+      bool ok = false;
+      try {
+        DirectoryNames names;
+        ok = ReadNames(dir, names, [&](std::size_t n) {
+          std::lock_guard hold(m_);
+          bytes_ += n - counted;
+          counted = n;
+          return !job->dropped && (job->taker || bytes_ <= kMaxBytes);
+        });
+        if (ok) r = IndexNames(names);
+      } catch (const std::bad_alloc&) {
+        ok = false;  // no memory for it: read where it is used
+        r = Listing{};
+      }
       const std::size_t bytes = r.names.Bytes();
       lock.lock();
       bytes_ -= counted;
