@@ -6,6 +6,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <filesystem>
 #include <map>
@@ -16,6 +18,7 @@
 #include "counter/listing_rewrite.h"
 #include "counter/memory_rewrite.h"
 #include "counter/run_journal.h"
+#include "counter/worker_pool.h"
 #include "fake_work_area.h"
 #include "platform/dos_path.h"
 #include "platform/io_status.h"
@@ -192,6 +195,32 @@ TEST(MemoryRewrite, WholeReadKeepsToItsBoundAndReportsReadErrors) {
       }
     }
     in.Close();
+  }
+}
+
+// Jobs run once each, on a worker or (none begun, or no worker at all)
+// where they are waited for; a pool that goes with jobs queued drops them
+// and waits for those begun.
+TEST(WorkerPool, EveryJobRunsOnceWhereverItRuns) {
+  for (std::size_t size : {0, 1, 4}) {
+    SCOPED_TRACE(size);
+    std::vector<int> ran(200, 0);
+    std::vector<WorkerPool::Job> jobs;
+    std::atomic<int> late{0};
+    {
+      WorkerPool pool(size);
+      for (std::size_t i = 0; i < ran.size(); ++i) jobs.push_back(pool.Post([&ran, i] { ++ran[i]; }));
+      EXPECT_LE(pool.size(), size);
+      if (size == 0) {
+        EXPECT_EQ(ran[0], 0) << "no worker: nothing runs before it is waited for";
+      }
+      for (std::size_t i = ran.size(); i-- > 0;) pool.Wait(jobs[i]);
+      EXPECT_EQ(std::count(ran.begin(), ran.end(), 1), static_cast<long>(ran.size()));
+      for (int i = 0; i < 50; ++i) pool.Post([&late] { ++late; });
+      // Left queued: the pool goes before they are waited for.
+    }
+    EXPECT_EQ(std::count(ran.begin(), ran.end(), 1), static_cast<long>(ran.size()));
+    EXPECT_LE(late.load(), 50);
   }
 }
 
