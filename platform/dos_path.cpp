@@ -669,6 +669,13 @@ char CurrentDrive() {
 }
 
 ResolvedPath ResolveDosPath(std::string_view dos_path) {
+  struct stat held {};
+  bool found = false;
+  return ResolveDosPath(dos_path, held, found);
+}
+
+ResolvedPath ResolveDosPath(std::string_view dos_path, struct stat& held, bool& found) {
+  found = false;
   ResolvedPath out;
   std::string_view rest = dos_path;
   bool drive_given = false;
@@ -736,10 +743,10 @@ ResolvedPath ResolveDosPath(std::string_view dos_path) {
   for (const std::string& c : dos) exact = JoinHostPath(exact, Cp437ToUtf8(c));
   std::size_t matched = 0;
   std::optional<DirStamp> dir_stamp;
-  struct stat st {};
-  if (!dos.empty() && ::lstat(exact.c_str(), &st) == 0) {
+  if (!dos.empty() && ::lstat(exact.c_str(), &held) == 0) {
     host = std::move(exact);
     matched = dos.size();
+    found = true;
   } else if (dos.size() >= 2) {
     std::string dir = host;
     for (std::size_t i = 0; i + 1 < dos.size(); ++i) dir = JoinHostPath(dir, Cp437ToUtf8(dos[i]));

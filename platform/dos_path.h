@@ -14,6 +14,8 @@
 // DOS names and resolves them itself; call this only to reach the host.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -31,6 +33,12 @@ struct ResolvedPath {
 // the host path it names. "." and ".." are taken lexically and never climb
 // above the drive's root. A trailing separator is kept.
 ResolvedPath ResolveDosPath(std::string_view dos_path);
+
+// The same, for a caller that stats what it resolves: when the resolver
+// found the host path held as given by an lstat of it, found is set and
+// held receives what that lstat gave (the last component not followed);
+// otherwise found is false.
+ResolvedPath ResolveDosPath(std::string_view dos_path, struct stat& held, bool& found);
 
 // True when two DOS paths name the same directory as the host resolves
 // them: either separator, a path without a drive on the current drive, names

@@ -519,9 +519,14 @@ ReplaceResult ReplaceHostFile(const std::string& from, const std::string& to, co
 }
 
 std::optional<FileId> FileIdOf(std::string_view dos_name) {
-  ResolvedPath r = ResolveDosPath(dos_name);
   struct stat st {};
-  if (!r.ok() || ::stat(r.host.c_str(), &st) != 0) return std::nullopt;
+  bool found = false;
+  ResolvedPath r = ResolveDosPath(dos_name, st, found);
+  if (!r.ok()) return std::nullopt;
+  // What the resolver's lstat found is what stat finds, unless it is a link
+  // (followed here) or a name with a trailing separator that is no directory.
+  const bool as_found = found && !S_ISLNK(st.st_mode) && (r.host.back() != '/' || S_ISDIR(st.st_mode));
+  if (!as_found && ::stat(r.host.c_str(), &st) != 0) return std::nullopt;
   return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 

@@ -12,10 +12,12 @@
 #include <cstdio>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/dos_time.h"
+#include "platform/io_status.h"
 #include "tests/platform/host_fixture.h"
 
 namespace zr {
@@ -78,6 +80,54 @@ TEST_F(FileOpsTest, CurrentDirectoryGetAndChange) {
   EXPECT_TRUE(fs::is_directory(Host("bbs/NEWDIR")));
   EXPECT_TRUE(RemoveDir("newdir"));
   EXPECT_EQ(IoStatus(), 0);
+}
+
+// A name's identity follows links and every spelling of it; a name that
+// resolves to nothing there, or a file named as a directory, has none.
+TEST_F(FileOpsTest, FileIdentityFollowsLinksAndSpellings) {
+  Make("area/FILES.BBS");
+  Make("other/files.bbs");
+  ASSERT_EQ(::symlink("../area/FILES.BBS", Host("other/LINKED.BBS").c_str()), 0);
+  ASSERT_EQ(::symlink("area", Host("LINKDIR").c_str()), 0);
+  ASSERT_EQ(::symlink("nowhere", Host("other/DANGLING").c_str()), 0);
+  auto id_of = [&](const std::string& host) {
+    struct stat st {};
+    EXPECT_EQ(::stat(Host(host).c_str(), &st), 0) << host;
+    return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+  };
+  struct Case {
+    std::string dos;
+    std::optional<std::string> same_as;  // host path of the file it names, nullopt: none
+  } cases[] = {
+      {"C:\\AREA\\FILES.BBS", "area/FILES.BBS"},
+      {"C:\\area\\files.bbs", "area/FILES.BBS"},
+      {"C:\\AREA\\", "area"},
+      {"C:\\AREA", "area"},
+      {"C:\\LINKDIR\\", "area"},
+      {"C:\\LINKDIR", "area"},
+      {"C:\\LINKDIR\\FILES.BBS", "area/FILES.BBS"},
+      {"C:\\OTHER\\LINKED.BBS", "area/FILES.BBS"},
+      {"C:\\OTHER\\FILES.BBS", "other/files.bbs"},
+      {"C:\\OTHER\\DANGLING", std::nullopt},
+      {"C:\\AREA\\FILES.BBS\\", std::nullopt},  // a file named as a directory
+      {"C:\\area\\FILES.BBS\\", std::nullopt},  // the same, spelled as the host holds it
+      {"C:\\area\\FILES.BBS", "area/FILES.BBS"},
+      {"C:\\AREA\\FILES.ZRT", std::nullopt},
+      {"C:\\NONE\\FILES.BBS", std::nullopt},
+      {"Q:\\FILES.BBS", std::nullopt},  // an unmapped drive
+  };
+  for (int twice = 0; twice < 2; ++twice) {  // listings read, then cached
+    for (const Case& c : cases) {
+      const std::optional<FileId> id = FileIdOf(c.dos);
+      if (c.same_as) {
+        ASSERT_TRUE(id.has_value()) << c.dos;
+        EXPECT_EQ(*id, id_of(*c.same_as)) << c.dos;
+      } else {
+        EXPECT_FALSE(id.has_value()) << c.dos;
+      }
+    }
+  }
+  IoStatus();
 }
 
 TEST_F(FileOpsTest, ReplaceFileKeepsABackupAndNeverLosesTheName) {
