@@ -103,8 +103,10 @@ std::optional<AreaEnd> CreateNewListing(TextWriter& out, const AreaFiles& f) {
   out.Create(f.zrt);
   const std::uint16_t status = IoStatus();
   if (status == 0) {
-    // Flushed with its batch: a failure to write it back shows there.
+    // Flushed with its batch: a failure to write it back shows there. Its
+    // write-back begins as it is closed, while the next areas are done.
     WatchFileSystemOf(out.host_path());
+    out.StartWriteBackAtClose();
     return std::nullopt;
   }
   if (DiskFull(status)) return AreaEnd::Fatal(kFilesZrtWriteError);

@@ -2,12 +2,19 @@
 #include "platform/flush_plan.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
+#include <deque>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace zr {
 namespace {
@@ -61,7 +68,98 @@ bool FlushFileSystemOf(const std::string& host, dev_t dev) {
   return ok;
 }
 
+// The write-back started on files as they are closed, by one helper thread
+// (the first call makes it), so that the program never waits for a busy
+// disk's queue. Each file comes as a descriptor of its own, which the
+// helper closes.
+class WriteBack {
+ public:
+  static WriteBack& Get() {
+    // Never destroyed: the helper may still wait on it at exit.
+    static WriteBack* const w = new WriteBack;
+    return *w;
+  }
+
+  void Start(int fd) {
+    const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (own < 0) return;
+    std::unique_lock lock(m_);
+    if (!helper_ && !MakeHelper()) {
+      lock.unlock();
+      ::close(own);
+      return;
+    }
+    queue_.push_back(own);
+    work_.notify_one();
+  }
+
+  // Before a flush: the files still queued are left to it (the helper
+  // closes them), the one being started is waited for. True when every
+  // start since the last Settle went through (or was one the file's file
+  // system does not do).
+  bool Settle() {
+    std::unique_lock lock(m_);
+    if (!helper_) return true;
+    dropping_ = true;
+    work_.notify_one();
+    idle_.wait(lock, [&] { return queue_.empty() && !busy_; });
+    dropping_ = false;
+    const bool ok = !failed_;
+    failed_ = false;
+    return ok;
+  }
+
+ private:
+  bool MakeHelper() {
+    // The helper takes no signals: they stay the main thread's.
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &old);
+    try {
+      std::thread([this] { Run(); }).detach();
+      helper_ = true;
+    } catch (const std::system_error&) {
+      // No thread to be had: the flushes write everything.
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    return helper_;
+  }
+
+  void Run() {
+    std::unique_lock lock(m_);
+    for (;;) {
+      work_.wait(lock, [&] { return !queue_.empty(); });
+      const int fd = queue_.front();
+      queue_.pop_front();
+      const bool start = !dropping_;
+      busy_ = true;
+      lock.unlock();
+      int err = 0;
+      if (start && ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE) != 0) err = errno;
+      ::close(fd);
+      lock.lock();
+      busy_ = false;
+      // Not done by this file system (or this kernel): nothing was started,
+      // and the flush does it all as it would have. Any other answer (an
+      // I/O error, no memory or room to start) may be a failure the flush
+      // must not miss.
+      if (err != 0 && err != EINVAL && err != ESPIPE && err != ENOSYS) failed_ = true;
+      if (queue_.empty()) idle_.notify_all();
+    }
+  }
+
+  std::mutex m_;
+  std::condition_variable work_, idle_;
+  std::deque<int> queue_;
+  bool helper_ = false;
+  bool busy_ = false;
+  bool dropping_ = false;
+  bool failed_ = false;
+};
+
 }  // namespace
+
+void StartWriteBack(int fd) { WriteBack::Get().Start(fd); }
 
 bool SyncfsReportsFailures(const char* release) {
   char* end = nullptr;
@@ -100,6 +198,10 @@ void FlushPlan::Add(const std::string& host) {
 }
 
 std::vector<int> FlushPlan::Flush() {
+  // A write-back that failed to start may have met a failure that a flush
+  // of the whole file system would not put on its file: each name is then
+  // flushed on its own.
+  const bool started = WriteBack::Get().Settle();
   std::vector<int> errors(names_.size(), 0);
   std::vector<bool> done(names_.size(), false);
   for (std::size_t i = 0; i < names_.size(); ++i) {
@@ -110,7 +212,7 @@ std::vector<int> FlushPlan::Flush() {
       continue;
     }
     const dev_t dev = names_[i].dev;
-    const bool whole = FlushFileSystemOf(names_[i].host, dev);
+    const bool whole = started && FlushFileSystemOf(names_[i].host, dev);
     for (std::size_t j = i; j < names_.size(); ++j) {
       if (done[j] || names_[j].error != 0 || names_[j].dev != dev) continue;
       done[j] = true;

@@ -27,6 +27,15 @@ void WatchFileSystemOf(const std::string& host);
 // so their plans flush each file on its own.
 bool SyncfsReportsFailures(const char* release);
 
+// Asks the system to start writing a file just written (fd, open on it) to
+// the disk, without waiting for it, so that a later flush of its file
+// system finds little left to write. The asking is done on a helper
+// thread, on a descriptor of its own: the caller may close fd at once, and
+// never waits for the disk here. Nothing depends on it: the next plan's
+// Flush still makes the file durable and answers for it; a start that
+// fails makes that Flush flush each of its names on its own.
+void StartWriteBack(int fd);
+
 class FlushPlan {
  public:
   // Adds a host file or directory (its data, or its entries) to the next

@@ -11,6 +11,7 @@
 
 #include "platform/dos_path.h"
 #include "platform/file_errors.h"
+#include "platform/flush_plan.h"
 #include "platform/io_status.h"
 
 namespace zr {
@@ -402,6 +403,7 @@ bool TextWriter::CreateHost(const std::string& host_path) {
   if (fd_ >= 0) { ::close(fd_); fd_ = -1; }
   buf_.clear();
   failed_ = false;
+  write_back_ = false;
   host_path_ = host_path;
   int fd = OpenHostFile(host_path, OpenMode::kCreate);
   if (fd < 0) return false;
@@ -419,6 +421,7 @@ bool TextWriter::OpenWith(std::string_view dos_name, bool append) {
   if (fd_ >= 0) { ::close(fd_); fd_ = -1; }
   buf_.clear();
   failed_ = false;
+  write_back_ = false;
   host_path_ = r.host;
   int fd = OpenHostFile(r.host, OpenMode::kReadWrite);
   if (fd < 0) return false;
@@ -499,6 +502,7 @@ bool TextWriter::Close() {
   bool ok = Drain();
   int fd = fd_;
   fd_ = -1;
+  if (ok && write_back_) StartWriteBack(fd);
   if (::close(fd) != 0) {
     SetIoResultFromErrno(errno);
     ok = false;

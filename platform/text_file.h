@@ -189,6 +189,10 @@ class TextWriter {
   bool Flush();
   // Flushes and closes; sets the I/O result.
   bool Close();
+  // The close of this file, once everything is handed to it, starts its
+  // write-back to the disk without waiting for it (StartWriteBack): for a
+  // file a flush plan makes durable later.
+  void StartWriteBackAtClose() { write_back_ = true; }
   const std::string& host_path() const { return host_path_; }
 
  private:
@@ -198,6 +202,7 @@ class TextWriter {
   std::string buf_;
   std::string host_path_;
   bool failed_ = false;
+  bool write_back_ = false;
 };
 
 }  // namespace zr
