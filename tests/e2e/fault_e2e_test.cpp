@@ -361,6 +361,7 @@ class ZrtJournal : public ::testing::Test {
       o.env.push_back({"ZR_FAULT_AT", fault_at});
       o.env.push_back({"ZR_FAULT_MODE", mode});
     }
+    if (!writeback_fault_.empty()) o.env.push_back({"ZR_FAULT_WRITEBACK", writeback_fault_});
     const RunResult r = test::RunProgram(exe, o);
     if (fault_at.empty()) {
       EXPECT_EQ(r.exit_code, 0) << r.err;
@@ -402,11 +403,12 @@ class ZrtJournal : public ::testing::Test {
   RunResult Run(TempBoard& d, const std::string& fault_at, const char* mode) {
     if (!d.exists("bin/zrt")) laid_ = ZrtBoardOf(d, logs_);
     auto [exe, o] = laid_;
+    if (!fault_at.empty() || !writeback_fault_.empty()) o.env.push_back({"LD_PRELOAD", FAULT_LIB});
     if (!fault_at.empty()) {
-      o.env.push_back({"LD_PRELOAD", FAULT_LIB});
       o.env.push_back({"ZR_FAULT_AT", fault_at});
       o.env.push_back({"ZR_FAULT_MODE", mode});
     }
+    if (!writeback_fault_.empty()) o.env.push_back({"ZR_FAULT_WRITEBACK", writeback_fault_});
     return test::RunProgram(exe, o);
   }
 
@@ -419,6 +421,7 @@ class ZrtJournal : public ::testing::Test {
   std::map<std::string, std::string> want_;
   std::pair<std::string, RunOptions> laid_;
   ZrtLogs logs_ = ZrtLogs::kSystemLog;
+  std::string writeback_fault_;  // how every start of a write-back fails, if it does
 };
 
 // Killed just after the first area's new listing took its place: the
@@ -607,6 +610,42 @@ TEST_F(ZrtJournal, AFailedFlushOfTheDiskIsPutOnTheFileItBelongsTo) {
       ExpectFaultFree(d);
       continue;
     }
+    const RunResult resumed = Run(d);
+    EXPECT_EQ(resumed.exit_code, 0) << resumed.err;
+    EXPECT_THAT(resumed.err, ::testing::HasSubstr(std::string(kJournalResumedText)));
+    ExpectFaultFree(d);
+  }
+}
+
+// Each new listing starts its write-back as it is closed; that answers for
+// nothing. Where a start fails, the flush of the whole disk is not trusted
+// and every file of the plan is flushed on its own, whose answer decides:
+// a failure there passes the area over (retried next run).
+TEST_F(ZrtJournal, AFailedStartOfWriteBackLeavesTheFlushToEachFile) {
+  const std::string old_games = "DOOM.ZIP [01] Shooter\r\nARJ.EXE  [00] Copy\r\n";
+  for (const char* writeback : {"eio", "enospc"}) {
+    SCOPED_TRACE(writeback);
+    writeback_fault_ = writeback;
+    TempBoard probe;
+    const std::vector<std::string> calls = CallsOf(probe);
+    ExpectFaultFree(probe);
+    const std::size_t util_fsync = CallAfter(calls, "fsync", 0, "util/FILES.ZRT");
+    const std::size_t games_fsync = CallAfter(calls, "fsync", util_fsync, "games/FILES.ZRT");
+    const std::size_t journal_fsync = CallAfter(calls, "fsync", games_fsync, "bbs/ZRT.JNL");
+    ASSERT_LT(journal_fsync, CallAfter(calls, "rename", 0, "util/FILES.BBS"));
+    EXPECT_GT(CallAfter(calls, "syncfs", 0), journal_fsync) << "only the directories flushed whole";
+
+    TempBoard d;
+    const RunResult r = Run(d, std::to_string(games_fsync), "eio");
+    EXPECT_EQ(r.exit_code, 8) << r.err;
+    EXPECT_THAT(r.err, ::testing::HasSubstr("Area C:\\FILES\\GAMES\\ passed over: FILES.ZRT could not be put in place"));
+    EXPECT_THAT(r.err, ::testing::HasSubstr("ZRT.JNL kept: failed areas are retried next run"));
+    EXPECT_EQ(d.read("files/util/FILES.BBS"), want_["files/util/FILES.BBS"]);
+    EXPECT_EQ(d.read("files/games/FILES.BBS"), old_games);
+    EXPECT_FALSE(d.exists("files/util/FILES.ZRT"));
+    EXPECT_FALSE(d.exists("files/games/FILES.ZRT"));
+    EXPECT_TRUE(d.exists("bbs/ZRT.JNL"));
+    writeback_fault_.clear();
     const RunResult resumed = Run(d);
     EXPECT_EQ(resumed.exit_code, 0) << resumed.err;
     EXPECT_THAT(resumed.err, ::testing::HasSubstr(std::string(kJournalResumedText)));

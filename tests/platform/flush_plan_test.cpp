@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/io_status.h"
+#include "platform/text_file.h"
 #include "tests/platform/host_fixture.h"
 
 namespace zr {
@@ -57,6 +59,38 @@ TEST_F(FlushPlanTest, EveryNameGetsItsAnswerInTheOrderAdded) {
   // The files are as they were written.
   EXPECT_EQ(Read("A/ONE.TXT"), "one");
   EXPECT_EQ(Read("B/TWO.TXT"), "two");
+}
+
+// Files whose write-back starts as they are closed: the close is still the
+// writer's (its answer, the bytes), the helper works on descriptors of its
+// own, and what is no file to write back (a pipe, a closed descriptor) is
+// passed by. The plan's flush answers as for any file.
+TEST_F(FlushPlanTest, WriteBackStartedAtTheCloseLeavesTheFilesAsWritten) {
+  Make("W/KEEP.TXT");
+  FlushPlan plan;
+  std::vector<std::string> written;
+  for (int i = 0; i < 6; ++i) {
+    std::string bytes;
+    for (int line = 0; line < 2000 * (i + 1); ++line) bytes += "LINE " + std::to_string(i) + "." + std::to_string(line) + "\r\n";
+    const std::string name = "C:\\W\\F" + std::to_string(i) + ".TXT";
+    TextWriter out;
+    ASSERT_TRUE(out.Create(name));
+    out.StartWriteBackAtClose();
+    ASSERT_TRUE(out.Write(bytes));
+    ASSERT_TRUE(out.Close());
+    EXPECT_EQ(IoStatus(), 0);
+    plan.Add(out.host_path());
+    written.push_back(std::move(bytes));
+  }
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe(pipe_fds), 0);
+  StartWriteBack(pipe_fds[0]);
+  ::close(pipe_fds[0]);
+  ::close(pipe_fds[1]);
+  StartWriteBack(pipe_fds[0]);  // closed by now
+  StartWriteBack(-1);
+  EXPECT_EQ(plan.Flush(), std::vector<int>(written.size(), 0));
+  for (std::size_t i = 0; i < written.size(); ++i) EXPECT_EQ(Read("W/F" + std::to_string(i) + ".TXT"), written[i]) << i;
 }
 
 // Kernels before 5.8 answer syncfs with success whatever failed to be

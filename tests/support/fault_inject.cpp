@@ -15,6 +15,10 @@
 // descriptor), "kill-before" or "kill-after" (SIGKILL just before or just
 // after it).
 //
+// ZR_FAULT_WRITEBACK=eio or enospc makes every sync_file_range fail with
+// that error, on any thread and not counted: a program may start the
+// write-back of its files on a helper, whose calls come in no fixed order.
+//
 // Only the main thread's calls are counted: a program's helper threads
 // only read (and close what they read), and counting their calls would
 // number the main thread's differently from run to run.
@@ -43,6 +47,7 @@ struct State {
   int ats = 0;
   long count = 0;
   Mode mode = Mode::kNone;
+  int writeback_errno = 0;
 };
 
 State& S();
@@ -77,6 +82,10 @@ void Init(State& s) {
     if (strcmp(mode, "enospc") == 0) s.mode = Mode::kEnospc;
     if (strcmp(mode, "kill-before") == 0) s.mode = Mode::kKillBefore;
     if (strcmp(mode, "kill-after") == 0) s.mode = Mode::kKillAfter;
+  }
+  if (const char* wb = getenv("ZR_FAULT_WRITEBACK")) {
+    if (strcmp(wb, "eio") == 0) s.writeback_errno = EIO;
+    if (strcmp(wb, "enospc") == 0) s.writeback_errno = ENOSPC;
   }
 }
 
@@ -203,6 +212,15 @@ int syncfs(int fd) {
   static auto real = Real<int (*)(int)>("syncfs");
   if (Counted("syncfs", fd)) return -1;
   return After(real(fd));
+}
+
+int sync_file_range(int fd, off64_t at, off64_t n, unsigned int flags) {
+  static auto real = Real<int (*)(int, off64_t, off64_t, unsigned int)>("sync_file_range");
+  if (const int e = S().writeback_errno) {
+    errno = e;
+    return -1;
+  }
+  return real(fd, at, n, flags);
 }
 
 int close(int fd) {
