@@ -452,8 +452,19 @@ void Restore(const Board& b, const Pristine& p) {
   }
 }
 
+// Writes out to the disk what the board's file system holds unsaved.
+void FlushBoard(const Board& b) {
+  const int fd = ::open(b.root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0 || ::syncfs(fd) != 0) Die("syncfs");
+  ::close(fd);
+}
+
 Outcome RunCounter(const Build& build, const Board& b, const Pristine& p) {
   Restore(b, p);
+  // A board's listings are not freshly written when its counter runs: the
+  // restore's copies (27 MB at 255 areas) go to the disk before the timer
+  // starts, or the counter's flush of the file system would write them too.
+  FlushBoard(b);
   zr::test::RunOptions o = OptionsFor(b.root, {});
   int devnull = ::open("/dev/null", O_RDWR);
   const double start = Now();
