@@ -93,17 +93,14 @@ class WriteBack {
     work_.notify_one();
   }
 
-  // Before a flush: the files still queued are left to it (the helper
-  // closes them), the one being started is waited for. True when every
-  // start since the last Settle went through (or was one the file's file
-  // system does not do).
+  // Before a flush: waits for the starts still queued (each begins the
+  // write that flush would otherwise begin itself). True when every start
+  // since the last Settle went through (or was one the file's file system
+  // does not do).
   bool Settle() {
     std::unique_lock lock(m_);
     if (!helper_) return true;
-    dropping_ = true;
-    work_.notify_one();
     idle_.wait(lock, [&] { return queue_.empty() && !busy_; });
-    dropping_ = false;
     const bool ok = !failed_;
     failed_ = false;
     return ok;
@@ -131,11 +128,10 @@ class WriteBack {
       work_.wait(lock, [&] { return !queue_.empty(); });
       const int fd = queue_.front();
       queue_.pop_front();
-      const bool start = !dropping_;
       busy_ = true;
       lock.unlock();
       int err = 0;
-      if (start && ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE) != 0) err = errno;
+      if (::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE) != 0) err = errno;
       ::close(fd);
       lock.lock();
       busy_ = false;
@@ -153,7 +149,6 @@ class WriteBack {
   std::deque<int> queue_;
   bool helper_ = false;
   bool busy_ = false;
-  bool dropping_ = false;
   bool failed_ = false;
 };
 

@@ -32,8 +32,9 @@ bool SyncfsReportsFailures(const char* release);
 // system finds little left to write. The asking is done on a helper
 // thread, on a descriptor of its own: the caller may close fd at once, and
 // never waits for the disk here. Nothing depends on it: the next plan's
-// Flush still makes the file durable and answers for it; a start that
-// fails makes that Flush flush each of its names on its own.
+// Flush waits for the starts asked before it, then still makes the file
+// durable and answers for it; a start that failed makes that Flush flush
+// each of its names on its own.
 void StartWriteBack(int fd);
 
 class FlushPlan {
