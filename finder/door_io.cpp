@@ -1,6 +1,9 @@
 // The door's caller I/O over the FOSSIL functions of the caller link.
 #include "finder/door_io.h"
 
+#include <chrono>
+#include <thread>
+
 #include "common/program_exit.h"
 #include "platform/caller_link.h"
 #include "platform/clock.h"
@@ -269,11 +272,22 @@ void Door::DoorExit(std::string_view message) {
   if (!st.LocalMode && port_opened_) {
     port_opened_ = false;  // a carrier loss inside the drain must not come back here
     link_->Flush();
-    // Output that is already gone costs no wait; else the link is asked
-    // again every few milliseconds, for as long as the drain may take.
-    for (int waited = 0; waited < kDrainWaits * kDrainWaitMs; waited += kDrainSliceMs) {
-      if (link_->Status() & kFossilOutputEmpty) break;
+    // Output that is already gone costs no wait. A caller that reads at once
+    // takes the last bytes within a fraction of a millisecond: on the real
+    // clock the link is asked a few times 100 us apart (together one slice
+    // of the drain), then every slice, for as long as the drain may take.
+    bool empty = (link_->Status() & kFossilOutputEmpty) != 0;
+    int waited = 0;
+    if (!empty && IsSystemClock()) {
+      for (int look = 0; !empty && look < kDrainQuickLooks; ++look) {
+        std::this_thread::sleep_for(std::chrono::microseconds(kDrainSliceMs * 1000 / kDrainQuickLooks));
+        empty = (link_->Status() & kFossilOutputEmpty) != 0;
+      }
+      waited = kDrainSliceMs;
+    }
+    for (; !empty && waited < kDrainWaits * kDrainWaitMs; waited += kDrainSliceMs) {
       TheClock().SleepMs(kDrainSliceMs);
+      empty = (link_->Status() & kFossilOutputEmpty) != 0;
     }
     if (cfg.FossilBoot) link_->Watchdog(false);
     link_->Deinit();

@@ -32,6 +32,8 @@ inline constexpr int kDrainWaitMs = 100;
 // The drain looks at the link this often: a peer that reads at once takes
 // the last bytes within well under a millisecond, and the door ends then.
 inline constexpr int kDrainSliceMs = 1;
+// On the real clock the first slice is split into this many looks.
+inline constexpr int kDrainQuickLooks = 10;
 // Exit codes of the door.
 inline constexpr int kExitNormal = 0;
 inline constexpr int kExitError = 16;
