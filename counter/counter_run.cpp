@@ -1,6 +1,8 @@
 // The main sequence of ZRT and its exit.
 #include "counter/counter_run.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -230,6 +232,12 @@ void ErrorExit(std::string_view text) {
 
 int Run(const std::vector<std::string>& args, const InstallRecord& record) {
   if (auto code = AnswerUsage(UsageProgram::kZrt, args, true)) return *code;
+  // Large blocks (a directory's index, a listing held whole) go back to the
+  // system when freed. By default the allocator raises this threshold with
+  // every large block freed, and later ones then stay in the heaps of the
+  // threads that freed them: the peak grew with the size of the directories
+  // (18 MB for directories of 100,000 files, 11 MB with this).
+  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
   RunState state;
   g_run = &state;
   const std::function<int()> body = [&]() -> int { return Body(args, record, state); };

@@ -103,6 +103,26 @@ class NameIndex {
     if (first) return std::string(*first);
     return std::nullopt;
   }
+  // Room for count names of name_bytes in all, so that a directory read
+  // whole is held in no more memory than it needs, with some to spare for
+  // the few names the program then makes there (a full index would double
+  // its memory for the first).
+  void Reserve(std::size_t count, std::size_t name_bytes) {
+    count += count / 32 + 16;
+    text_.reserve(2 * (name_bytes + name_bytes / 32) + 1024);
+    entries_.reserve(count);
+    const std::size_t slots = SlotsFor(count);
+    if (slots > slots_.size()) {
+      slots_.assign(slots, 0);
+      for (std::uint32_t j = 0; j < entries_.size(); ++j) {
+        if (!entries_[j].gone) Place(j);
+      }
+    }
+  }
+  // About the memory an index of count names of name_bytes in all holds.
+  static std::size_t BytesFor(std::size_t count, std::size_t name_bytes) {
+    return 2 * name_bytes + count * sizeof(Entry) + SlotsFor(count) * sizeof(std::uint32_t);
+  }
   // The memory the index holds.
   std::size_t Bytes() const {
     return text_.capacity() + entries_.capacity() * sizeof(Entry) + slots_.capacity() * sizeof(std::uint32_t);
@@ -116,6 +136,12 @@ class NameIndex {
     std::uint16_t key_len = 0;
     bool gone = false;
   };
+  // A table at most half full.
+  static std::size_t SlotsFor(std::size_t count) {
+    std::size_t slots = 64;
+    while (slots < 2 * (count + 1)) slots *= 2;
+    return slots;
+  }
   std::string_view NameOf(const Entry& e) const { return std::string_view(text_).substr(e.at, e.name_len); }
   std::string_view KeyOf(const Entry& e) const { return std::string_view(text_).substr(e.at + e.name_len, e.key_len); }
 
@@ -225,8 +251,11 @@ struct Listing {
 
 // The listings of the directories in use: a run that goes through many
 // large directories one after the other keeps only the last few, so its
-// memory does not grow with the board.
+// memory does not grow with the board. They are bounded in number and in
+// bytes: a few directories of 100,000 files each would otherwise be held
+// together (some 8 MB apiece); the listing in use is kept whatever its size.
 constexpr std::size_t kMaxListings = 16;
+constexpr std::size_t kMaxListingBytes = 6 * 1024 * 1024;
 std::unordered_map<std::string, Listing> g_cache;
 std::uint64_t g_uses = 0;
 std::atomic<std::uint64_t> g_reads{0};
@@ -237,14 +266,19 @@ Listing* Used(Listing& l) {
   return &l;
 }
 
-// Makes room for one more listing: the least recently used one goes.
-void MakeRoom() {
-  if (g_cache.size() < kMaxListings) return;
-  auto oldest = g_cache.begin();
-  for (auto it = g_cache.begin(); it != g_cache.end(); ++it) {
-    if (it->second.used < oldest->second.used) oldest = it;
+// The listings other than keep's go, least recently used first, while
+// there are more than the cache keeps, or they hold more than most bytes.
+void Trim(const std::string& keep, std::size_t most = kMaxListingBytes) {
+  for (;;) {
+    std::size_t bytes = 0;
+    auto oldest = g_cache.end();
+    for (auto it = g_cache.begin(); it != g_cache.end(); ++it) {
+      bytes += it->second.names.Bytes();
+      if (it->first != keep && (oldest == g_cache.end() || it->second.used < oldest->second.used)) oldest = it;
+    }
+    if (oldest == g_cache.end() || (g_cache.size() <= kMaxListings && bytes <= most)) return;
+    g_cache.erase(oldest);
   }
-  g_cache.erase(oldest);
 }
 
 // What reading a directory gives, before the names are indexed: only host
@@ -289,6 +323,8 @@ Listing IndexNames(const DirectoryNames& read) {
   l.read_ns = read.read_ns;
   l.unsettled = read.read_ns - read.stamp.mtime_ns < UnsettledWindow(read.stamp.mtime_ns);
   std::string_view rest = read.names;
+  const auto count = static_cast<std::size_t>(std::count(rest.begin(), rest.end(), '\0'));
+  l.names.Reserve(count, rest.size() - count);
   while (!rest.empty()) {
     const std::size_t end = rest.find('\0');
     l.names.AddListed(rest.substr(0, end));
@@ -474,7 +510,15 @@ class ReadAhead {
           counted = n;
           return !job->dropped && (job->taker || bytes_ <= kMaxBytes);
         });
-        if (ok) r = IndexNames(names);
+        if (ok) {
+          // A listing that could not be kept is not indexed: that would
+          // hold its memory for nothing.
+          const auto count = static_cast<std::size_t>(std::count(names.names.begin(), names.names.end(), '\0'));
+          std::unique_lock hold(m_);
+          ok = job->taker || bytes_ - counted + NameIndex::BytesFor(count, names.names.size() - count) <= kMaxBytes;
+          hold.unlock();
+          if (ok) r = IndexNames(names);
+        }
       } catch (const std::bad_alloc&) {
         ok = false;  // no memory for it: read where it is used
         r = Listing{};
@@ -519,10 +563,12 @@ bool g_read_ahead_used = false;
 // A listing read ahead for dir goes into the cache, where none is.
 void AdoptReadAhead(const std::string& dir) {
   if (!g_read_ahead_used || g_cache.count(dir) != 0) return;
+  // Room before the listing comes: it may be as large as those held.
+  Trim(dir, kMaxListingBytes / 2);
   std::optional<Listing> l = TheReadAhead().Take(dir);
   if (!l) return;
-  MakeRoom();
   g_cache[dir] = std::move(*l);
+  Trim(dir);
 }
 
 // The cached listing of a host directory, read again when the directory
@@ -536,11 +582,14 @@ Listing* ListingOf(const std::string& dir) {
   }
   auto it = g_cache.find(dir);
   if (it != g_cache.end() && it->second.stamp == now) return Used(it->second);
+  // Room before the read: the listing read may be as large as those held.
+  Trim(dir, kMaxListingBytes / 2);
   Listing l;
   if (!ReadListing(dir, l)) return nullptr;
-  if (it != g_cache.end()) return Used(it->second = std::move(l));
-  MakeRoom();
-  return Used(g_cache[dir] = std::move(l));
+  Listing& held = it != g_cache.end() ? it->second : g_cache[dir];
+  held = std::move(l);
+  Trim(dir);
+  return Used(held);
 }
 
 // The host spelling of one component (CP437) inside a host directory.

@@ -287,6 +287,52 @@ TEST_F(DosPathTest, LargeDirectoryIsListedOnceForManyLookups) {
   EXPECT_EQ(DirectoryReadCount(), 3u);
 }
 
+// The cache keeps the listings of the last directories used, but not more
+// of them than fit in a few megabytes: directories of long names, each
+// listing over 2 MB, are read again when used again after two others; small
+// ones are not. Every answer is the same either way.
+TEST_F(DosPathTest, CachedListingsAreBoundedInBytesAsWellAsInNumber) {
+  struct Case {
+    const char* name;
+    int files;
+    std::size_t name_size;
+    std::uint64_t reads;  // for four lookups in three directories, the first again last
+  };
+  const Case cases[] = {
+      {"small", 20, 12, 3},
+      {"large", 5000, 220, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto spelled = [&](int i) {
+      std::string n = "Name" + std::to_string(i);
+      n.resize(c.name_size, 'x');
+      return n;
+    };
+    for (int d = 0; d < 3; ++d) {
+      const fs::path dir = dir_.path() / c.name / ("d" + std::to_string(d));
+      fs::create_directories(dir);
+      for (int i = 0; i < c.files; ++i) ::close(::creat((dir / spelled(i)).c_str(), 0644));
+      struct timespec ts[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 3600, 0}};
+      ASSERT_EQ(::utimensat(AT_FDCWD, dir.c_str(), ts, 0), 0);
+    }
+    ForgetDirectoryCache();
+    ResetDirectoryReadCount();
+    const std::string up = [&] {
+      std::string n = spelled(c.files - 1);
+      for (char& ch : n) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+      return n;
+    }();
+    for (int d : {0, 1, 2, 0}) {
+      const std::string dos = std::string("C:\\") + c.name + "\\d" + std::to_string(d) + "\\";
+      const std::string host = Root() + "/" + c.name + "/d" + std::to_string(d) + "/";
+      EXPECT_EQ(Resolve(dos + "FILES.ZRT"), host + "FILES.ZRT");
+      EXPECT_EQ(Resolve(dos + up), host + spelled(c.files - 1));
+    }
+    EXPECT_EQ(DirectoryReadCount(), c.reads);
+  }
+}
+
 // A listing read ahead answers as one read at the time of the lookup:
 // another spelling already there is used, one made behind the program's
 // back after the read ahead (before or after the helper read it) is seen,
