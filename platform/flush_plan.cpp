@@ -81,14 +81,10 @@ class WriteBack {
   }
 
   void Start(int fd) {
+    std::unique_lock lock(m_);
+    if (!helper_ && (cannot_make_ || !MakeHelper())) return;
     const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     if (own < 0) return;
-    std::unique_lock lock(m_);
-    if (!helper_ && !MakeHelper()) {
-      lock.unlock();
-      ::close(own);
-      return;
-    }
     queue_.push_back(own);
     work_.notify_one();
   }
@@ -116,7 +112,9 @@ class WriteBack {
       std::thread([this] { Run(); }).detach();
       helper_ = true;
     } catch (const std::system_error&) {
-      // No thread to be had: the flushes write everything.
+      // No thread to be had (a process limit): not asked again, and the
+      // flushes write everything.
+      cannot_make_ = true;
     }
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
     return helper_;
@@ -148,6 +146,7 @@ class WriteBack {
   std::condition_variable work_, idle_;
   std::deque<int> queue_;
   bool helper_ = false;
+  bool cannot_make_ = false;
   bool busy_ = false;
   bool failed_ = false;
 };
