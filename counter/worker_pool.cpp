@@ -1,12 +1,11 @@
 // Worker threads that take queued jobs.
 #include "counter/worker_pool.h"
 
-#include <pthread.h>
 #include <sched.h>
-#include <signal.h>
 
 #include <algorithm>
-#include <system_error>
+
+#include "platform/quiet_thread.h"
 
 namespace zr::counter {
 
@@ -26,23 +25,18 @@ std::size_t WorkerPool::DefaultSize() {
   return std::clamp<std::size_t>(n, 1, kMost);
 }
 
-WorkerPool::WorkerPool(std::size_t threads) : most_(threads) {}
+WorkerPool::WorkerPool(std::size_t threads) : most_(threads) {
+  threads_.reserve(threads);  // a thread made is kept without a reallocation
+}
 
 bool WorkerPool::AddWorker() {
-  // The workers take no signals: they stay the main thread's.
-  sigset_t all, old;
-  sigfillset(&all);
-  pthread_sigmask(SIG_SETMASK, &all, &old);
-  bool made = true;
-  try {
-    threads_.emplace_back([this] { Run(); });
-  } catch (const std::system_error&) {
-    // No more threads to be had (a process limit): those made do the work,
-    // and with none the jobs run where they are waited for.
-    made = false;
-  }
-  pthread_sigmask(SIG_SETMASK, &old, nullptr);
-  return made;
+  // The workers take no signals: they stay the main thread's. With no more
+  // threads to be had (a process limit), those made do the work, and with
+  // none the jobs run where they are waited for.
+  std::optional<std::thread> made = StartQuietThread([this] { Run(); });
+  if (!made) return false;
+  threads_.push_back(std::move(*made));
+  return true;
 }
 
 std::size_t WorkerPool::size() const {

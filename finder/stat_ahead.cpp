@@ -2,16 +2,16 @@
 #include "finder/stat_ahead.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <system_error>
+#include <optional>
 
 #include "platform/cp437.h"
 #include "platform/dos_path.h"
+#include "platform/quiet_thread.h"
 
 namespace zr::finder {
 namespace {
@@ -83,17 +83,14 @@ void StatAhead::Start(int dir_fd, const std::string& listing_host_path, const Fi
   Stop();
   if (helpers_.empty() && !shutting_down_) {
     // The helpers take no signals: a hang-up or SIGTERM reaches the door's
-    // own thread, which waits in poll for exactly that.
-    sigset_t all, before;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &before);
-    try {
-      for (int h = 0; h < kHelpers; ++h) helpers_.emplace_back([this] { Run(); });
-    } catch (const std::system_error&) {
-      // No thread to be had (a process limit): the door looks everything
-      // up itself.
+    // own thread, which waits in poll for exactly that. With no thread to
+    // be had (a process limit) the door looks everything up itself.
+    helpers_.reserve(kHelpers);
+    for (int h = 0; h < kHelpers; ++h) {
+      std::optional<std::thread> made = StartQuietThread([this] { Run(); });
+      if (!made) break;
+      helpers_.push_back(std::move(*made));
     }
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
   }
   if (helpers_.empty()) return;
   {

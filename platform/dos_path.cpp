@@ -7,8 +7,6 @@
 #include <dirent.h>
 #include <unistd.h>
 
-#include <pthread.h>
-#include <signal.h>
 
 #include <algorithm>
 #include <atomic>
@@ -24,13 +22,13 @@
 #include <new>
 #include <mutex>
 #include <optional>
-#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "platform/cp437.h"
+#include "platform/quiet_thread.h"
 
 namespace zr {
 namespace {
@@ -466,20 +464,17 @@ class ReadAhead {
   // few areas makes few threads.
   void MakeHelper() {
     if (cannot_make_) return;
-    // The helpers take no signals: they stay the main thread's.
-    sigset_t all, old;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &old);
-    try {
-      const std::size_t index = made_;
-      std::thread([this, index] { Run(index); }).detach();
-      ++made_;
-    } catch (const std::system_error&) {
-      // No more threads to be had (a process limit): those made read
-      // ahead; with none every directory is read where it is used.
+    // The helpers take no signals: they stay the main thread's. With no
+    // more threads to be had (a process limit), those made read ahead; with
+    // none every directory is read where it is used.
+    const std::size_t index = made_;
+    std::optional<std::thread> made = StartQuietThread([this, index] { Run(index); });
+    if (!made) {
       cannot_make_ = true;
+      return;
     }
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    made->detach();
+    ++made_;
   }
 
   std::list<Job>::iterator NextAsked() {

@@ -2,8 +2,6 @@
 #include "platform/flush_plan.h"
 
 #include <fcntl.h>
-#include <pthread.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -13,8 +11,10 @@
 #include <cstdlib>
 #include <deque>
 #include <mutex>
-#include <system_error>
+#include <optional>
 #include <thread>
+
+#include "platform/quiet_thread.h"
 
 namespace zr {
 namespace {
@@ -104,20 +104,17 @@ class WriteBack {
 
  private:
   bool MakeHelper() {
-    // The helper takes no signals: they stay the main thread's.
-    sigset_t all, old;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &old);
-    try {
-      std::thread([this] { Run(); }).detach();
-      helper_ = true;
-    } catch (const std::system_error&) {
-      // No thread to be had (a process limit): not asked again, and the
-      // flushes write everything.
+    // The helper takes no signals: they stay the main thread's. With no
+    // thread to be had (a process limit) it is not asked again, and the
+    // flushes write everything.
+    std::optional<std::thread> made = StartQuietThread([this] { Run(); });
+    if (!made) {
       cannot_make_ = true;
+      return false;
     }
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
-    return helper_;
+    made->detach();
+    helper_ = true;
+    return true;
   }
 
   void Run() {

@@ -1,0 +1,29 @@
+// Threads started with every signal blocked.
+#include "platform/quiet_thread.h"
+
+#include <pthread.h>
+#include <signal.h>
+
+#include <new>
+#include <system_error>
+
+namespace zr {
+
+std::optional<std::thread> StartQuietThread(std::function<void()> body) {
+  // A thread inherits the mask of the one that makes it.
+  sigset_t all, old;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &old);
+  std::optional<std::thread> made;
+  try {
+    made.emplace(std::move(body));
+  } catch (const std::system_error&) {
+    // No more threads to be had.
+  } catch (const std::bad_alloc&) {
+    // No memory for its state.
+  }
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  return made;
+}
+
+}  // namespace zr
