@@ -10,9 +10,13 @@
 namespace zr {
 
 std::optional<std::thread> StartQuietThread(std::function<void()> body) {
-  // A thread inherits the mask of the one that makes it.
+  // A thread inherits the mask of the one that makes it. A fault of the
+  // thread's own (a bad address, a bad instruction) is left open: it goes to
+  // that thread whatever its mask, and blocked it would end the program
+  // without the handler that gives the terminal back.
   sigset_t all, old;
   sigfillset(&all);
+  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) sigdelset(&all, sig);
   pthread_sigmask(SIG_SETMASK, &all, &old);
   std::optional<std::thread> made;
   try {

@@ -1,6 +1,7 @@
 // Helper threads that take no signals: SIGINT, SIGTERM, SIGHUP and the
 // rest stay with the thread that started them (the main thread), whose
-// handlers end the program cleanly.
+// handlers end the program cleanly. Only a fault of the thread's own
+// (SIGSEGV, SIGBUS, SIGFPE, SIGILL) reaches its handler there.
 //
 // Usage:
 //   std::optional<std::thread> t = StartQuietThread([this] { Run(); });
@@ -14,7 +15,7 @@
 
 namespace zr {
 
-// A new thread running body with every signal blocked; nullopt when none can
+// A new thread running body with every signal but those faults blocked; nullopt when none can
 // be made (a process limit, no memory for it). The caller's own signal mask
 // is the same afterwards, whichever way it goes.
 std::optional<std::thread> StartQuietThread(std::function<void()> body);

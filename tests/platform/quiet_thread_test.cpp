@@ -1,4 +1,4 @@
-// Helper threads take no signals, and their start, made or not, leaves the
+// Helper threads take no signals but their own faults, and their start, made or not, leaves the
 // caller's signal mask as it was.
 #include "platform/quiet_thread.h"
 
@@ -41,9 +41,12 @@ TEST(QuietThread, TakesNoSignalAndLeavesTheCallersMaskAlone) {
   std::optional<std::thread> t = StartQuietThread([&inside] { inside = MaskNow(); });
   ASSERT_TRUE(t.has_value());
   t->join();
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGCHLD, SIGALRM, SIGUSR1, SIGUSR2}) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGCHLD, SIGALRM, SIGUSR1, SIGUSR2, SIGABRT}) {
     EXPECT_EQ(sigismember(&inside, sig), 1) << "signal " << sig;
   }
+  // Its own faults reach the program's handler (blocked, they would kill it
+  // without one).
+  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) EXPECT_EQ(sigismember(&inside, sig), 0) << "signal " << sig;
   EXPECT_TRUE(SameMask(MaskNow(), caller));
   EXPECT_EQ(sigismember(&caller, SIGTERM), 0);
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
