@@ -601,6 +601,16 @@ Listing* CurrentListing(const std::string& dir, const DirStamp* stamp) {
   return Used(it->second);
 }
 
+// The cached listing of dir read again; nullptr (and out of the cache) when
+// it cannot be read. Its old names go first: a large directory is not held
+// twice over.
+Listing* ReadAgain(const std::string& dir, Listing& l) {
+  l.names = NameIndex{};
+  if (ReadListing(dir, l)) return &l;
+  g_cache.erase(dir);
+  return nullptr;
+}
+
 // dir_stamp, when given, is the directory's stamp, taken just now.
 std::string MatchComponent(const std::string& dir, const std::string& cp437, const DirStamp* dir_stamp) {
   std::string utf8 = Cp437ToUtf8(cp437);
@@ -611,8 +621,7 @@ std::string MatchComponent(const std::string& dir, const std::string& cp437, con
   if (l != nullptr && l->unsettled && NowNs() - l->stamp.mtime_ns >= UnsettledWindow(l->stamp.mtime_ns)) {
     // Read in the tick of the last change, but that tick is over: one more
     // read gives a listing that nothing can have slipped past.
-    Listing again;
-    if (ReadListing(dir, again)) *l = std::move(again);
+    l = ReadAgain(dir, *l);
   }
   if (l == nullptr || l->unsettled) {
     struct stat st {};
@@ -624,11 +633,7 @@ std::string MatchComponent(const std::string& dir, const std::string& cp437, con
   std::optional<std::string> hit = l->names.Spelling(key, utf8);  // the exact spelling wins
   if (!hit && l->unsettled && NowNs() - l->read_ns >= RereadGap(l->stamp.mtime_ns)) {
     // Something may have been made in the same tick as the listing was read.
-    Listing again;
-    if (ReadListing(dir, again)) {
-      *l = std::move(again);
-      hit = l->names.Spelling(key, utf8);
-    }
+    if ((l = ReadAgain(dir, *l)) != nullptr) hit = l->names.Spelling(key, utf8);
   }
   return hit ? *hit : utf8;
 }
