@@ -56,6 +56,9 @@ TEST(QuietThread, TakesNoSignalAndLeavesTheCallersMaskAlone) {
 // process uses): no thread, no exception, and the caller's mask as it was.
 // In a child of its own, so that the limit binds nothing else.
 TEST(QuietThread, NoThreadToBeHadIsAnAnswerNotAFailure) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "ThreadSanitizer starts no thread in a child of a process with threads";
+#endif
   const pid_t pid = ::fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
