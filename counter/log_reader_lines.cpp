@@ -40,11 +40,10 @@ LogClock LogClockAt(std::time_t now) {
 namespace {
 
 // The download word where the parser of the log's lines requires it: only
-// such a line can be a download line.
-bool HoldsDownloadWord(LogKind kind, std::string_view line) {
-  const std::size_t at = kind == LogKind::SystemLog ? kSysLogWord : kRaLogWord;
-  const std::string_view word = kind == LogKind::SystemLog ? kSysLogDownload : kRaLogDownload;
-  return line.size() >= at + word.size() && line.substr(at, word.size()) == word;
+// a line that holds it can be a download line.
+BufferedReader::LineMark DownloadWord(LogKind kind) {
+  return kind == LogKind::SystemLog ? BufferedReader::LineMark{kSysLogDownload, kSysLogWord}
+                                    : BufferedReader::LineMark{kRaLogDownload, kRaLogWord};
 }
 
 // One pass over the lines of a log: each line is counted, every download
@@ -86,7 +85,7 @@ class LogLinesPass {
     last_shown_ = record_ % kProgressEveryLines == 1;
     if (last_shown_) Show(line, date_colour_);
     std::swap(line, last_line_);
-    if (!HoldsDownloadWord(kind_, last_line_)) return;
+    if (!DownloadWord(kind_).In(last_line_)) return;
     std::optional<LoggedDownload> d = kind_ == LogKind::SystemLog
                                           ? ParseSystemLogLine(last_line_)
                                           : ParseRaLogLine(last_line_, clock_.year, clock_.now);
@@ -169,12 +168,10 @@ LogPass ReadLogLines(TextReader& log, LogKind kind, std::uint32_t save_point, Do
   // The lines that cannot be downloads and are not drawn are passed over
   // where they lie in the reader's buffer; every other line is read as the
   // line source reads it.
-  const BufferedReader::LineTest download_word = [](std::string_view l, const void* k) {
-    return HoldsDownloadWord(*static_cast<const LogKind*>(k), l);
-  };
+  const BufferedReader::LineMark download_word = DownloadWord(kind);
   return ReadInto(pass, LinesOf(log), [&] {
     std::string_view last;
-    if (const std::size_t n = log.PassLines(pass.LinesBeforeNextShown(), kMaxLineLength, download_word, &kind, last)) {
+    if (const std::size_t n = log.PassLines(pass.LinesBeforeNextShown(), kMaxLineLength, download_word, last)) {
       pass.Passed(n, last);
     }
   });

@@ -23,19 +23,62 @@ constexpr char kCtrlZ = 0x1A;
 
 bool IsEndByte(char c) { return c == kCtrlZ || c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-// How many times c occurs in [p, p + n): counted in runs short enough for a
-// byte-wide sum, which the compiler does many bytes at a time.
-std::size_t CountByte(const char* p, std::size_t n, char c) {
-  std::size_t total = 0;
-  while (n > 0) {
-    const std::size_t run = std::min<std::size_t>(n, 255);
-    unsigned char k = 0;
-    for (std::size_t i = 0; i < run; ++i) k = static_cast<unsigned char>(k + (p[i] == c ? 1 : 0));
-    total += k;
-    p += run;
-    n -= run;
+// A scan of 256-byte blocks, 32 bytes at a time with the compiler's byte
+// vectors: built twice on x86-64, for AVX2 and for the SSE2 every such
+// processor has, and the loader picks the one the processor runs.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define ZR_BLOCK_SCAN __attribute__((target_clones("avx2", "default")))
+#else
+#define ZR_BLOCK_SCAN
+#endif
+using Bytes32 = unsigned char __attribute__((vector_size(32)));
+constexpr std::size_t kPlainBlock = 256;
+// Each block adds at most eight to a lane of the count.
+constexpr std::size_t kMostPlainBlocks = 31;
+
+// What PassPlainBlocks passed: up to which offset, and the LF bytes before it.
+struct PlainBlocks {
+  std::size_t reached = 0;
+  std::size_t lfs = 0;
+};
+
+// From offset from, passes the blocks of 256 bytes, at most blocks of them
+// and only blocks that end by stop, in which no CR stands that an LF does
+// not follow and no LF whose next line may hold a mark: the byte mark_at
+// after the LF is not first. Every byte looked at lies before valid.
+ZR_BLOCK_SCAN PlainBlocks PassPlainBlocks(const char* b, std::size_t from, std::size_t blocks, std::size_t stop,
+                                          std::size_t valid, std::size_t mark_at, unsigned char first) {
+  Bytes32 count{};
+  std::size_t p = from;
+  for (; blocks > 0 && p + kPlainBlock <= stop && p + kPlainBlock + mark_at <= valid; --blocks, p += kPlainBlock) {
+    Bytes32 odd{}, lfs{};
+    for (std::size_t k = 0; k < kPlainBlock; k += sizeof(Bytes32)) {
+      Bytes32 v, next, mark;
+      std::memcpy(&v, b + p + k, sizeof v);
+      std::memcpy(&next, b + p + k + 1, sizeof next);
+      std::memcpy(&mark, b + p + k + mark_at, sizeof mark);
+      const auto lf = static_cast<Bytes32>(v == '\n');
+      odd |= (static_cast<Bytes32>(v == '\r') & ~static_cast<Bytes32>(next == '\n')) |
+             (lf & static_cast<Bytes32>(mark == first));
+      lfs -= lf;  // 0FFh where an LF stands: one more
+    }
+    std::uint64_t words[sizeof(Bytes32) / 8];
+    std::memcpy(words, &odd, sizeof words);
+    std::uint64_t any = 0;
+    for (std::uint64_t w : words) any |= w;
+    if (any != 0) break;
+    count += lfs;
   }
-  return total;
+  unsigned char lanes[sizeof(Bytes32)];
+  std::memcpy(lanes, &count, sizeof lanes);
+  PlainBlocks r{p, 0};
+  for (unsigned char n : lanes) r.lfs += n;
+  return r;
+}
+
+// The offset of the last LF in b[from, to), which holds one.
+std::size_t LastLf(const char* b, std::size_t from, std::size_t to) {
+  return static_cast<std::size_t>(static_cast<const char*>(::memrchr(b + from, '\n', to - from)) - b);
 }
 
 }  // namespace
@@ -267,73 +310,79 @@ bool BufferedReader::TakeLineEnd() {
   return true;
 }
 
-std::size_t BufferedReader::PassLines(std::size_t max, std::size_t max_len, LineTest stop, const void* context,
+std::size_t BufferedReader::PassLines(std::size_t max, std::size_t max_len, const LineMark& stop,
                                       std::string_view& last) {
   if (!is_open() || ctrl_z_ || error_ || pos_ >= end_ || max == 0) return 0;
   const char* const b = buf_.data();
-  // A Ctrl-Z is the line reader's to judge, and so is the line it stands in;
-  // without an LF before it no line can be passed over.
+  // A Ctrl-Z is the line reader's to judge, and so is the line it stands in.
   const std::size_t limit = NextInBuffer(kCtrlZ, next_ctrl_z_);
-  const std::size_t first_lf = NextInBuffer('\n', next_lf_);
-  if (first_lf >= limit) return 0;
-  // Nor when the first line holds a CR of its own (it ends there).
-  if (NextInBuffer('\r', next_cr_) + 1 < first_lf) return 0;
-  // The line from at that ends at the next LF before limit: its end (the
-  // LF's offset), its length without the line end, and whether a CR
-  // stands before the LF. False when no LF follows.
-  auto next_line = [&](std::size_t at, std::size_t& end, std::size_t& len, bool& cr) {
+  std::size_t at = pos_, passed = 0;
+  // Passes the line from at that ends at the next LF before limit, unless
+  // it holds a CR that is not that of a CR LF end (a lone CR ends a line of
+  // its own), holds the mark, or max are passed.
+  auto pass_one = [&] {
+    if (passed == max) return false;
     const void* lf = std::memchr(b + at, '\n', limit - at);
     if (lf == nullptr) return false;
-    end = static_cast<std::size_t>(static_cast<const char*>(lf) - b);
-    len = end - at;
-    cr = len > 0 && b[end - 1] == '\r';
-    if (cr) --len;
+    const auto end = static_cast<std::size_t>(static_cast<const char*>(lf) - b);
+    std::size_t len = end - at;
+    if (len > 0 && b[end - 1] == '\r') --len;
+    if (std::memchr(b + at, '\r', len) != nullptr) return false;
+    const std::string_view here(b + at, std::min(len, max_len));
+    if (stop.In(here)) return false;
+    last = here;
+    at = end + 1;
+    ++passed;
     return true;
   };
-  // Lines are looked at in groups, each twice the one before up to a
-  // bound. A CR that is not the first byte of a CR LF ends a line of its
-  // own, which the search for LF does not see: a group whose CR bytes are
-  // not all those of its CR LF line ends is walked again up to the line
-  // that holds such a CR. So what is looked at in vain stays within what
-  // is passed over.
-  constexpr std::size_t kMostInGroup = 1024;
-  std::size_t at = pos_, passed = 0, group_size = 1;
-  bool done = false;
-  while (!done && passed < max) {
-    const std::size_t group_at = at;
-    std::size_t in_group = 0, cr_lf = 0, end = 0, len = 0;
-    bool cr = false;
-    std::string_view line;
-    while (passed + in_group < max && in_group < group_size) {
-      if (!next_line(at, end, len, cr)) {
-        done = true;
-        break;
-      }
-      const std::string_view here(b + at, std::min(len, max_len));
-      if (stop(here, context)) {
-        done = true;
-        break;
-      }
-      line = here;
-      cr_lf += cr ? 1 : 0;
+  // Between the places where one of them may stand, the lines are passed
+  // a block at a time: the block scan tells where an LF is followed, at the
+  // mark's column of the next line, by the mark's first byte, or a CR by
+  // anything but an LF, and counts the LF bytes; those blocks are walked
+  // line by line. A mark far into its lines is left to the walk.
+  constexpr std::size_t kMostScannedColumn = 4096;
+  const bool scan = !stop.word.empty() && stop.column < kMostScannedColumn;
+  const std::size_t mark_at = stop.column + 1;
+  const auto first = scan ? static_cast<unsigned char>(stop.word[0]) : 0;
+  std::size_t scanned = at;    // [at, scanned) holds no LF and no lone CR
+  bool at_is_plain = false;    // the line from at is known not to hold the mark
+  while (passed < max) {
+    const bool may_hold = !at_is_plain && at + stop.column < limit &&
+                          static_cast<unsigned char>(b[at + stop.column]) == first;
+    if (!scan || may_hold) {
+      if (!pass_one()) break;
+      at_is_plain = false;
+      scanned = at;
+      continue;
+    }
+    const std::size_t from = scanned;
+    const PlainBlocks run = PassPlainBlocks(b, from, kMostPlainBlocks, limit, end_, mark_at, first);
+    // The lines that end in the blocks passed, up to max of them.
+    std::size_t lfs = run.lfs, run_end = run.reached;
+    for (; lfs > max - passed; --lfs) {
+      run_end = LastLf(b, from, run_end);
+    }
+    scanned = run_end;
+    if (lfs > 0) {
+      const std::size_t end = LastLf(b, from, run_end);
+      const std::size_t start = lfs > 1 ? LastLf(b, from, end) + 1 : at;
+      std::size_t len = end - start;
+      if (len > 0 && b[end - 1] == '\r') --len;
+      last = std::string_view(b + start, std::min(len, max_len));
+      passed += lfs;
       at = end + 1;
-      ++in_group;
+      at_is_plain = true;
     }
-    if (in_group == 0) break;
-    if (CountByte(b + group_at, at - group_at, '\r') != cr_lf) {
-      const std::size_t looked_at = in_group;
-      at = group_at;
-      in_group = 0;
-      while (in_group < looked_at && next_line(at, end, len, cr) && std::memchr(b + at, '\r', len) == nullptr) {
-        line = std::string_view(b + at, std::min(len, max_len));
-        at = end + 1;
-        ++in_group;
-      }
-      done = true;
-    }
-    if (in_group > 0) last = line;
-    passed += in_group;
-    group_size = std::min(group_size * 2, kMostInGroup);
+    if (passed == max || run.reached == from + kMostPlainBlocks * kPlainBlock) continue;
+    // The next block holds a place to look at, or too few bytes are left
+    // for a block: the lines up to its end, or to the end, one by one.
+    const bool odd_block = run.reached + kPlainBlock <= limit && run.reached + kPlainBlock + mark_at <= end_;
+    const std::size_t walk_to = odd_block ? run.reached + kPlainBlock : limit;
+    bool stopped = false;
+    while (!stopped && at <= walk_to) stopped = !pass_one();
+    if (stopped) break;
+    at_is_plain = false;
+    scanned = at;
   }
   pos_ = at;
   return passed;

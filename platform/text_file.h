@@ -97,17 +97,24 @@ class BufferedReader {
   // Moves to a byte offset (for readers that resume at a saved point).
   bool SeekTo(std::int64_t offset);
 
+  // A word at a column (from 0) of a line: the line holds it when the line,
+  // cut to the length it is read with, has the word's bytes there.
+  struct LineMark {
+    std::string_view word;
+    std::size_t column = 0;
+    bool In(std::string_view line) const {
+      return line.size() >= column && line.size() - column >= word.size() && line.substr(column, word.size()) == word;
+    }
+  };
   // Passes over the lines that follow in the buffer without a read of the
   // file, as a line reader would read them: only lines that end within the
   // buffered bytes at LF or CR LF and hold no other CR and no Ctrl-Z, at
-  // most max of them, stopping before the first one (cut to max_len) for
-  // which stop(line) holds. Gives how many were passed over and, in last,
-  // the last of them cut to max_len (valid until the reader moves on). Lines
-  // it leaves, such as one across the end of the buffer, are for the line
+  // most max of them, stopping before the first one that, cut to max_len,
+  // holds the mark. Gives how many were passed over and, in last, the last
+  // of them cut to max_len (valid until the reader moves on). Lines it
+  // leaves, such as one across the end of the buffer, are for the line
   // reader; a pass gives 0 when none can be passed over.
-  using LineTest = bool (*)(std::string_view line, const void* context);
-  std::size_t PassLines(std::size_t max, std::size_t max_len, LineTest stop, const void* context,
-                        std::string_view& last);
+  std::size_t PassLines(std::size_t max, std::size_t max_len, const LineMark& stop, std::string_view& last);
 
  private:
   bool Fill();
@@ -156,10 +163,10 @@ class TextReader {
   void PassBytes(std::size_t n) { in_.PassBytes(n); }
   // Passes over lines that ReadLine would give as they stand in the buffer
   // (BufferedReader::PassLines); the next line is then ReadLine's again.
-  std::size_t PassLines(std::size_t max, std::size_t max_len, BufferedReader::LineTest stop, const void* context,
+  std::size_t PassLines(std::size_t max, std::size_t max_len, const BufferedReader::LineMark& stop,
                         std::string_view& last) {
     if (!in_.is_open()) return 0;
-    return in_.PassLines(max, max_len, stop, context, last);
+    return in_.PassLines(max, max_len, stop, last);
   }
 
  private:

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "counter/log_line.h"
 #include "counter/log_reader.h"
 #include "platform/dos_path.h"
 #include "platform/io_status.h"
@@ -84,10 +85,32 @@ TEST(LogPass, PassingLinesOverGivesWhatReadingEveryLineGives) {
   const std::string kEnds[] = {"\r\n", "\n", "\r", "\r\r\n", "\n\r"};
   std::string mixed;
   for (int i = 0; i < 20000; ++i) mixed += (i % 9 == 0 ? SysDownload(i) : std::string("x ") + std::to_string(i)) + kEnds[i % 5];
+  // Downloads far apart among lines that have a D where either word goes,
+  // and a lone CR line among them.
+  std::string sparse;
+  for (int i = 0; i < 30000; ++i) {
+    sparse += i % 400 == 399  ? (i / 400 % 2 == 0 ? SysDownload(i) : RaDownload(i))
+              : i % 37 == 0   ? "01-Mar-99 10:00  Dummy Downloads listed " + std::to_string(i)
+              : i == 15000    ? std::string("01-Mar-99 10:00  lone\rCR")
+                              : "01-Mar-99 10:00  Caller " + std::to_string(i) + " read a message";
+    sparse += "\r\n";
+  }
+  // Download lines whose word starts from 40 bytes before a read buffer's
+  // end to 10 bytes after it, one at each of the first buffer ends.
+  std::string at_ends;
+  for (int d = -40; d <= 10; ++d) {
+    const bool sys = (d + 40) % 2 == 0;
+    const auto line_at = static_cast<std::size_t>(65536 * (d + 41) + d) - (sys ? kSysLogWord : kRaLogWord);
+    while (at_ends.size() + 60 < line_at) at_ends += "01-Mar-99 10:00  Caller " + std::to_string(d) + " logged off\r\n";
+    at_ends += std::string(line_at - 2 - at_ends.size(), 'y') + "\r\n" +
+               (sys ? SysDownload(d + 40) : RaDownload(d + 40)) + "\r\n";
+  }
   const struct {
     const char* label;
     std::string text;
   } cases[] = {
+      {"downloads far apart", sparse},
+      {"downloads at the buffer's ends", at_ends},
       {"CR LF", log("\r\n", 30000, 37)},
       {"LF", log("\n", 30000, 41)},
       {"lone CR", log("\r", 10000, 13)},

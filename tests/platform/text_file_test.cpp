@@ -69,74 +69,117 @@ TEST_F(TextFileTest, LineEndsAndCtrlZ) {
 }
 
 // Lines passed over in the buffer are the lines ReadLine gives, in their
-// order, and a line the caller wants to read is never passed over: a
-// reader that passes what it can and reads the rest sees every line at its
-// place, whatever the line ends, Ctrl-Z bytes, lengths and buffer ends.
+// order, and a line the caller wants to read (one holding the mark) is
+// never passed over: a reader that passes what it can and reads the rest
+// sees every line at its place, whatever the line ends, Ctrl-Z bytes,
+// lengths, buffer ends and places of the mark.
 TEST_F(TextFileTest, PassingLinesOverKeepsEveryLineInItsPlace) {
-  // Lines beginning "D" are the ones the caller reads.
-  const BufferedReader::LineTest wanted = [](std::string_view l, const void*) { return !l.empty() && l[0] == 'D'; };
-  std::string plain, mixed, strays, around_buffer;
-  for (int i = 0; i < 3000; ++i) {
-    const std::string text = (i % 7 == 0 ? "D line " : "line ") + std::to_string(i);
-    plain += text + "\r\n";
-    static const char* const kEnds[] = {"\r\n", "\n", "\r", "\r\r\n", "\n\r"};
-    mixed += text + kEnds[i % 5];
-    strays += text + "\rmore\n";
-  }
-  // Short lines up to the end of the 64 KB read buffer, where a CR LF, a
-  // passed line and a wanted line each stand across it in turn.
-  for (std::size_t at : {65535u, 65536u + 65533u, 2 * 65536u + 65530u}) {
-    while (around_buffer.size() + 3 < at) around_buffer += "l\r\n";
-    around_buffer += std::string(at - around_buffer.size(), 'x') + "\r\nD wanted\r\n";
-  }
-  struct Case {
-    const char* label;
-    std::string content;
-    bool some_passed;  // lines of plain text are passed over, not read
-  } cases[] = {
-      {"CR LF", plain, true},
-      {"LF", [&] { std::string t = plain; std::erase(t, '\r'); return t; }(), true},
-      {"lone CR", [&] { std::string t = plain; std::erase(t, '\n'); return t; }(), false},
-      {"every kind of line end", mixed, true},
-      {"a lone CR inside every line", strays, true},
-      {"across the buffer's end", around_buffer, true},
-      {"Ctrl-Z passed over and ending the text",
-       "a\r\nb\x1A" "c\r\nD\x1A\r\nd\r\ne\r\n\x1A" "appended\r\nf\r\n\x1A \r\n\x1A", true},
-      {"long lines", std::string(300, 'a') + "\r\nD" + std::string(70000, 'b') + "\r\n" + std::string(100000, 'c') +
-                         "\nshort\n" + std::string(255, 'e') + "\r\n",
-       true},
-      {"no line end at the end", "a\r\nb\r\nD\r\nlast", true},
-      {"only line ends", "\r\n\n\r\r\n\n\n", true},
-      {"empty", "", false},
+  struct Mark {
+    BufferedReader::LineMark mark;
+    std::string prefix;  // what stands before the mark's column in the lines built below
+  } marks[] = {
+      {{"D", 0}, ""},
+      {{"Download-", 17}, "01-Feb-95 10:00  "},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.label);
-    const V all = Lines(c.content);
-    for (std::size_t max : {1u, 3u, 4096u}) {
-      SCOPED_TRACE(max);
-      TextReader in;
-      ASSERT_TRUE(in.Open("C:\\T.TXT"));
-      std::size_t at = 0, passed = 0;
-      std::string line;
-      std::string_view last;
-      for (;;) {
-        const std::size_t n = in.PassLines(max, 255, wanted, nullptr, last);
-        ASSERT_LE(n, max);
-        ASSERT_LE(at + n, all.size());
-        for (std::size_t i = at; i < at + n; ++i) EXPECT_FALSE(wanted(all[i], nullptr)) << all[i];
-        if (n > 0) {
-          EXPECT_EQ(last, all[at + n - 1]);
+  for (const Mark& m : marks) {
+    SCOPED_TRACE(m.mark.word);
+    const std::string& pre = m.prefix;
+    const std::string word(m.mark.word);
+    std::string plain, mixed, strays, around_buffer, sparse, cut_marks;
+    for (int i = 0; i < 3000; ++i) {
+      const std::string text = pre + (i % 7 == 0 ? word + " line " : "line ") + std::to_string(i);
+      plain += text + "\r\n";
+      static const char* const kEnds[] = {"\r\n", "\n", "\r", "\r\r\n", "\n\r"};
+      mixed += text + kEnds[i % 5];
+      strays += text + "\rmore\n";
+    }
+    // Short lines up to the end of the 64 KB read buffer, where a CR LF, a
+    // passed line and a wanted line each stand across it in turn.
+    for (std::size_t at : {65535u, 65536u + 65533u, 2 * 65536u + 65530u}) {
+      while (around_buffer.size() + 3 < at) around_buffer += "l\r\n";
+      around_buffer += std::string(at - around_buffer.size(), 'x') + "\r\n" + pre + word + " wanted\r\n";
+    }
+    // Long stretches of lines of every length between marked ones, some
+    // with the mark's first byte (or all but its last) where the mark goes,
+    // and lines shorter than the mark's column.
+    for (int i = 0; i < 20000; ++i) {
+      std::string text = i % 397 == 5 ? pre + word : i % 89 == 0 ? pre + word.substr(0, word.size() - 1) : pre;
+      text += std::string(static_cast<std::size_t>(i * 37 % 121), static_cast<char>('a' + i % 26));
+      if (i % 53 == 0) text = text.substr(0, static_cast<std::size_t>(i % 20));
+      sparse += text + (i % 1000 == 999 ? "\n" : "\r\n");
+    }
+    sparse.insert(sparse.size() / 2, "lone\rcr\r\n");
+    // A marked line whose mark starts anywhere from 40 bytes before a
+    // buffer's end to 10 after it (cut by it in between), one at each of
+    // the first buffer ends; the line before it ends on the buffer's last
+    // byte, or just before or after it.
+    for (int d = -40; d <= 10; ++d) {
+      const auto mark_at = static_cast<std::size_t>(65536 * (d + 41) + d);
+      const std::size_t line_at = mark_at - pre.size();
+      while (cut_marks.size() + 60 < line_at) cut_marks += pre + "plain " + std::to_string(cut_marks.size()) + "\r\n";
+      cut_marks += std::string(line_at - 2 - cut_marks.size(), 'y') + "\r\n" + pre + word + " across\r\n";
+    }
+    struct Case {
+      const char* label;
+      std::string content;
+      bool some_passed;  // lines of plain text are passed over, not read
+    } cases[] = {
+        {"CR LF", plain, true},
+        {"LF", [&] { std::string t = plain; std::erase(t, '\r'); return t; }(), true},
+        {"lone CR", [&] { std::string t = plain; std::erase(t, '\n'); return t; }(), false},
+        {"every kind of line end", mixed, true},
+        {"a lone CR inside every line", strays, true},
+        {"across the buffer's end", around_buffer, true},
+        {"long stretches between marks", sparse, true},
+        {"marks cut by the buffer's end", cut_marks, true},
+        {"Ctrl-Z passed over and ending the text",
+         "a\r\nb\x1A" "c\r\n" + pre + word + "\x1A\r\nd\r\n" + pre + "\x1A" + word +
+             "\r\ne\r\n\x1A" "appended\r\nf\r\n\x1A \r\n\x1A",
+         true},
+        {"long lines", std::string(300, 'a') + "\r\n" + pre + word + std::string(70000, 'b') + "\r\n" +
+                           std::string(100000, 'c') + "\nshort\n" + std::string(255, 'e') + "\r\n",
+         true},
+        {"Ctrl-Z inside long stretches",
+         [&] {
+           std::string stretch;
+           for (int i = 0; i < 300; ++i) stretch += pre + "plain line " + std::to_string(i) + "\r\n";
+           return stretch + "ab\x1A" "cd\r\n" + stretch + "\x1A" + pre + word + "\r\n" + stretch + pre + "\x1A" + word +
+                  "\r\n" + stretch;
+         }(),
+         true},
+        {"no line end at the end", "a\r\nb\r\n" + pre + word + "\r\nlast", true},
+        {"only line ends", "\r\n\n\r\r\n\n\n", true},
+        {"empty", "", false},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.label);
+      const V all = Lines(c.content);
+      for (std::size_t max : {1u, 3u, 100u, 4096u}) {
+        SCOPED_TRACE(max);
+        TextReader in;
+        ASSERT_TRUE(in.Open("C:\\T.TXT"));
+        std::size_t at = 0, passed = 0;
+        std::string line;
+        std::string_view last;
+        for (;;) {
+          const std::size_t n = in.PassLines(max, 255, m.mark, last);
+          ASSERT_LE(n, max);
+          ASSERT_LE(at + n, all.size());
+          for (std::size_t i = at; i < at + n; ++i) EXPECT_FALSE(m.mark.In(all[i])) << all[i];
+          if (n > 0) {
+            EXPECT_EQ(last, all[at + n - 1]);
+          }
+          at += n;
+          passed += n;
+          if (!in.ReadLine(line)) break;
+          ASSERT_LT(at, all.size());
+          EXPECT_EQ(line, all[at]);
+          ++at;
         }
-        at += n;
-        passed += n;
-        if (!in.ReadLine(line)) break;
-        ASSERT_LT(at, all.size());
-        EXPECT_EQ(line, all[at]);
-        ++at;
+        EXPECT_EQ(at, all.size());
+        EXPECT_EQ(IoStatus(), 0);
+        EXPECT_EQ(passed > 0, c.some_passed);
       }
-      EXPECT_EQ(at, all.size());
-      EXPECT_EQ(IoStatus(), 0);
-      EXPECT_EQ(passed > 0, c.some_passed);
     }
   }
 }
