@@ -69,11 +69,12 @@ std::string KeyOfHost(std::string_view utf8) {
   return Cp437Upper(utf8);
 }
 
-// The names of one directory by lookup key. Every name and its key are
-// kept in one text, and a flat table (open addressing, a power-of-two size,
-// at most half full, the key's hash kept with each name) finds them: no
-// allocation per name, so a large directory is read and dropped cheaply.
-// A name removed stays in the text, marked gone.
+// The names of one directory by lookup key. Every name and its key (unless
+// the name is its own key, as an upper-case ASCII name is) are kept in one
+// text, and a flat table (open addressing, a power-of-two size, at most half
+// full, the key's hash kept with each name) finds them: no allocation per
+// name, so a large directory is read and dropped cheaply. A name removed
+// stays in the text, marked gone.
 class NameIndex {
  public:
   // Adds a name the directory holds (once: a name already there is kept).
@@ -128,10 +129,11 @@ class NameIndex {
 
  private:
   struct Entry {
-    std::size_t hash = 0;      // of the key
-    std::uint32_t at = 0;      // the name in text_, its key right after it
+    std::uint32_t hash = 0;  // of the key (its low bits)
+    std::uint32_t at = 0;    // the name in text_, its key right after it
     std::uint16_t name_len = 0;
     std::uint16_t key_len = 0;
+    bool key_is_name = false;  // no key text: the name is its own key
     bool gone = false;
   };
   // A table at most half full.
@@ -141,7 +143,9 @@ class NameIndex {
     return slots;
   }
   std::string_view NameOf(const Entry& e) const { return std::string_view(text_).substr(e.at, e.name_len); }
-  std::string_view KeyOf(const Entry& e) const { return std::string_view(text_).substr(e.at + e.name_len, e.key_len); }
+  std::string_view KeyOf(const Entry& e) const {
+    return std::string_view(text_).substr(e.key_is_name ? e.at : e.at + e.name_len, e.key_len);
+  }
 
   // Calls f for every name still there whose key is key.
   template <typename F>
@@ -150,7 +154,7 @@ class NameIndex {
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t i = hash & mask; slots_[i] != 0; i = (i + 1) & mask) {
       Entry& e = entries_[slots_[i] - 1];
-      if (e.hash == hash && !e.gone && KeyOf(e) == key) f(e);
+      if (e.hash == static_cast<std::uint32_t>(hash) && !e.gone && KeyOf(e) == key) f(e);
     }
   }
 
@@ -177,12 +181,13 @@ class NameIndex {
       }
     }
     Entry e;
-    e.hash = hash;
+    e.hash = static_cast<std::uint32_t>(hash);
     e.at = static_cast<std::uint32_t>(text_.size());
     e.name_len = static_cast<std::uint16_t>(name.size());
     e.key_len = static_cast<std::uint16_t>(key.size());
+    e.key_is_name = key == name;
     text_.append(name);
-    text_.append(key);
+    if (!e.key_is_name) text_.append(key);
     entries_.push_back(e);
     Place(static_cast<std::uint32_t>(entries_.size() - 1));
   }
