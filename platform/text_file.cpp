@@ -25,8 +25,10 @@ bool IsEndByte(char c) { return c == kCtrlZ || c == ' ' || c == '\t' || c == '\r
 
 // A scan of 256-byte blocks, 32 bytes at a time with the compiler's byte
 // vectors: built twice on x86-64, for AVX2 and for the SSE2 every such
-// processor has, and the loader picks the one the processor runs.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// processor has, and the loader picks the one the processor runs. Not under
+// ThreadSanitizer: the loader runs the picking code before that runtime is
+// ready, and the program dies at its start.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 #define ZR_BLOCK_SCAN __attribute__((target_clones("avx2", "default")))
 #else
 #define ZR_BLOCK_SCAN
