@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <optional>
 
+#include "platform/caller_link.h"
 #include "platform/cp437.h"
 #include "platform/dos_path.h"
 #include "platform/quiet_thread.h"
@@ -101,6 +102,7 @@ void StatAhead::Start(int dir_fd, const std::string& listing_host_path, const Fi
     wanted_ = std::move(wanted);
     slots_.clear();
     next_stat_ = next_take_ = 0;
+    door_looked_ms_ = -1;  // another directory: looked at afresh
     picking_ = all_picked_ = false;
     active_ = true;
     ++generation_;
@@ -235,7 +237,12 @@ std::optional<std::optional<DirEntry>> StatAhead::Take(std::string_view name) {
   lock.unlock();
   // A file made, removed or renamed in the directory since the helper
   // looked moves the directory's time: the door then looks up itself.
-  if (dir_time < 0 || DirectoryTime(dir_fd) != dir_time) return std::nullopt;
+  if (dir_time < 0) return std::nullopt;
+  if (const std::int64_t now = HostCoarseMs(); now != door_looked_ms_) {
+    door_dir_time_ = DirectoryTime(dir_fd);
+    door_looked_ms_ = now;
+  }
+  if (door_dir_time_ != dir_time) return std::nullopt;
   return found;
 }
 

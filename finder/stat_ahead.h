@@ -110,6 +110,12 @@ class StatAhead {
   std::size_t next_stat_ = 0;  // the next slot a helper looks at
   std::size_t next_take_ = 0;  // the door's place in slots_
   int dir_fd_ = -1;
+  // The door's own look at the directory's time, taken again once a tick
+  // of the coarse clock has passed: a change is seen within a tick, as a
+  // line sent that much earlier would show it, at one fstat a tick instead
+  // of one per answer. Touched by the door's thread only.
+  std::int64_t door_dir_time_ = -1;
+  std::int64_t door_looked_ms_ = -1;
   std::string listing_path_;
   FilesBbsSettings settings_;
   Wanted wanted_;

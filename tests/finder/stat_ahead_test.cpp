@@ -10,12 +10,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <ctime>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "finder/mask_match.h"
+#include "platform/caller_link.h"
 #include "tests/support/temp_dir.h"
 
 namespace zr::finder {
@@ -141,6 +144,25 @@ TEST_F(StatAheadArea, ChangesAfterTheHelpersLookedAreSeen) {
   dir_.write("AREA/MISSING.ZIP", "uploaded meanwhile");
   ASSERT_EQ(::rename((dir_.path() / "AREA" / "E.ZIP").c_str(), (dir_.path() / "AREA" / "E.OLD").c_str()), 0);
   for (const char* name : {"A.ZIP", "B.ZIP", "MISSING.ZIP", "C.ZIP", "E.ZIP"}) {
+    std::optional<std::optional<DirEntry>> got = ahead.Take(name);
+    ExpectSame(got ? *got : Direct(name), name);
+  }
+  ahead.Shutdown();
+}
+
+// The door looks at the directory's time once a tick of the coarse clock:
+// a change made after it took an answer is seen by the answers it takes
+// once that tick has passed.
+TEST_F(StatAheadArea, ChangesAfterAnAnswerWasTakenAreSeenAfterATick) {
+  StatAhead ahead;
+  ahead.Start(fd_, Listing(), FilesBbsSettings{}, [](std::string_view) { return true; });
+  ahead.WaitUntilIdle();
+  std::optional<std::optional<DirEntry>> first = ahead.Take("A.ZIP");
+  ExpectSame(first ? *first : Direct("A.ZIP"), "A.ZIP");
+  ASSERT_EQ(::unlink((dir_.path() / "AREA" / "C.ZIP").c_str()), 0);
+  const std::int64_t looked = HostCoarseMs();
+  while (HostCoarseMs() == looked) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  for (const char* name : {"B.ZIP", "C.ZIP", "E.ZIP"}) {
     std::optional<std::optional<DirEntry>> got = ahead.Take(name);
     ExpectSame(got ? *got : Direct(name), name);
   }
