@@ -11,6 +11,7 @@
 #include "common/files_counter.h"
 #include "counter/listing_lines.h"
 #include "counter/listing_rewrite.h"
+#include "tests/counter/rewrite_text.h"
 #include "tests/support/temp_dir.h"
 
 namespace zr::counter {
@@ -202,18 +203,7 @@ std::string Rewrite(const PieceSource& source, const DownloadMatcher& matcher, c
   area.matcher = &matcher;
   area.files_path = "C:\\FILES\\UTIL";
   area.copy_settled_lines = copy;
-  std::string out;
-  LineSink sink = [&](std::string_view line) {
-    out.append(line);
-    out += "\r\n";
-    return true;
-  };
-  TextSink text_sink = [&](std::string_view text) {
-    out.append(text);
-    return true;
-  };
-  EXPECT_EQ(RewriteListing(source, sink, text_sink, area), RewriteResult::Done);
-  return out;
+  return zr::test::RewriteToText(source, area);
 }
 
 // The listing bytes read from a file as zrt reads them.

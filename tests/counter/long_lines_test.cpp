@@ -11,6 +11,7 @@
 #include "counter/listing_rewrite.h"
 #include "platform/io_status.h"
 #include "platform/text_file.h"
+#include "tests/counter/rewrite_text.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/listing_words.h"
 
@@ -40,17 +41,7 @@ std::string RewriteBytes(const std::string& bytes, const std::vector<std::string
   area.settings = &s;
   area.matcher = &matcher;
   area.files_path = "C:\\F";
-  std::string out;
-  LineSink sink = [&](std::string_view line) {
-    out.append(line);
-    out += "\r\n";
-    return true;
-  };
-  TextSink text_sink = [&](std::string_view text) {
-    out.append(text);
-    return true;
-  };
-  EXPECT_EQ(RewriteListing(PiecesOf(in), sink, text_sink, area), RewriteResult::Done);
+  std::string out = test::RewriteToText(PiecesOf(in), area);
   in.Close();
   return out;
 }
