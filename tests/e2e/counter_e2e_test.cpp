@@ -38,6 +38,7 @@
 #include "counter/run_journal.h"
 #include "platform/blanks.h"
 #include "platform/dos_time.h"
+#include "tests/counter/rewrite_text.h"
 #include "tests/support/byte_builder.h"
 #include "tests/support/listing_words.h"
 #include "tests/support/run_program.h"
@@ -861,17 +862,7 @@ std::string ComposedAfresh(const std::string& bytes, const InstallRecord& rec, c
   area.matcher = &matcher;
   area.files_path = files_path;
   area.copy_settled_lines = false;
-  std::string out;
-  counter::LineSink sink = [&](std::string_view line) {
-    out.append(line);
-    out += "\r\n";
-    return true;
-  };
-  counter::TextSink text_sink = [&](std::string_view text) {
-    out.append(text);
-    return true;
-  };
-  EXPECT_EQ(counter::RewriteListing(counter::PiecesOf(in), sink, text_sink, area), counter::RewriteResult::Done);
+  std::string out = test::RewriteToText(counter::PiecesOf(in), area);
   in.Close();
   return out;
 }
