@@ -417,6 +417,15 @@ class ZrtJournal : public ::testing::Test {
     EXPECT_FALSE(d.exists("bbs/ZRT.JNL"));
   }
 
+  // A clean run finishes the interrupted one, and the board ends as after a
+  // fault-free run.
+  void ExpectTheNextRunFinishesIt(TempBoard& d) {
+    const RunResult resumed = Run(d);
+    EXPECT_EQ(resumed.exit_code, 0) << resumed.err;
+    EXPECT_THAT(resumed.err, ::testing::HasSubstr(std::string(kJournalResumedText)));
+    ExpectFaultFree(d);
+  }
+
   std::vector<std::string> calls_;
   std::map<std::string, std::string> want_;
   std::pair<std::string, RunOptions> laid_;
@@ -439,10 +448,7 @@ TEST_F(ZrtJournal, RunKilledMidUpdateIsFinishedByTheNextRun) {
 
   const std::string log = d.read("bbs/SYSTEM.LOG");
   d.write("bbs/SYSTEM.LOG", log + "01-Feb-91 10:08  Download-Z C:\\FILES\\GAMES\\DOOM.ZIP\r\n");
-  const RunResult resumed = Run(d);
-  EXPECT_EQ(resumed.exit_code, 0) << resumed.err;
-  EXPECT_THAT(resumed.err, ::testing::HasSubstr(std::string(kJournalResumedText)));
-  ExpectFaultFree(d);
+  ExpectTheNextRunFinishesIt(d);
 
   const RunResult next = Run(d);
   EXPECT_EQ(next.exit_code, 0) << next.err;
@@ -462,10 +468,7 @@ TEST_F(ZrtJournal, RunKilledBetweenTwoSavePointsIsFinished) {
   EXPECT_EQ(d.read("bbs/ZRT.SP1"), want_["bbs/ZRT.SP1"]);
   EXPECT_FALSE(d.exists("bbs/ZRT.SP2"));
   EXPECT_TRUE(d.exists("bbs/ZRT.JNL"));
-  const RunResult resumed = Run(d);
-  EXPECT_EQ(resumed.exit_code, 0) << resumed.err;
-  EXPECT_THAT(resumed.err, ::testing::HasSubstr(std::string(kJournalResumedText)));
-  ExpectFaultFree(d);
+  ExpectTheNextRunFinishesIt(d);
 }
 
 // An area no download can match gets no record: cut after it took its new
@@ -487,10 +490,7 @@ TEST_F(ZrtJournal, AnAreaThatCountsNothingIsDoneAgainToTheSameEnd) {
   EXPECT_EQ(d.read("files/util/FILES.BBS"), want_["files/util/FILES.BBS"]);
   ASSERT_EQ(Recorded(d).size(), 1u);
   EXPECT_EQ(Recorded(d)[0].bbs_path, "C:\\FILES\\GAMES\\");
-  const RunResult resumed = Run(d);
-  EXPECT_EQ(resumed.exit_code, 0) << resumed.err;
-  EXPECT_THAT(resumed.err, ::testing::HasSubstr(std::string(kJournalResumedText)));
-  ExpectFaultFree(d);
+  ExpectTheNextRunFinishesIt(d);
   EXPECT_THAT(d.read("files/games/FILES.BBS"), ::testing::HasSubstr("DOOM.ZIP     [02] Shooter"));
 }
 
@@ -516,10 +516,7 @@ TEST_F(ZrtJournal, JournalOfAFailedWriteIsFinishedByTheNextRun) {
     EXPECT_EQ(d.read("files/util/FILES.BBS"), want_["files/util/FILES.BBS"]);
     EXPECT_EQ(d.read("files/games/FILES.BBS"), "DOOM.ZIP [01] Shooter\r\nARJ.EXE  [00] Copy\r\n");
     EXPECT_TRUE(d.exists("bbs/ZRT.JNL"));
-    const RunResult resumed = Run(d);
-    EXPECT_EQ(resumed.exit_code, 0) << resumed.err;
-    EXPECT_THAT(resumed.err, ::testing::HasSubstr(std::string(kJournalResumedText)));
-    ExpectFaultFree(d);
+    ExpectTheNextRunFinishesIt(d);
   }
 }
 
@@ -556,10 +553,7 @@ TEST_F(ZrtJournal, RunKilledAnywhereInItsFlushPlanIsFinishedByTheNextRun) {
     EXPECT_EQ(d.read("files/games/FILES.BBS") == want_["files/games/FILES.BBS"], c.games_new);
     EXPECT_FALSE(d.exists("bbs/ZRT.SPT"));
     EXPECT_TRUE(d.exists("bbs/ZRT.JNL"));
-    const RunResult resumed = Run(d);
-    EXPECT_EQ(resumed.exit_code, 0) << resumed.err;
-    EXPECT_THAT(resumed.err, ::testing::HasSubstr(std::string(kJournalResumedText)));
-    ExpectFaultFree(d);
+    ExpectTheNextRunFinishesIt(d);
     EXPECT_FALSE(d.exists("files/util/FILES.ZRT"));
     EXPECT_FALSE(d.exists("files/games/FILES.ZRT"));
   }
@@ -610,10 +604,7 @@ TEST_F(ZrtJournal, AFailedFlushOfTheDiskIsPutOnTheFileItBelongsTo) {
       ExpectFaultFree(d);
       continue;
     }
-    const RunResult resumed = Run(d);
-    EXPECT_EQ(resumed.exit_code, 0) << resumed.err;
-    EXPECT_THAT(resumed.err, ::testing::HasSubstr(std::string(kJournalResumedText)));
-    ExpectFaultFree(d);
+    ExpectTheNextRunFinishesIt(d);
   }
 }
 
@@ -646,10 +637,7 @@ TEST_F(ZrtJournal, AFailedStartOfWriteBackLeavesTheFlushToEachFile) {
     EXPECT_FALSE(d.exists("files/games/FILES.ZRT"));
     EXPECT_TRUE(d.exists("bbs/ZRT.JNL"));
     writeback_fault_.clear();
-    const RunResult resumed = Run(d);
-    EXPECT_EQ(resumed.exit_code, 0) << resumed.err;
-    EXPECT_THAT(resumed.err, ::testing::HasSubstr(std::string(kJournalResumedText)));
-    ExpectFaultFree(d);
+    ExpectTheNextRunFinishesIt(d);
   }
 }
 
