@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <vector>
@@ -130,6 +131,8 @@ bool AreaRecordReader::Open(std::string_view dos_path) {
   next_ = 1;
   number_ = 0;
   partial_tail_ = false;
+  run_.clear();
+  run_first_ = 0;
   if (!file_.Open(dos_path, OpenMode::kReadOnly)) return false;
   AreaPathRecord header;
   if (!file_.Read(0, header)) {
@@ -139,11 +142,36 @@ bool AreaRecordReader::Open(std::string_view dos_path) {
   return true;
 }
 
+bool AreaRecordReader::ReadAhead(std::uint32_t count) {
+  constexpr std::uint32_t kRunRecords = 32;
+  constexpr std::size_t kSize = area_path::kRecordSize;
+  const std::uint32_t run = std::min(kRunRecords, count - next_);
+  run_.resize(run * kSize);
+  run_first_ = next_;
+  if (file_.ReadRun(next_, run, run_)) return true;
+  // One of them failed: record by record, the failure lands on its own
+  // record, after the good ones before it.
+  run_.resize(kSize);
+  return file_.ReadRun(next_, 1, run_);
+}
+
 AreaRecordReader::Step AreaRecordReader::Next(AreaPathRecord& rec) {
+  constexpr std::size_t kSize = area_path::kRecordSize;
   if (!file_.IsOpen()) return Step::Error;
-  while (next_ < file_.Count()) {
+  for (;;) {
+    if (next_ < run_first_ || next_ >= run_first_ + run_.size() / kSize) {
+      // The records read in one go are used up: the next ones, while the
+      // file holds more.
+      const std::uint32_t count = file_.Count();
+      if (next_ >= count) break;
+      if (!ReadAhead(count)) {
+        ++next_;
+        run_.clear();
+        return Step::Error;
+      }
+    }
     const std::uint32_t n = next_++;
-    if (!file_.Read(n, rec)) return Step::Error;
+    rec = AreaPathRecord::FromBytes(std::span(run_).subspan((n - run_first_) * kSize, kSize));
     if (rec.InUse()) {
       number_ = n;
       return Step::Record;

@@ -311,10 +311,16 @@ class AreaRecordReader {
   void Close();
 
  private:
+  // Reads the records from next_ on, up to a run of them, of the count
+  // records the file holds; false when record next_ cannot be read.
+  bool ReadAhead(std::uint32_t count);
+
   AreaPathFile file_;
   std::uint32_t next_ = 1;
   std::uint32_t number_ = 0;
   bool partial_tail_ = false;
+  std::vector<std::uint8_t> run_;  // records run_first_ on, as read
+  std::uint32_t run_first_ = 0;
 };
 
 // A second reader of ZRM_PATH.DAT that runs ahead of the sequential one, to

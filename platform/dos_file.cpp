@@ -211,6 +211,13 @@ bool RecordFile::Read(std::uint32_t n, std::span<std::uint8_t> out) {
   return IoStatus() == 0;
 }
 
+bool RecordFile::ReadRun(std::uint32_t n, std::uint32_t count, std::span<std::uint8_t> out) {
+  if (!IsOpen() || out.size() / file_.record_size() < count) return false;
+  if (!SeekTo(n)) return false;
+  file_.BlockRead(out, count);
+  return IoStatus() == 0;
+}
+
 bool RecordFile::Write(std::uint32_t n, std::span<const std::uint8_t> in) {
   if (!IsOpen() || in.size() < file_.record_size()) return false;
   if (!SeekTo(n)) return false;

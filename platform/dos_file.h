@@ -97,6 +97,9 @@ class RecordFile {
   // Reads record n into out (at least record_size bytes); false past the
   // last whole record.
   bool Read(std::uint32_t n, std::span<std::uint8_t> out);
+  // Reads count records from record n on into out (at least count records
+  // long) in one go; false when any of them cannot be read.
+  bool ReadRun(std::uint32_t n, std::uint32_t count, std::span<std::uint8_t> out);
   // Writes record n from in (at least record_size bytes); n may be Count()
   // to append.
   bool Write(std::uint32_t n, std::span<const std::uint8_t> in);

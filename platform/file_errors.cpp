@@ -25,7 +25,7 @@ void SetIoResultForPath(int err, const std::string& host_path) {
   SetIoResultFromErrno(err, err == ENOENT && !ParentDirExists(host_path));
 }
 
-int OpenHostFile(const std::string& host_path, OpenMode mode) {
+int OpenHostFile(const std::string& host_path, OpenMode mode, struct stat* opened, HostName known) {
   if (int e = TakeInjectedOpenErrno()) {
     SetIoResultForPath(e, host_path);
     return -1;
@@ -44,20 +44,27 @@ int OpenHostFile(const std::string& host_path, OpenMode mode) {
       return -1;
     }
   }
-  bool existed = mode == OpenMode::kCreate && ::access(host_path.c_str(), F_OK) == 0;
+  const bool existed =
+      mode == OpenMode::kCreate && known != HostName::kAbsent && ::access(host_path.c_str(), F_OK) == 0;
   int fd = ::open(host_path.c_str(), flags, 0666);
   if (fd < 0) {
     SetIoResultForPath(errno, host_path);
     return -1;
   }
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  const bool stated = ::fstat(fd, &st) == 0;
+  if (stated && S_ISDIR(st.st_mode)) {
     ::close(fd);
     SetIoResult(kIoAccessDenied);
     return -1;
   }
-  int fl = ::fcntl(fd, F_GETFL);
-  if (fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+  // A regular file's reads and writes never wait on the flag; anything else
+  // (a FIFO, a device) reads and writes blocking from here on.
+  if (!stated || !S_ISREG(st.st_mode)) {
+    int fl = ::fcntl(fd, F_GETFL);
+    if (fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+  }
+  if (opened != nullptr) *opened = st;
   if (mode == OpenMode::kCreate && !existed) NoteHostNameCreated(host_path);
   return fd;
 }

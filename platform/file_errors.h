@@ -2,6 +2,9 @@
 // telling "file not found" from "a directory on the way is missing".
 #pragma once
 
+#include <sys/stat.h>
+
+#include <cstdint>
 #include <string>
 
 #include "platform/dos_file.h"
@@ -15,9 +18,17 @@ bool ParentDirExists(const std::string& host_path);
 // when a directory on the way is missing, else 2.
 void SetIoResultForPath(int err, const std::string& host_path);
 
+// What the caller of OpenHostFile knows of the file already.
+enum class HostName : std::uint8_t {
+  kUnknown,
+  kAbsent,  // the resolver found no such name just now: a create makes it
+};
+
 // Opens a host file in a DOS open mode (a directory cannot be opened: 5),
 // with the test seams applied; the descriptor, or -1 with the I/O result set.
-// A created file is made known to the directory cache.
-int OpenHostFile(const std::string& host_path, OpenMode mode);
+// A created file is made known to the directory cache. opened, when given,
+// receives what fstat gave for the descriptor.
+int OpenHostFile(const std::string& host_path, OpenMode mode, struct stat* opened = nullptr,
+                 HostName known = HostName::kUnknown);
 
 }  // namespace zr

@@ -136,9 +136,11 @@ bool BufferedReader::OpenHost(const std::string& host_path) {
   file_pos_ = 0;
   ctrl_z_ = error_ = memory_ = false;
   text_ahead_ = -1;
-  int fd = OpenHostFile(host_path, OpenMode::kReadOnly);
+  struct stat st {};
+  int fd = OpenHostFile(host_path, OpenMode::kReadOnly, &st);
   if (fd < 0) return false;
   fd_ = fd;
+  opened_size_ = S_ISREG(st.st_mode) ? static_cast<std::int64_t>(st.st_size) : -1;
   buf_.resize(kReadBuffer);
   return true;
 }
@@ -198,13 +200,10 @@ bool BufferedReader::Fill() {
 BufferedReader::Whole BufferedReader::TakeWhole(std::size_t max, std::vector<char>& bytes) {
   bytes.clear();
   if (fd_ < 0 || error_ || file_pos_ != 0 || end_ != 0) return Whole::kTooLarge;
-  struct stat st {};
-  if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > max) {
-    return Whole::kTooLarge;
-  }
-  // Room for what the file holds and some more, up to one byte beyond the
-  // bound, which shows a file that grew past it since.
-  bytes.resize(std::min(max + 1, static_cast<std::size_t>(st.st_size) + 4096));
+  // The size the open saw: a file that grew since is read on to its end,
+  // up to one byte beyond the bound, which shows a file that grew past it.
+  if (opened_size_ < 0 || static_cast<std::uint64_t>(opened_size_) > max) return Whole::kTooLarge;
+  bytes.resize(std::min(max + 1, static_cast<std::size_t>(opened_size_) + 4096));
   std::size_t got = 0;
   for (;;) {
     if (got == bytes.size()) {

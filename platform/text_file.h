@@ -127,6 +127,7 @@ class BufferedReader {
   std::size_t NextInBuffer(char c, std::size_t& cached);
   void ForgetStops() { next_lf_ = next_cr_ = next_ctrl_z_ = kUnknown; }
   int fd_ = -1;
+  std::int64_t opened_size_ = -1;  // a regular file's size at the open, else -1
   std::vector<char> buf_;
   std::size_t pos_ = 0, end_ = 0;
   std::size_t next_lf_ = kUnknown, next_cr_ = kUnknown, next_ctrl_z_ = kUnknown;

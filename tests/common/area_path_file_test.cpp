@@ -206,6 +206,8 @@ TEST_F(AreaPathFileTest, LookAheadGivesTheRecordsInUseAndReportsNothing) {
       {areas(40, 7), 700},  // a partial block at the end
       {areas(32, 3), 0},
       {areas(255, 50), 0},
+      {areas(64, 100), 0},   // runs that end with the file
+      {areas(65, 2), 700},
       {{AreaHeaderRecord()}, 0},
       {{AreaHeaderRecord()}, 700},
   };
@@ -214,13 +216,21 @@ TEST_F(AreaPathFileTest, LookAheadGivesTheRecordsInUseAndReportsNothing) {
     ByteBuilder b;
     for (const auto& r : c.records) b.append(std::vector<std::uint8_t>(r.bytes().begin(), r.bytes().end()));
     Write("ZRSERIES/ZRM_PATH.DAT", std::string(b.bytes().begin(), b.bytes().end() - c.cut));
-    std::vector<std::pair<std::uint32_t, std::string>> expected, got;
+    std::vector<std::pair<std::uint32_t, std::string>> expected, got, in_use;
+    const std::size_t whole = (b.bytes().size() - c.cut) / area_path::kRecordSize;
+    for (std::uint32_t i = 1; i < whole; ++i) {
+      if (c.records[i].InUse()) in_use.emplace_back(i, c.records[i].BbsPath());
+    }
     AreaRecordReader reader;
     if (reader.Open(AreaPathFileName(kDatabaseDir))) {
-      for (AreaPathRecord rec; reader.Next(rec) == AreaRecordReader::Step::Record;) {
+      AreaRecordReader::Step step;
+      for (AreaPathRecord rec; (step = reader.Next(rec)) == AreaRecordReader::Step::Record;) {
         expected.emplace_back(reader.AreaNumber(), rec.BbsPath());
       }
+      EXPECT_EQ(step, AreaRecordReader::Step::End);
+      EXPECT_EQ(reader.partial_tail(), c.cut != 0);
       reader.Close();
+      EXPECT_EQ(expected, in_use);  // the sequential reader's records, read in runs
     }
     IoStatus();
     SetIoResult(kIoAccessDenied);

@@ -4,9 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -320,6 +325,42 @@ TEST_F(TextFileTest, FifoWithoutWriterDoesNotHang) {
   EXPECT_FALSE(in.ReadLine(line));
   in.Close();
   EXPECT_EQ(IoStatus(), 0);
+}
+
+// The flags of this process's descriptor open on host_path; -1 when none is.
+int FlagsOfDescriptorOn(const std::string& host_path) {
+  struct stat want {};
+  if (::stat(host_path.c_str(), &want) != 0) return -1;
+  DIR* d = ::opendir("/proc/self/fd");
+  if (d == nullptr) return -1;
+  int flags = -1;
+  while (struct dirent* e = ::readdir(d)) {
+    const int fd = std::atoi(e->d_name);
+    struct stat st {};
+    if (fd > 2 && fd != ::dirfd(d) && ::fstat(fd, &st) == 0 && st.st_dev == want.st_dev &&
+        st.st_ino == want.st_ino) {
+      flags = ::fcntl(fd, F_GETFL);
+    }
+  }
+  ::closedir(d);
+  return flags;
+}
+
+// The open does not wait for a FIFO's writer, but the reads from it wait
+// for its bytes: a reader opened on one reads blocking, as on a file.
+TEST_F(TextFileTest, FifoIsReadBlockingOnceOpen) {
+  if (!std::filesystem::exists("/proc/self/fd")) GTEST_SKIP() << "no /proc/self/fd here";
+  const std::string fifo = Host("FILES.BBS");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  const int writer = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);  // a writer that holds it open
+  ASSERT_GE(writer, 0);
+  TextReader in;
+  ASSERT_TRUE(in.Open("C:\\FILES.BBS"));
+  ::close(writer);
+  const int reader = FlagsOfDescriptorOn(fifo);
+  ASSERT_GE(reader, 0);
+  EXPECT_EQ(reader & O_NONBLOCK, 0) << "the reader's descriptor is still non-blocking";
+  in.Close();
 }
 
 }  // namespace
