@@ -1,8 +1,10 @@
 // The programs under failing and cut file calls: a preloaded library
-// (tests/support/fault_inject.cpp) fails the Nth write, flush, close, open
-// for writing, rename, link or unlink of a run with EIO or ENOSPC, or kills
-// the program just before or after it. Each program runs once on a small
-// board to count its calls, then once per call and fault on a fresh board;
+// (tests/support/fault_inject.cpp) fails a write, flush, close, open for
+// writing, rename, link or unlink of a run, picked by its line in the log
+// of calls (e.g. "rename util/FILES.BBS#1", on any thread), with EIO or
+// ENOSPC, or kills the program just before or after it. Each program runs
+// once on a small board to log its calls, then once per call and fault on
+// a fresh board;
 // after each run every board file is byte for byte what it was or what the
 // clean run made of it, a run that did not do all it should have said so,
 // and for zrt the next clean run leaves every counter where a history
@@ -10,9 +12,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -229,6 +234,22 @@ std::vector<std::string> Lines(const std::string& text) {
   return out;
 }
 
+// A call's line in the log without its occurrence: "rename util/FILES.BBS".
+std::string LineOf(const std::string& call) { return call.substr(0, call.rfind('#')); }
+
+// The log of calls of a board's run is kept beside the board.
+fs::path CallLogOf(const TempBoard& d) { return d.path().parent_path() / (d.path().filename().string() + ".calls"); }
+
+// A call logged on one board, as it is on another: a file at the top of a
+// board has the board's own directory name in its line.
+std::string OnBoard(const std::string& call, const TempBoard& from, const TempBoard& to) {
+  const std::string was = " " + from.path().filename().string() + "/";
+  if (call.find(was) == std::string::npos) return call;
+  std::string moved = call;
+  moved.replace(moved.find(was), was.size(), " " + to.path().filename().string() + "/");
+  return moved;
+}
+
 TEST_P(FaultMatrix, EveryFileOldOrNewAndEveryFailureReported) {
 #if ZR_FAULTS_UNDER_SANITIZER
   GTEST_SKIP() << "the fault library is not preloaded into sanitized programs (run in the release pass)";
@@ -240,7 +261,7 @@ TEST_P(FaultMatrix, EveryFileOldOrNewAndEveryFailureReported) {
   TempBoard clean;
   auto [exe, options] = c.make(clean);
   const Snapshot before = TakeWith(clean.path(), extra);
-  const fs::path log = clean.path().parent_path() / (clean.path().filename().string() + ".calls");
+  const fs::path log = CallLogOf(clean);
   RunOptions counting = options;
   counting.env.push_back({"LD_PRELOAD", FAULT_LIB});
   counting.env.push_back({"ZR_FAULT_LOG", log.string()});
@@ -258,11 +279,17 @@ TEST_P(FaultMatrix, EveryFileOldOrNewAndEveryFailureReported) {
       SCOPED_TRACE(c.name + " call " + std::to_string(n) + " (" + calls[n - 1] + ") " + mode);
       TempBoard d;
       auto [run_exe, o] = c.make(d);
+      const std::string picked = OnBoard(calls[n - 1], clean, d);
       o.env.push_back({"LD_PRELOAD", FAULT_LIB});
-      o.env.push_back({"ZR_FAULT_AT", std::to_string(n)});
+      o.env.push_back({"ZR_FAULT_CALL", picked});
       o.env.push_back({"ZR_FAULT_MODE", mode});
+      o.env.push_back({"ZR_FAULT_LOG", CallLogOf(d).string()});
       const RunResult r = test::RunProgram(run_exe, o);
       ASSERT_FALSE(r.timed_out);
+      // The run came to the call picked (a kill before it is logged too).
+      const std::vector<std::string> reached = Lines(test::ReadHostFile(CallLogOf(d)));
+      fs::remove(CallLogOf(d));
+      EXPECT_THAT(reached, ::testing::Contains(picked));
       const Snapshot now = TakeWith(d.path(), extra);
       bool all_new = true;
       bool all_old = true;
@@ -352,18 +379,18 @@ class ZrtJournal : public ::testing::Test {
   }
 
   // The calls of a run on a fresh board, with a fault or none.
-  std::vector<std::string> CallsOf(TempBoard& d, const std::string& fault_at = "", const char* mode = "") {
+  std::vector<std::string> CallsOf(TempBoard& d, const std::string& fault = "", const char* mode = "") {
     auto [exe, o] = ZrtBoardOf(d, logs_);
-    const fs::path log = d.path().parent_path() / (d.path().filename().string() + ".calls");
+    const fs::path log = CallLogOf(d);
     o.env.push_back({"LD_PRELOAD", FAULT_LIB});
     o.env.push_back({"ZR_FAULT_LOG", log.string()});
-    if (!fault_at.empty()) {
-      o.env.push_back({"ZR_FAULT_AT", fault_at});
+    if (!fault.empty()) {
+      o.env.push_back({"ZR_FAULT_CALL", fault});
       o.env.push_back({"ZR_FAULT_MODE", mode});
     }
     if (!writeback_fault_.empty()) o.env.push_back({"ZR_FAULT_WRITEBACK", writeback_fault_});
     const RunResult r = test::RunProgram(exe, o);
-    if (fault_at.empty()) {
+    if (fault.empty()) {
       EXPECT_EQ(r.exit_code, 0) << r.err;
     }
     std::vector<std::string> calls = Lines(test::ReadHostFile(log));
@@ -371,12 +398,12 @@ class ZrtJournal : public ::testing::Test {
     return calls;
   }
 
-  // The number (from 1) of the first call of a kind after call `after` on
-  // a file whose path ends with `on` (any file when empty).
+  // The place in the log (from 1) of the first call of a kind after call
+  // `after` on a file whose path ends with `on` (any file when empty).
   static std::size_t CallAfter(const std::vector<std::string>& calls, std::string_view kind, std::size_t after,
                                std::string_view on = {}) {
     for (std::size_t n = after + 1; n <= calls.size(); ++n) {
-      const std::string& c = calls[n - 1];
+      const std::string c = LineOf(calls[n - 1]);
       if (c.starts_with(std::string(kind) + " ") && c.ends_with(on)) return n;
     }
     ADD_FAILURE() << "no " << kind << " " << on << " after call " << after;
@@ -396,20 +423,30 @@ class ZrtJournal : public ::testing::Test {
     return j ? j->areas : std::vector<counter::JournalArea>{};
   }
 
-  // Lays out the board on the first run only.
+  // Lays out the board on the first run only. The fault is on the call at
+  // that place in the clean run's log, or on the calls named.
   RunResult Run(TempBoard& d, std::size_t fault_at = 0, const char* mode = "") {
-    return Run(d, fault_at == 0 ? std::string() : std::to_string(fault_at), mode);
+    return Run(d, fault_at == 0 ? std::string() : calls_.at(fault_at - 1), mode);
   }
-  RunResult Run(TempBoard& d, const std::string& fault_at, const char* mode) {
+  RunResult Run(TempBoard& d, const std::string& fault, const char* mode) {
     if (!d.exists("bin/zrt")) laid_ = ZrtBoardOf(d, logs_);
     auto [exe, o] = laid_;
-    if (!fault_at.empty() || !writeback_fault_.empty()) o.env.push_back({"LD_PRELOAD", FAULT_LIB});
-    if (!fault_at.empty()) {
-      o.env.push_back({"ZR_FAULT_AT", fault_at});
+    if (!fault.empty() || !writeback_fault_.empty()) o.env.push_back({"LD_PRELOAD", FAULT_LIB});
+    if (!fault.empty()) {
+      o.env.push_back({"ZR_FAULT_CALL", fault});
       o.env.push_back({"ZR_FAULT_MODE", mode});
+      o.env.push_back({"ZR_FAULT_LOG", CallLogOf(d).string()});
     }
     if (!writeback_fault_.empty()) o.env.push_back({"ZR_FAULT_WRITEBACK", writeback_fault_});
-    return test::RunProgram(exe, o);
+    const RunResult r = test::RunProgram(exe, o);
+    if (!fault.empty()) {
+      // The run came to every call picked.
+      const std::vector<std::string> reached = Lines(test::ReadHostFile(CallLogOf(d)));
+      fs::remove(CallLogOf(d));
+      std::istringstream picks(fault);
+      for (std::string pick; std::getline(picks, pick, ';');) EXPECT_THAT(reached, ::testing::Contains(pick));
+    }
+    return r;
   }
 
   void ExpectFaultFree(TempBoard& d) {
@@ -481,7 +518,7 @@ TEST_F(ZrtJournal, AnAreaThatCountsNothingIsDoneAgainToTheSameEnd) {
     Count(logs);
     std::size_t appends = 0;
     for (std::size_t n = Call("open", "bbs/ZRT.JNL") + 1; n < Call("rename", "util/FILES.BBS"); ++n) {
-      appends += calls_[n - 1] == "write bbs/ZRT.JNL";
+      appends += LineOf(calls_[n - 1]) == "write bbs/ZRT.JNL";
     }
     EXPECT_EQ(appends, 1u);
   }
@@ -565,8 +602,9 @@ TEST_F(ZrtJournal, RunKilledAnywhereInItsFlushPlanIsFinishedByTheNextRun) {
 // ends the run before any listing is placed.
 TEST_F(ZrtJournal, AFailedFlushOfTheDiskIsPutOnTheFileItBelongsTo) {
   const std::size_t syncfs = Call("syncfs");
+  const std::string first_syncfs = calls_[syncfs - 1];
   TempBoard probe;
-  const std::vector<std::string> fallback = CallsOf(probe, std::to_string(syncfs), "eio");
+  const std::vector<std::string> fallback = CallsOf(probe, first_syncfs, "eio");
   const std::size_t games_fsync = CallAfter(fallback, "fsync", syncfs, "games/FILES.ZRT");
   const std::size_t journal_fsync = CallAfter(fallback, "fsync", syncfs, "bbs/ZRT.JNL");
   ASSERT_LT(CallAfter(fallback, "fsync", syncfs, "util/FILES.ZRT"), games_fsync);
@@ -579,12 +617,12 @@ TEST_F(ZrtJournal, AFailedFlushOfTheDiskIsPutOnTheFileItBelongsTo) {
     std::vector<std::string> messages;
     bool util_new, games_new;
   } cases[] = {
-      {std::to_string(syncfs), 0, {}, true, true},
-      {std::to_string(syncfs) + "," + std::to_string(games_fsync), 8,
+      {first_syncfs, 0, {}, true, true},
+      {first_syncfs + ";" + fallback[games_fsync - 1], 8,
        {"Area C:\\FILES\\GAMES\\ passed over: FILES.ZRT could not be put in place",
         "ZRT.JNL kept: failed areas are retried next run"},
        true, false},
-      {std::to_string(syncfs) + "," + std::to_string(journal_fsync), 16, {"Unable to write ZRT.SPT"}, false, false},
+      {first_syncfs + ";" + fallback[journal_fsync - 1], 16, {"Unable to write ZRT.SPT"}, false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.at);
@@ -627,7 +665,7 @@ TEST_F(ZrtJournal, AFailedStartOfWriteBackLeavesTheFlushToEachFile) {
     EXPECT_GT(CallAfter(calls, "syncfs", 0), journal_fsync) << "only the directories flushed whole";
 
     TempBoard d;
-    const RunResult r = Run(d, std::to_string(games_fsync), "eio");
+    const RunResult r = Run(d, calls[games_fsync - 1], "eio");
     EXPECT_EQ(r.exit_code, 8) << r.err;
     EXPECT_THAT(r.err, ::testing::HasSubstr("Area C:\\FILES\\GAMES\\ passed over: FILES.ZRT could not be put in place"));
     EXPECT_THAT(r.err, ::testing::HasSubstr("ZRT.JNL kept: failed areas are retried next run"));
@@ -678,6 +716,116 @@ TEST_F(ZrtJournal, DamagedOrForeignJournalStopsTheRunAndChangesNothing) {
   EXPECT_THAT(r.err, ::testing::HasSubstr("ZRT.JNL is of another setup: check, then erase it"));
   EXPECT_EQ(d.read("files/games/FILES.BBS"), games);
   EXPECT_EQ(d.read("bbs/ZRT.JNL"), jnl);
+}
+
+// The library on a program whose two threads make their file calls at
+// once, interleaved differently in every run (tests/support/fault_probe.cpp):
+// every call of both is logged under the same line in every run, a call
+// picked by its line is the one hit in every run, and a kill on a helper
+// thread's call ends the whole program before that call does anything.
+class FaultLibrary : public ::testing::Test {
+ protected:
+  void SetUp() override {
+#if ZR_FAULTS_UNDER_SANITIZER
+    GTEST_SKIP() << "the fault library is not preloaded into sanitized programs (run in the release pass)";
+#endif
+  }
+
+  // A run of the probe in a fresh directory, its log of calls in `calls`.
+  RunResult Probe(TempBoard& d, const std::string& fault = "", const char* mode = "") {
+    for (const char* dir : {"one", "two"}) fs::create_directories(d.path() / dir);
+    RunOptions o = d.Options();
+    o.args = {d.path().string()};
+    o.env.push_back({"LD_PRELOAD", FAULT_LIB});
+    o.env.push_back({"ZR_FAULT_LOG", CallLogOf(d).string()});
+    if (!fault.empty()) {
+      o.env.push_back({"ZR_FAULT_CALL", fault});
+      o.env.push_back({"ZR_FAULT_MODE", mode});
+    }
+    const RunResult r = test::RunProgram(FAULT_PROBE_EXE, o);
+    calls = Lines(test::ReadHostFile(CallLogOf(d)));
+    fs::remove(CallLogOf(d));
+    return r;
+  }
+
+  // What a thread's directory holds: "DATA.TMP=..." and "DATA=..." of the
+  // files there.
+  static std::string Files(const TempBoard& d, const char* dir) {
+    std::string out;
+    for (const char* name : {"DATA.TMP", "DATA"}) {
+      const std::string rel = std::string(dir) + "/" + name;
+      if (d.exists(rel)) out += std::string(out.empty() ? "" : " ") + name + "=" + d.read(rel);
+    }
+    return out;
+  }
+
+  std::vector<std::string> calls;
+};
+
+TEST_F(FaultLibrary, EveryThreadsCallsAreLoggedAndPickedByTheirLine) {
+  const std::vector<std::string> per_thread = {"open {}/DATA.TMP#1",  "write {}/DATA.TMP#1", "write {}/DATA.TMP#2",
+                                               "write {}/DATA.TMP#3", "fsync {}/DATA.TMP#1", "close {}/DATA.TMP#1",
+                                               "rename {}/DATA#1"};
+  auto of = [&](const char* dir) {
+    std::vector<std::string> out;
+    for (std::string call : per_thread) out.push_back(call.replace(call.find("{}"), 2, dir));
+    return out;
+  };
+  const std::vector<std::string> one = of("one");
+  const std::vector<std::string> two = of("two");
+  std::vector<std::string> both = one;
+  both.insert(both.end(), two.begin(), two.end());
+  for (int run = 0; run < 3; ++run) {
+    SCOPED_TRACE("clean run " + std::to_string(run));
+    TempBoard d;
+    const RunResult r = Probe(d);
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    // Every call of both threads, each thread's in its own order; the close
+    // of a copy of a descriptor is not one.
+    EXPECT_THAT(calls, ::testing::UnorderedElementsAreArray(both));
+    for (const auto* mine : {&one, &two}) {
+      std::vector<std::string> seen;
+      std::copy_if(calls.begin(), calls.end(), std::back_inserter(seen),
+                   [&](const std::string& c) { return std::find(mine->begin(), mine->end(), c) != mine->end(); });
+      EXPECT_EQ(seen, *mine);
+    }
+  }
+
+  const struct {
+    const char* fault;
+    const char* mode;
+    bool killed;
+    std::vector<std::string> out;  // on standard output, in any order
+    const char* one;  // what each thread's directory holds after
+    const char* two;
+  } cases[] = {
+      {"write two/DATA.TMP#2", "eio", false, {"two: write 2 failed: Input/output error\n"},
+       "DATA=line 1\nline 2\nline 3\n", "DATA.TMP=line 1\n"},
+      {"write one/DATA.TMP#1;fsync two/DATA.TMP#1", "enospc", false,
+       {"one: write 1 failed: No space left on device\n", "two: fsync failed: No space left on device\n"}, "DATA.TMP=",
+       "DATA.TMP=line 1\nline 2\nline 3\n"},
+      {"rename two/DATA#1", "kill-before", true, {}, nullptr, "DATA.TMP=line 1\nline 2\nline 3\n"},
+      {"rename two/DATA#1", "kill-after", true, {}, nullptr, "DATA=line 1\nline 2\nline 3\n"},
+  };
+  for (const auto& c : cases) {
+    for (int run = 0; run < 3; ++run) {
+      SCOPED_TRACE(std::string(c.fault) + " " + c.mode + ", run " + std::to_string(run));
+      TempBoard d;
+      const RunResult r = Probe(d, c.fault, c.mode);
+      EXPECT_EQ(r.signal, c.killed ? SIGKILL : 0);
+      if (!c.killed) {
+        EXPECT_EQ(r.exit_code, 1);
+      }
+      for (const std::string& line : c.out) EXPECT_THAT(r.out, ::testing::HasSubstr(line));
+      if (c.one != nullptr) {
+        EXPECT_EQ(Files(d, "one"), c.one);
+      }
+      EXPECT_EQ(Files(d, "two"), c.two);
+      // Each call picked was made, and logged, once.
+      std::istringstream picks(c.fault);
+      for (std::string pick; std::getline(picks, pick, ';');) EXPECT_EQ(std::count(calls.begin(), calls.end(), pick), 1);
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, FaultMatrix, ::testing::Values("zrt", "zrn", "zrk", "zrb", "zrs"),
