@@ -185,13 +185,7 @@ bool CopyInto(const std::string& from, int to_fd) {
   return true;
 }
 
-// The name a new file is to take, with its links followed, and what lies
-// there now.
-struct Place {
-  std::string host;
-  bool exists = false;
-  struct stat st {};
-};
+using Place = HostReplace::Place;
 
 // Looks at the name a new file is to take. A read-only file there (owner
 // has no write permission) is not replaced, nor is anything but a regular
@@ -218,66 +212,78 @@ std::optional<ReplaceResult> Examine(const std::string& host, Place& place) {
 }
 
 // An older backup that is read-only is not replaced either (erasing it
-// would fail), nor is a directory under the backup's name.
-std::optional<ReplaceResult> ExamineBackup(const std::string& bak, const Place& place) {
-  struct stat st {};
-  if (::lstat(bak.c_str(), &st) != 0) return std::nullopt;
-  if (st.st_dev == place.st.st_dev && st.st_ino == place.st.st_ino) return std::nullopt;
-  if (S_ISDIR(st.st_mode)) {
+// would fail), nor is a directory under the backup's name. What lies
+// there is kept in backup (its host name set already) for the link.
+std::optional<ReplaceResult> ExamineBackup(Place& backup, const Place& place) {
+  backup.exists = ::lstat(backup.host.c_str(), &backup.st) == 0;
+  if (!backup.exists) return std::nullopt;
+  if (backup.st.st_dev == place.st.st_dev && backup.st.st_ino == place.st.st_ino) return std::nullopt;
+  if (S_ISDIR(backup.st.st_mode)) {
     SetIoResult(kIoAccessDenied);
     return ReplaceResult::kFailed;
   }
-  if (S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0) {
+  if (S_ISREG(backup.st.st_mode) && (backup.st.st_mode & S_IWUSR) == 0) {
     SetIoResult(kIoAccessDenied);
     return ReplaceResult::kReadOnly;
   }
   return std::nullopt;
 }
 
-// Keeps the file at place under the backup name: a second link made under
-// a temporary name and renamed over any older backup, or, where the file
-// system has no hard links, a copy put there the same way.
-bool KeepBackup(const Place& place, const std::string& bak) {
-  struct stat st {};
-  const bool existed = ::lstat(bak.c_str(), &st) == 0;
-  if (existed && st.st_dev == place.st.st_dev && st.st_ino == place.st.st_ino) return true;
-  std::string tmp = JoinHostPath(DirOf(bak), "." + BaseOf(bak) + ".zr-link");
+// The errnos of a link that cannot be made on this file system.
+bool NoHardLinks(int err) {
+  return err == EPERM || err == EXDEV || err == EOPNOTSUPP || err == EMLINK || err == ENOSYS;
+}
+
+// Keeps the file at place under the backup name (as ExamineBackup found
+// it) as a second link: made under that name when nothing is there, else
+// under a temporary name and renamed over the older backup. File calls
+// only; a failure comes back as its errno and the name it is for
+// (no_links: the file system has no hard links, nothing was changed).
+HostReplace::CallEnd LinkBackup(const Place& place, const Place& backup) {
+  using Named = HostReplace::Named;
+  if (backup.exists && backup.st.st_dev == place.st.st_dev && backup.st.st_ino == place.st.st_ino) return {};
+  if (!backup.exists) {
+    if (::link(place.host.c_str(), backup.host.c_str()) == 0) return {};
+    // Made meanwhile: replaced as an older backup is.
+    if (errno != EEXIST) return {errno, Named::kTarget, NoHardLinks(errno)};
+  }
+  const std::string tmp = JoinHostPath(DirOf(backup.host), "." + BaseOf(backup.host) + ".zr-link");
   // A link left by a run that was cut short is made again.
   bool linked = ::link(place.host.c_str(), tmp.c_str()) == 0;
   if (!linked && errno == EEXIST) {
     ::unlink(tmp.c_str());
     linked = ::link(place.host.c_str(), tmp.c_str()) == 0;
   }
-  if (!linked) {
-    if (errno != EPERM && errno != EXDEV && errno != EOPNOTSUPP && errno != EMLINK && errno != ENOSYS) {
-      SetIoResultForPath(errno, place.host);
-      return false;
-    }
-    const int fd = MakeTempBeside(bak, tmp);
-    if (fd < 0) return false;
-    bool ok = CopyInto(place.host, fd);
-    if (ok) TakeOwnership(fd, place.st);
-    if (ok) {
-      ok = SyncAndClose(fd);
-    } else {
-      ::close(fd);
-    }
-    if (!ok) {
-      ::unlink(tmp.c_str());
-      return false;
-    }
-  }
-  if (::rename(tmp.c_str(), bak.c_str()) != 0) {
-    SetIoResultForPath(errno, bak);
+  if (!linked) return {errno, Named::kTarget, NoHardLinks(errno)};
+  if (::rename(tmp.c_str(), backup.host.c_str()) != 0) {
+    const int err = errno;
     ::unlink(tmp.c_str());
-    return false;
+    return {err, Named::kBackup, false};
   }
-  if (!existed) NoteHostNameCreated(bak);
-  return true;
+  return {};
 }
 
-// Renames the staged new file over the place (keeping the old one as the
-// backup first, when asked) and flushes the directories.
+// Where the file system has no hard links: the backup is a copy of the
+// file at place, put there the same way.
+bool CopyBackup(const Place& place, const std::string& bak) {
+  std::string tmp;
+  const int fd = MakeTempBeside(bak, tmp);
+  if (fd < 0) return false;
+  bool ok = CopyInto(place.host, fd);
+  if (ok) TakeOwnership(fd, place.st);
+  if (ok) {
+    ok = SyncAndClose(fd);
+  } else {
+    ::close(fd);
+  }
+  if (ok && ::rename(tmp.c_str(), bak.c_str()) != 0) {
+    SetIoResultForPath(errno, bak);
+    ok = false;
+  }
+  if (!ok) ::unlink(tmp.c_str());
+  return ok;
+}
+
 // A directory flushed now, or left to the caller's plan.
 void SyncDirOrDefer(const std::string& dir, DeferredFlush* deferred) {
   if (deferred == nullptr) {
@@ -287,16 +293,38 @@ void SyncDirOrDefer(const std::string& dir, DeferredFlush* deferred) {
   }
 }
 
-ReplaceResult Commit(const std::string& staged, const Place& place, const std::string& bak,
+// A backup made where none was: the directory cache is told.
+void NoteBackupMade(const Place& backup) {
+  if (!backup.exists) NoteHostNameCreated(backup.host);
+}
+
+// What follows a rename of a new file to place: the directory cache told
+// of the name made, and the directories flushed.
+void NotePlaced(const Place& place, const Place& backup, DeferredFlush* deferred) {
+  if (!place.exists) NoteHostNameCreated(place.host);
+  SyncDirOrDefer(DirOf(place.host), deferred);
+  if (!backup.host.empty() && DirOf(backup.host) != DirOf(place.host)) SyncDirOrDefer(DirOf(backup.host), deferred);
+}
+
+// Renames the staged new file over the place (keeping the old one as the
+// backup first, when asked) and flushes the directories.
+ReplaceResult Commit(const std::string& staged, const Place& place, const Place& backup,
                      DeferredFlush* deferred = nullptr) {
-  if (!bak.empty() && place.exists && !KeepBackup(place, bak)) return ReplaceResult::kFailed;
+  if (!backup.host.empty() && place.exists) {
+    const HostReplace::CallEnd linked = LinkBackup(place, backup);
+    if (linked.no_links) {
+      if (!CopyBackup(place, backup.host)) return ReplaceResult::kFailed;
+    } else if (linked.err != 0) {
+      SetIoResultForPath(linked.err, linked.on == HostReplace::Named::kBackup ? backup.host : place.host);
+      return ReplaceResult::kFailed;
+    }
+    NoteBackupMade(backup);
+  }
   if (::rename(staged.c_str(), place.host.c_str()) != 0) {
     SetIoResultForPath(errno, place.host);
     return ReplaceResult::kFailed;
   }
-  if (!place.exists) NoteHostNameCreated(place.host);
-  SyncDirOrDefer(DirOf(place.host), deferred);
-  if (!bak.empty() && DirOf(bak) != DirOf(place.host)) SyncDirOrDefer(DirOf(bak), deferred);
+  NotePlaced(place, backup, deferred);
   return ReplaceResult::kReplaced;
 }
 
@@ -448,73 +476,133 @@ ReplaceResult ReplaceFile(std::string_view new_name, std::string_view target, st
 
 ReplaceResult ReplaceHostFile(const std::string& from, const std::string& to, const std::string& bak,
                               DeferredFlush* deferred) {
+  HostReplace r;
+  if (auto refused = r.Prepare(from, to, bak, deferred != nullptr)) return *refused;
+  r.Run();
+  return r.Finish(deferred);
+}
+
+std::optional<ReplaceResult> HostReplace::Prepare(const std::string& from, const std::string& to,
+                                                  const std::string& bak, bool deferred) {
   if (InjectedWriteFails(from)) return ReplaceResult::kFailed;
-  struct stat from_st {};
-  if (::lstat(from.c_str(), &from_st) != 0) {
+  from_ = from;
+  if (::lstat(from.c_str(), &from_st_) != 0) {
     SetIoResultForPath(errno, from);
     return ReplaceResult::kFailed;
   }
-  Place place;
-  if (auto refused = Examine(to, place)) return *refused;
-  if (!bak.empty() && place.exists) {
-    if (auto refused = ExamineBackup(bak, place)) return *refused;
+  if (auto refused = Examine(to, place_)) return *refused;
+  backup_.host = bak;
+  if (!bak.empty() && place_.exists) {
+    if (auto refused = ExamineBackup(backup_, place_)) return *refused;
   }
+  deferred_ = deferred;
+  beside_ = DirOf(from) == DirOf(place_.host);
+  // A new file beside whose owner, group and mode already are the old
+  // one's needs no descriptor when its flush is the caller's.
+  const bool same_owner = place_.exists && from_st_.st_uid == place_.st.st_uid &&
+                          from_st_.st_gid == place_.st.st_gid &&
+                          (from_st_.st_mode & 07777) == (place_.st.st_mode & 07777);
+  take_owner_ = place_.exists && !same_owner;
+  return std::nullopt;
+}
 
+bool HostReplace::OneDirectory() const {
+  const std::string dir = DirOf(from_);
+  return beside_ && (backup_.host.empty() || DirOf(backup_.host) == dir);
+}
+
+void HostReplace::Run() {
+  // Only a new file beside the old one whose flush is the caller's is put
+  // in place here; Finish does the rest.
+  if (!beside_ || !deferred_) return;
+  ran_ = Ran::kFailed;
+  if (take_owner_) {
+    const int fd = ::open(from_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      failed_ = {errno, Named::kNew, false};
+      return;
+    }
+    TakeOwnership(fd, place_.st);
+    ::close(fd);
+  }
+  if (!backup_.host.empty() && place_.exists) {
+    failed_ = LinkBackup(place_, backup_);
+    if (failed_.no_links) ran_ = Ran::kNoLinks;
+    if (failed_.err != 0) return;
+    backed_up_ = true;
+  }
+  if (::rename(from_.c_str(), place_.host.c_str()) != 0) {
+    failed_ = {errno, Named::kTarget, false};
+    return;
+  }
+  ran_ = Ran::kPlaced;
+}
+
+ReplaceResult HostReplace::Finish(DeferredFlush* deferred) {
+  switch (ran_) {
+    case Ran::kNotRun:
+      return PlaceHere(deferred);
+    case Ran::kNoLinks: {
+      // Nothing changed yet but the owner: the backup is a copy.
+      if (!CopyBackup(place_, backup_.host)) return ReplaceResult::kFailed;
+      NoteBackupMade(backup_);
+      if (::rename(from_.c_str(), place_.host.c_str()) != 0) {
+        SetIoResultForPath(errno, place_.host);
+        return ReplaceResult::kFailed;
+      }
+      break;
+    }
+    case Ran::kFailed: {
+      if (backed_up_) NoteBackupMade(backup_);
+      const std::string& on = failed_.on == Named::kNew      ? from_
+                              : failed_.on == Named::kBackup ? backup_.host
+                                                             : place_.host;
+      SetIoResultForPath(failed_.err, on);
+      return ReplaceResult::kFailed;
+    }
+    case Ran::kPlaced:
+      if (backed_up_) NoteBackupMade(backup_);
+      break;
+  }
+  NotePlaced(place_, backup_, deferred);
+  NoteHostNameRemoved(from_);
+  return ReplaceResult::kReplaced;
+}
+
+ReplaceResult HostReplace::PlaceHere(DeferredFlush* deferred) {
   // The new file is put in place by a rename inside the target's directory;
   // when the target lies elsewhere (a link to another directory or device)
   // the new file is first copied beside it (and that copy, which no plan
   // knows of, is flushed here).
-  const bool beside = DirOf(from) == DirOf(place.host);
-  std::string staged = from;
+  std::string staged = from_;
   int fd = -1;
-  // A new file beside whose owner, group and mode already are the old
-  // one's needs no descriptor when its flush is the caller's.
-  const bool same_owner = place.exists && from_st.st_uid == place.st.st_uid && from_st.st_gid == place.st.st_gid &&
-                          (from_st.st_mode & 07777) == (place.st.st_mode & 07777);
-  if (beside) {
-    if ((place.exists && !same_owner) || deferred == nullptr) {
-      fd = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-      if (fd < 0) {
-        SetIoResultForPath(errno, from);
-        return ReplaceResult::kFailed;
-      }
+  if (beside_) {
+    fd = ::open(from_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      SetIoResultForPath(errno, from_);
+      return ReplaceResult::kFailed;
     }
   } else {
-    fd = MakeTempBeside(place.host, staged);
+    fd = MakeTempBeside(place_.host, staged);
     if (fd < 0) return ReplaceResult::kFailed;
-    if (!CopyInto(from, fd)) {
+    if (!CopyInto(from_, fd)) {
       ::close(fd);
       ::unlink(staged.c_str());
       return ReplaceResult::kFailed;
     }
   }
-  if (place.exists && fd >= 0) {
-    TakeOwnership(fd, place.st);
-  } else if (!beside) {
-    ::fchmod(fd, from_st.st_mode & 07777);
+  if (place_.exists) {
+    TakeOwnership(fd, place_.st);
+  } else if (!beside_) {
+    ::fchmod(fd, from_st_.st_mode & 07777);
   }
-  bool synced = true;
-  if (fd >= 0) {
-    if (beside && deferred != nullptr) {
-      ::close(fd);
-    } else {
-      synced = SyncAndClose(fd);
-    }
+  if (SyncAndClose(fd) && Commit(staged, place_, backup_, deferred) == ReplaceResult::kReplaced) {
+    if (!beside_) ::unlink(from_.c_str());
+    NoteHostNameRemoved(from_);
+    if (!beside_) SyncDirOrDefer(DirOf(from_), deferred);
+    return ReplaceResult::kReplaced;
   }
-  if (synced) {
-    ReplaceResult r = Commit(staged, place, bak, deferred);
-    if (r == ReplaceResult::kReplaced) {
-      if (beside) {
-        NoteHostNameRemoved(from);
-      } else {
-        ::unlink(from.c_str());
-        NoteHostNameRemoved(from);
-        SyncDirOrDefer(DirOf(from), deferred);
-      }
-      return r;
-    }
-  }
-  if (!beside) ::unlink(staged.c_str());
+  if (!beside_) ::unlink(staged.c_str());
   return ReplaceResult::kFailed;
 }
 
@@ -556,7 +644,7 @@ ReplaceResult WriteStateFile(std::string_view dos_name, std::span<const std::uin
   } else {
     ok = SyncAndClose(fd);
   }
-  if (ok && Commit(staged, place, "") == ReplaceResult::kReplaced) return ReplaceResult::kReplaced;
+  if (ok && Commit(staged, place, Place{}) == ReplaceResult::kReplaced) return ReplaceResult::kReplaced;
   ::unlink(staged.c_str());
   return ReplaceResult::kFailed;
 }

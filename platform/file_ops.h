@@ -3,6 +3,8 @@
 // old one. Each sets the I/O result (io_status.h).
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -71,6 +73,59 @@ ReplaceResult ReplaceFile(std::string_view new_name, std::string_view target, st
 // The same on host names resolved already (an empty backup for none).
 ReplaceResult ReplaceHostFile(const std::string& new_host, const std::string& target_host,
                               const std::string& backup_host, DeferredFlush* deferred = nullptr);
+
+// ReplaceHostFile in three parts, for a caller that puts many files in
+// place at once on several threads. Prepare looks at the names (the
+// refusals and their I/O results); Run makes the file calls that change
+// the disk and touches nothing else of the program (no I/O result, no
+// directory cache), so it may run on another thread; Finish, on the
+// thread that prepared it, sets the I/O result of what Run met and ends as
+// ReplaceHostFile would, doing itself what Run leaves (a new file from
+// another directory, a flush that is not the caller's, a copy where the
+// file system has no hard links). Run touches only the names of one
+// directory when OneDirectory() says so: runs in different directories
+// may go at once.
+class HostReplace {
+ public:
+  // A name looked at: with its links followed (the target), and what lies
+  // there.
+  struct Place {
+    std::string host;
+    bool exists = false;
+    struct stat st {};
+  };
+  // The name a failed call's I/O result is for.
+  enum class Named : std::uint8_t { kNew, kTarget, kBackup };
+  // How a file call ended: 0 or its errno (no_links: a hard link this file
+  // system cannot make).
+  struct CallEnd {
+    int err = 0;
+    Named on = Named::kTarget;
+    bool no_links = false;
+  };
+
+  // nullopt: go on with Run, then Finish; else how it ended (I/O result set).
+  std::optional<ReplaceResult> Prepare(const std::string& new_host, const std::string& target_host,
+                                       const std::string& backup_host, bool deferred);
+  void Run();
+  ReplaceResult Finish(DeferredFlush* deferred);
+  // The new file, the target and the backup lie in one directory.
+  bool OneDirectory() const;
+
+ private:
+  enum class Ran : std::uint8_t { kNotRun, kPlaced, kFailed, kNoLinks };
+  ReplaceResult PlaceHere(DeferredFlush* deferred);
+
+  std::string from_;
+  struct stat from_st_ {};
+  Place place_, backup_;
+  bool deferred_ = false;
+  bool beside_ = false;      // the new file is in the target's directory
+  bool take_owner_ = false;  // it is to get the old one's owner and mode
+  Ran ran_ = Ran::kNotRun;
+  bool backed_up_ = false;
+  CallEnd failed_;
+};
 
 // What tells one file or directory from every other: its device and inode,
 // links followed.

@@ -574,7 +574,7 @@ TEST_F(ZrtJournal, RunKilledAnywhereInItsFlushPlanIsFinishedByTheNextRun) {
        false},
       {"before the flush", first_syncfs, "kill-before", false, false},
       {"flushed, none placed", first_syncfs, "kill-after", false, false},
-      {"among the renames", Call("link", "games/.FILES.BAK.zr-link"), "kill-after", true, false},
+      {"among the renames", Call("link", "games/FILES.BAK"), "kill-after", true, false},
       {"all placed, directories not flushed", Call("rename", "games/FILES.BBS"), "kill-after", true, true},
       {"directories flushed", CallAfter("syncfs", first_syncfs), "kill-after", true, true},
   };

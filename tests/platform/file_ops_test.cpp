@@ -12,8 +12,10 @@
 #include <cstdio>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/dos_time.h"
@@ -186,6 +188,90 @@ struct stat StatOf(const std::string& host) {
   return st;
 }
 
+// The backup is a second link of the old file (its inode), whatever lies
+// under its name: nothing (linked there at once), an older backup, or a
+// file made there between the look at the names and the link. The file
+// calls run on a thread of their own; the I/O result, the directory cache
+// and the directories to flush are the preparing thread's.
+TEST_F(FileOpsTest, TheBackupIsALinkOfTheOldFileWhateverLiesUnderItsName) {
+  struct Case {
+    const char* label;
+    const char* before;     // FILES.BAK when the names are looked at
+    const char* meanwhile;  // written there before the calls
+  };
+  const Case cases[] = {
+      {"no backup", nullptr, nullptr},
+      {"an older backup", "older", nullptr},
+      {"a backup made meanwhile", nullptr, "made meanwhile"},
+      {"a stale work link, no backup", nullptr, nullptr},
+      {"a stale work link and an older backup", "older", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    fs::remove_all(Host("AREA"));
+    Make("AREA/FILES.BBS", "old");
+    Make("AREA/FILES.ZRT", "new");
+    if (c.before != nullptr) Make("AREA/FILES.BAK", c.before);
+    const bool stale = std::string(c.label).find("stale") != std::string::npos;
+    if (stale) Make("AREA/.FILES.BAK.zr-link", "stale");
+    const ino_t old_inode = StatOf(Host("AREA/FILES.BBS")).st_ino;
+    HostReplace r;
+    ASSERT_FALSE(r.Prepare(Host("AREA/FILES.ZRT"), Host("AREA/FILES.BBS"), Host("AREA/FILES.BAK"), true));
+    EXPECT_TRUE(r.OneDirectory());
+    if (c.meanwhile != nullptr) Make("AREA/FILES.BAK", c.meanwhile);
+    std::thread([&] { r.Run(); }).join();
+    EXPECT_EQ(Read("AREA/FILES.BBS"), "new");  // before Finish: the calls are made
+    DeferredFlush left;
+    ASSERT_EQ(r.Finish(&left), ReplaceResult::kReplaced);
+    EXPECT_EQ(IoStatus(), 0);
+    EXPECT_EQ(Read("AREA/FILES.BAK"), "old");
+    EXPECT_EQ(StatOf(Host("AREA/FILES.BAK")).st_ino, old_inode);
+    EXPECT_FALSE(fs::exists(Host("AREA/FILES.ZRT")));
+    EXPECT_EQ(left.dirs, std::vector<std::string>{Host("AREA")});
+    // A work link is made, and so replaced, only over an older backup.
+    const bool linked_aside = c.before != nullptr || c.meanwhile != nullptr;
+    EXPECT_EQ(Leftovers("AREA").size(), stale && !linked_aside ? 1u : 0u);
+  }
+}
+
+// A call that fails on the other thread gives its I/O result on the
+// preparing one, the names as they were.
+TEST_F(FileOpsTest, ACallThatFailsElsewhereGivesItsIoResultAtTheFinish) {
+  struct Case {
+    const char* label;
+    std::function<void()> meanwhile;
+    std::uint16_t status;
+    const char* bak;  // FILES.BAK after
+  };
+  const Case cases[] = {
+      {"the new file gone", [&] { fs::remove(Host("AREA/FILES.ZRT")); }, kIoFileNotFound, "old"},
+      {"the old one gone", [&] { fs::remove(Host("AREA/FILES.BBS")); }, kIoFileNotFound, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    fs::remove_all(Host("AREA"));
+    Make("AREA/FILES.BBS", "old");
+    Make("AREA/FILES.ZRT", "new");
+    HostReplace r;
+    ASSERT_FALSE(r.Prepare(Host("AREA/FILES.ZRT"), Host("AREA/FILES.BBS"), Host("AREA/FILES.BAK"), true));
+    c.meanwhile();
+    std::thread([&] { r.Run(); }).join();
+    EXPECT_EQ(IoStatus(), 0);  // nothing yet
+    DeferredFlush left;
+    EXPECT_EQ(r.Finish(&left), ReplaceResult::kFailed);
+    EXPECT_EQ(IoStatus(), c.status);
+    EXPECT_EQ(left.dirs, std::vector<std::string>{});
+    if (c.bak == nullptr) {
+      EXPECT_FALSE(fs::exists(Host("AREA/FILES.BAK")));
+      EXPECT_EQ(Read("AREA/FILES.ZRT"), "new");
+    } else {
+      EXPECT_EQ(Read("AREA/FILES.BAK"), c.bak);
+      EXPECT_EQ(Read("AREA/FILES.BBS"), "old");
+    }
+    EXPECT_EQ(Leftovers("AREA"), std::vector<std::string>{});
+  }
+}
+
 TEST_F(FileOpsTest, ReplaceFileKeepsModeOwnerAndGroup) {
   // The listing belongs to the board's user and group; the new file is made
   // by the counter's own user with its own narrow mode.
@@ -335,6 +421,33 @@ TEST_F(FileOpsTest, ReplaceFileAcrossFileSystemsCopiesInsteadOfLinking) {
   EXPECT_EQ(StatOf(Host("AREA/FILES.BAK")).st_mode & 07777, 0640u);
   EXPECT_FALSE(fs::exists(Host("AREA/FILES.ZRT")));
   EXPECT_EQ(left, std::vector<std::string>{"FILES.BBS"});
+  EXPECT_EQ(Leftovers("AREA"), std::vector<std::string>{});
+
+  // A backup kept on the other file system is a copy too, when the new
+  // file is put in place beside the old one with the flushes deferred
+  // (the calls made on a thread of their own, the copy at the finish).
+  fs::create_directories(real);
+  fs::remove(Host("AREA/FILES.BBS"));
+  Make("AREA/FILES.BBS", "old\r\n");
+  Make("AREA/FILES.ZRT", "new\r\n");
+  HostReplace split;
+  ASSERT_FALSE(split.Prepare(Host("AREA/FILES.ZRT"), Host("AREA/FILES.BBS"), (real / "FILES.BAK").string(), true));
+  EXPECT_FALSE(split.OneDirectory());
+  std::thread([&] { split.Run(); }).join();
+  DeferredFlush dirs;
+  const ReplaceResult copied = split.Finish(&dirs);
+  std::string backup;
+  if (std::FILE* f = std::fopen((real / "FILES.BAK").c_str(), "rb")) {
+    char buf[64] = {};
+    backup.assign(buf, std::fread(buf, 1, sizeof buf, f));
+    std::fclose(f);
+  }
+  fs::remove_all(real);
+  ASSERT_EQ(copied, ReplaceResult::kReplaced);
+  EXPECT_EQ(IoStatus(), 0);
+  EXPECT_EQ(Read("AREA/FILES.BBS"), "new\r\n");
+  EXPECT_EQ(backup, "old\r\n");
+  EXPECT_EQ(dirs.dirs, (std::vector<std::string>{Host("AREA"), real.string()}));
   EXPECT_EQ(Leftovers("AREA"), std::vector<std::string>{});
 }
 
