@@ -17,10 +17,11 @@ void AreaDirectoriesAhead::Keep(std::uint32_t current) {
       std::uint32_t number = 0;
       if (!records_.Next(rec, number)) return;
       if (number <= current) continue;  // its turn is past
-      waiting_ = Waiting{number, EndingInBackslash(rec.BbsPath())};
+      waiting_ = Waiting{number, EndingInBackslash(rec.BbsPath()), {}};
     }
     if (waiting_->number > current) {
-      if (!ReadDirectoryAhead(waiting_->dir)) return;  // no room: asked again next time
+      // No room: asked again next time, where it was found this time.
+      if (!ReadDirectoryAhead(waiting_->dir, &waiting_->host_dir)) return;
       asked_.push_back(waiting_->number);
     }
     waiting_.reset();

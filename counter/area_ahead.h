@@ -35,6 +35,7 @@ class AreaDirectoriesAhead {
   struct Waiting {
     std::uint32_t number = 0;
     std::string dir;
+    std::string host_dir;  // found by the first ask
   };
   std::optional<Waiting> waiting_;  // read but not yet asked for: no room then
 };

@@ -147,8 +147,14 @@ AreaStep EndRewrite(RewriteResult r, std::uint16_t write_status, TextWriter& out
   pending.bbs_path = area.BbsPath();
   pending.dir = f.dir;
   pending.zrt_host = out.host_path();
-  pending.bbs_host = ResolveDosPath(f.bbs).host;
-  if (f.keep_bak) pending.bak_host = ResolveDosPath(f.dir + "FILES.BAK").host;
+  // Beside the new listing: its directory is looked up once for both.
+  if (f.keep_bak) {
+    std::vector<std::string> hosts = ResolveNamesBeside(out.host_path(), {"FILES.BBS", "FILES.BAK"});
+    pending.bbs_host = std::move(hosts[0]);
+    pending.bak_host = std::move(hosts[1]);
+  } else {
+    pending.bbs_host = std::move(ResolveNamesBeside(out.host_path(), {"FILES.BBS"})[0]);
+  }
   pending.listing = made;
   pending.record = Records(f, journal);
   return AreaStep{AreaEnd{}, std::move(pending)};

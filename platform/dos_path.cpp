@@ -402,6 +402,20 @@ class ReadAhead {
     return out;
   }
 
+  // What was read ahead for dir, when it is the first directory asked and
+  // its read is over: nothing asked before it is passed by, and nothing is
+  // waited for. nullopt otherwise (it stays asked).
+  std::optional<Listing> TakeIfFirstAndRead(const std::string& dir) {
+    std::unique_lock lock(m_);
+    auto it = std::find_if(jobs_.begin(), jobs_.end(), [](const Job& j) { return !j.dropped; });
+    if (it == jobs_.end() || it->dir != dir || it->state != State::kRead) return std::nullopt;
+    for (auto before = jobs_.begin(); before != it;) before = Drop(before);
+    Release(it->bytes);
+    std::optional<Listing> out = std::move(it->read);
+    jobs_.erase(it);
+    return out;
+  }
+
   // Drops everything asked (the cache is forgotten), once the reads under
   // way are over.
   void Forget() {
@@ -616,8 +630,13 @@ Listing* ReadAgain(const std::string& dir, Listing& l) {
   return nullptr;
 }
 
-// dir_stamp, when given, is the directory's stamp, taken just now.
-std::string MatchComponent(const std::string& dir, const std::string& cp437, const DirStamp* dir_stamp) {
+// dir_stamp, when given, is the directory's stamp, taken just now. absent,
+// when given, is set when the directory is known to hold no such name: a
+// listing that holds every name has none of its key, or an unsettled one
+// none and the host none of the exact spelling.
+std::string MatchComponent(const std::string& dir, const std::string& cp437, const DirStamp* dir_stamp,
+                           bool* absent = nullptr) {
+  if (absent != nullptr) *absent = false;
   std::string utf8 = Cp437ToUtf8(cp437);
   // A current, settled listing answers alone: it holds every name of the
   // directory, the exact spelling included. Otherwise the exact spelling is
@@ -628,11 +647,16 @@ std::string MatchComponent(const std::string& dir, const std::string& cp437, con
     // read gives a listing that nothing can have slipped past.
     l = ReadAgain(dir, *l);
   }
+  bool exact_missing = false;
   if (l == nullptr || l->unsettled) {
     struct stat st {};
     if (::lstat(JoinHostPath(dir, utf8).c_str(), &st) == 0) return utf8;  // the exact spelling wins
+    exact_missing = errno == ENOENT;
     if (l == nullptr) l = ListingOf(dir);
-    if (l == nullptr) return utf8;
+    if (l == nullptr) {
+      if (absent != nullptr) *absent = exact_missing;
+      return utf8;
+    }
   }
   std::string key = KeyOfCp437(cp437);
   std::optional<std::string> hit = l->names.Spelling(key, utf8);  // the exact spelling wins
@@ -640,7 +664,26 @@ std::string MatchComponent(const std::string& dir, const std::string& cp437, con
     // Something may have been made in the same tick as the listing was read.
     if ((l = ReadAgain(dir, *l)) != nullptr) hit = l->names.Spelling(key, utf8);
   }
+  if (!hit && absent != nullptr) *absent = exact_missing || (l != nullptr && !l->unsettled);
   return hit ? *hit : utf8;
+}
+
+// The cached listing of dir when it holds every name the directory held at
+// its stamp (it is settled), without a host call: nullptr when there is
+// none. One read ahead is taken into the cache when it is the first asked
+// and read already, so that nothing asked before it is passed by and
+// nothing is waited for.
+Listing* SettledListingHeld(const std::string& dir) {
+  auto it = g_cache.find(dir);
+  if (it == g_cache.end() && g_read_ahead_used) {
+    std::optional<Listing> l = TheReadAhead().TakeIfFirstAndRead(dir);
+    if (!l) return nullptr;
+    Trim(dir, kMaxListingBytes / 2);
+    it = g_cache.emplace(dir, std::move(*l)).first;
+    Trim(dir);
+  }
+  if (it == g_cache.end() || it->second.unsettled) return nullptr;
+  return &it->second;
 }
 
 // Host directory of a drive root as given by the environment.
@@ -722,14 +765,11 @@ char CurrentDrive() {
   return DriveOf(HostCwd(), root, rest);
 }
 
-ResolvedPath ResolveDosPath(std::string_view dos_path) {
-  struct stat held {};
-  bool found = false;
-  return ResolveDosPath(dos_path, held, found);
-}
+namespace {
 
-ResolvedPath ResolveDosPath(std::string_view dos_path, struct stat& held, bool& found) {
-  found = false;
+// held and found are null for a caller that wants no stat of what is found.
+ResolvedPath Resolve(std::string_view dos_path, struct stat* held, bool* found) {
+  if (found != nullptr) *found = false;
   ResolvedPath out;
   std::string_view rest = dos_path;
   bool drive_given = false;
@@ -793,29 +833,87 @@ ResolvedPath ResolveDosPath(std::string_view dos_path, struct stat& held, bool& 
   // lstat finds as given is the answer with no listing looked at; and when
   // only its directory is found as given, that stat is also the stamp that
   // checks the directory's listing for the last name.
-  std::string exact = host;
-  for (const std::string& c : dos) exact = JoinHostPath(exact, Cp437ToUtf8(c));
-  std::size_t matched = 0;
+  //
+  // A caller that wants no stat of the path is answered by the listing of
+  // its directory, where one that holds every name is cached: one stat of
+  // the directory tells that it is current, and it tells whether the name
+  // is there, in whatever case. A listing found out of date is dropped (it
+  // would be read again at its next use anyway), so the lookups after it
+  // take the way below.
+  std::string parent = host;
+  for (std::size_t i = 0; i + 1 < dos.size(); ++i) parent = JoinHostPath(parent, Cp437ToUtf8(dos[i]));
   std::optional<DirStamp> dir_stamp;
-  if (!dos.empty() && ::lstat(exact.c_str(), &held) == 0) {
-    host = std::move(exact);
-    matched = dos.size();
-    found = true;
-  } else if (dos.size() >= 2) {
-    std::string dir = host;
-    for (std::size_t i = 0; i + 1 < dos.size(); ++i) dir = JoinHostPath(dir, Cp437ToUtf8(dos[i]));
-    if (DirStamp stamp; StampOf(dir, stamp)) {
-      host = std::move(dir);
-      matched = dos.size() - 1;
-      dir_stamp = stamp;
+  if (held == nullptr && !dos.empty()) {
+    if (Listing* l = SettledListingHeld(parent)) {
+      DirStamp stamp;
+      const bool stamped = StampOf(parent, stamp);
+      if (stamped && l->stamp == stamp) {
+        out.host = JoinHostPath(parent, MatchComponent(parent, dos.back(), &stamp, &out.absent));
+        if (!rest.empty() && IsSep(rest.back()) && out.host.back() != '/') out.host += '/';
+        return out;
+      }
+      g_cache.erase(parent);
+      if (stamped) dir_stamp = stamp;
     }
   }
+  std::string exact = dos.empty() ? host : JoinHostPath(parent, Cp437ToUtf8(dos.back()));
+  struct stat st {};
+  std::size_t matched = 0;
+  if (!dos.empty() && ::lstat(exact.c_str(), held != nullptr ? held : &st) == 0) {
+    host = std::move(exact);
+    matched = dos.size();
+    if (found != nullptr) *found = true;
+  } else if (dos.size() >= 2) {
+    if (!dir_stamp) {
+      if (DirStamp stamp; StampOf(parent, stamp)) dir_stamp = stamp;
+    }
+    if (dir_stamp) {
+      host = std::move(parent);
+      matched = dos.size() - 1;
+    }
+  } else if (dos.size() == 1 && dir_stamp) {
+    matched = 0;  // host is the directory the stamp is of
+  }
   for (std::size_t i = matched; i < dos.size(); ++i) {
-    host = JoinHostPath(host, MatchComponent(host, dos[i], i == matched && dir_stamp ? &*dir_stamp : nullptr));
+    const bool last = i + 1 == dos.size();
+    host = JoinHostPath(host, MatchComponent(host, dos[i], i == matched && dir_stamp ? &*dir_stamp : nullptr,
+                                             last ? &out.absent : nullptr));
   }
   bool trailing = !rest.empty() && IsSep(rest.back()) && !dos.empty();
   if (trailing && host.back() != '/') host += '/';
   out.host = host;
+  return out;
+}
+
+}  // namespace
+
+ResolvedPath ResolveDosPath(std::string_view dos_path) { return Resolve(dos_path, nullptr, nullptr); }
+
+ResolvedPath ResolveDosPath(std::string_view dos_path, struct stat& held, bool& found) {
+  return Resolve(dos_path, &held, &found);
+}
+
+std::vector<std::string> ResolveNamesBeside(const std::string& host_file,
+                                            std::initializer_list<std::string_view> names) {
+  std::string dir, file;
+  SplitHost(host_file, dir, file);
+  std::vector<std::string> out;
+  out.reserve(names.size());
+  if (Listing* l = SettledListingHeld(dir)) {
+    DirStamp stamp;
+    if (StampOf(dir, stamp) && l->stamp == stamp) {
+      for (std::string_view name : names) out.push_back(JoinHostPath(dir, MatchComponent(dir, std::string(name), &stamp)));
+      return out;
+    }
+    g_cache.erase(dir);  // out of date: read again where it is used
+  }
+  // As ResolveDosPath takes the last component of a path.
+  for (std::string_view name : names) {
+    const std::string cp437(name);
+    const std::string exact = JoinHostPath(dir, Cp437ToUtf8(cp437));
+    struct stat st {};
+    out.push_back(::lstat(exact.c_str(), &st) == 0 ? exact : JoinHostPath(dir, MatchComponent(dir, cp437, nullptr)));
+  }
   return out;
 }
 
@@ -857,11 +955,17 @@ void NoteHostNameRemoved(const std::string& host_path) {
   if (!StampOf(dir, it->second.stamp)) g_cache.erase(it);
 }
 
-bool ReadDirectoryAhead(std::string_view dos_dir) {
-  ResolvedPath r = ResolveDosPath(dos_dir);
-  if (!r.ok()) return true;
-  std::string dir = r.host;
-  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+bool ReadDirectoryAhead(std::string_view dos_dir, std::string* host_dir) {
+  std::string dir;
+  if (host_dir != nullptr && !host_dir->empty()) {
+    dir = *host_dir;
+  } else {
+    ResolvedPath r = ResolveDosPath(dos_dir);
+    if (!r.ok()) return true;
+    dir = r.host;
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    if (host_dir != nullptr) *host_dir = dir;
+  }
   if (g_cache.count(dir) != 0) return true;
   g_read_ahead_used = true;
   return TheReadAhead().Want(dir);

@@ -17,15 +17,20 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zr {
 
 struct ResolvedPath {
   std::string host;            // absolute host path (UTF-8), empty on failure
   std::uint8_t io_result = 0;  // 0, or 15 for an unmapped drive
+  // Known to name nothing when it was resolved: its directory held no such
+  // name in any case (false when that is not known).
+  bool absent = false;
   bool ok() const { return io_result == 0; }
 };
 
@@ -39,6 +44,14 @@ ResolvedPath ResolveDosPath(std::string_view dos_path);
 // held receives what that lstat gave (the last component not followed);
 // otherwise found is false.
 ResolvedPath ResolveDosPath(std::string_view dos_path, struct stat& held, bool& found);
+
+// The host paths of names (CP437, one component each) in the directory of
+// a host file the resolver gave, as ResolveDosPath gives them for that
+// directory's DOS path joined with each name, in the same order. Where a
+// listing of the directory that holds every name is cached, one stat of
+// the directory serves them all.
+std::vector<std::string> ResolveNamesBeside(const std::string& host_file,
+                                            std::initializer_list<std::string_view> names);
 
 // True when two DOS paths name the same directory as the host resolves
 // them: either separator, a path without a drive on the current drive, names
@@ -103,7 +116,10 @@ std::string StripBackslash(std::string_view path);
 // when as much is asked and not yet looked in as is held at once: ask again
 // later. True otherwise, also when there is nothing to read ahead (the
 // listing is cached, already asked, or no helper can be made).
-bool ReadDirectoryAhead(std::string_view dos_dir);
+// host_dir, when given, is the host directory an earlier call found for
+// the same dos_dir, which is then not resolved again, or empty, and it
+// receives the one found: for a caller that is to ask again.
+bool ReadDirectoryAhead(std::string_view dos_dir, std::string* host_dir = nullptr);
 
 // Test seam: at most n helpers read ahead from now on; 0 as when none can
 // be made (every directory is read where it is used), a negative n as many

@@ -449,13 +449,15 @@ TextWriter::~TextWriter() {
 bool TextWriter::Create(std::string_view dos_name) { return OpenWith(dos_name, false); }
 bool TextWriter::Append(std::string_view dos_name) { return OpenWith(dos_name, true); }
 
-bool TextWriter::CreateHost(const std::string& host_path) {
+bool TextWriter::CreateHost(const std::string& host_path) { return CreateHostFile(host_path, false); }
+
+bool TextWriter::CreateHostFile(const std::string& host_path, bool absent) {
   if (fd_ >= 0) { ::close(fd_); fd_ = -1; }
   buf_.clear();
   failed_ = false;
   write_back_ = false;
   host_path_ = host_path;
-  int fd = OpenHostFile(host_path, OpenMode::kCreate);
+  int fd = OpenHostFile(host_path, OpenMode::kCreate, nullptr, absent ? HostName::kAbsent : HostName::kUnknown);
   if (fd < 0) return false;
   fd_ = fd;
   return true;
@@ -467,7 +469,7 @@ bool TextWriter::OpenWith(std::string_view dos_name, bool append) {
     SetIoResult(r.io_result);
     return false;
   }
-  if (!append) return CreateHost(r.host);
+  if (!append) return CreateHostFile(r.host, r.absent);
   if (fd_ >= 0) { ::close(fd_); fd_ = -1; }
   buf_.clear();
   failed_ = false;

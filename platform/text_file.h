@@ -205,6 +205,8 @@ class TextWriter {
 
  private:
   bool OpenWith(std::string_view dos_name, bool append);
+  // absent: the resolver found no such name just now.
+  bool CreateHostFile(const std::string& host_path, bool absent);
   bool Drain();
   int fd_ = -1;
   std::string buf_;

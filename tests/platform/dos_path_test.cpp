@@ -15,6 +15,7 @@
 
 #include "platform/dos_file.h"
 #include "platform/file_ops.h"
+#include "platform/text_file.h"
 #include "tests/platform/host_fixture.h"
 
 namespace zr {
@@ -177,6 +178,88 @@ TEST_F(DosPathTest, PathsHeldAsGivenAndPathsHeldOtherwise) {
       for (const Case& c : cases) EXPECT_EQ(Resolve(c.dos), Host(c.host)) << c.dos;
     }
   }
+}
+
+// A resolved name tells when it is known to name nothing, and a name beside
+// a resolved file resolves as its full DOS path does: from unsettled
+// directories, from settled ones read at the lookup and from cached ones,
+// also after somebody else changed the directory.
+TEST_F(DosPathTest, NamesKnownAbsentAndNamesBesideAResolvedFile) {
+  Make("AREA/FILES.BBS");
+  Make("AREA/files.zrt");
+  Make("AREA/Both.Txt");
+  Make("AREA/BOTH.TXT");
+  Make("lower/files.bbs");
+  ASSERT_EQ(::symlink("nowhere", Host("AREA/DANGLING").c_str()), 0);
+  struct Case {
+    std::string dir, name;  // DOS
+    std::string host;       // below the root
+    bool absent;
+  } cases[] = {
+      {"C:\\AREA\\", "FILES.BBS", "AREA/FILES.BBS", false},
+      {"C:\\AREA\\", "Files.Bbs", "AREA/FILES.BBS", false},
+      {"C:\\AREA\\", "FILES.ZRT", "AREA/files.zrt", false},
+      {"C:\\AREA\\", "both.txt", "AREA/BOTH.TXT", false},  // 'B' 'O' < 'B' 'o'
+      {"C:\\AREA\\", "Both.Txt", "AREA/Both.Txt", false},
+      {"C:\\AREA\\", "DANGLING", "AREA/DANGLING", false},
+      {"C:\\AREA\\", "FILES.BAK", "AREA/FILES.BAK", true},
+      {"C:\\LOWER\\", "FILES.BBS", "lower/files.bbs", false},
+      {"C:\\LOWER\\", "FILES.BAK", "lower/FILES.BAK", true},
+      {"C:\\NOWHERE\\", "FILES.BBS", "NOWHERE/FILES.BBS", true},  // no such directory
+  };
+  const auto check = [&](const char* when) {
+    SCOPED_TRACE(when);
+    for (int twice = 0; twice < 2; ++twice) {  // read, then cached
+      for (const Case& c : cases) {
+        const ResolvedPath r = ResolveDosPath(c.dir + c.name);
+        EXPECT_EQ(r.host, Host(c.host)) << c.dir << c.name;
+        EXPECT_EQ(r.absent, c.absent) << c.dir << c.name;
+        const std::string beside = ResolveDosPath(c.dir + "FILES.ZRT").host;
+        EXPECT_EQ(ResolveNamesBeside(beside, {c.name, "FILES.BBS"}),
+                  (std::vector<std::string>{r.host, ResolveDosPath(c.dir + "FILES.BBS").host}))
+            << c.dir << c.name;
+      }
+    }
+  };
+  ForgetDirectoryCache();
+  check("unsettled");
+  struct timespec ts[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 3600, 0}};
+  for (const char* d : {"", "AREA", "lower"}) ASSERT_EQ(::utimensat(AT_FDCWD, Host(d).c_str(), ts, 0), 0);
+  ForgetDirectoryCache();
+  check("settled");
+  // Changed behind the program's back while its listings are cached.
+  std::ofstream(dir_.path() / "AREA" / "FILES.BAK");
+  ::unlink(Host("AREA/files.zrt").c_str());
+  std::ofstream(dir_.path() / "AREA" / "Files.Zrt");
+  struct timespec later[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 60, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, Host("AREA").c_str(), later, 0), 0);
+  for (Case& c : cases) {
+    if (c.dir == "C:\\AREA\\" && c.name == "FILES.BAK") c.absent = false;
+    if (c.host == "AREA/files.zrt") c.host = "AREA/Files.Zrt";
+  }
+  check("changed");
+}
+
+// A file created where the resolver found no such name is made known to the
+// cached listing: a lookup in another case finds it without a fresh read.
+TEST_F(DosPathTest, FileCreatedWhereNothingWasIsSeenInAnyCase) {
+  Make("AREA/FILES.BBS");
+  struct timespec ts[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 3600, 0}};
+  for (const char* d : {"", "AREA"}) ASSERT_EQ(::utimensat(AT_FDCWD, Host(d).c_str(), ts, 0), 0);
+  ForgetDirectoryCache();
+  ResetDirectoryReadCount();
+  EXPECT_EQ(Resolve("C:\\AREA\\files.bbs"), Host("AREA/FILES.BBS"));  // the listing is read
+  ASSERT_TRUE(ResolveDosPath("C:\\AREA\\FILES.ZRT").absent);
+  IoStatus();
+  TextWriter out;
+  ASSERT_TRUE(out.Create("C:\\AREA\\FILES.ZRT"));
+  ASSERT_TRUE(out.Close());
+  EXPECT_EQ(IoStatus(), 0);
+  const ResolvedPath r = ResolveDosPath("C:\\AREA\\files.zrt");
+  EXPECT_EQ(r.host, Host("AREA/FILES.ZRT"));
+  EXPECT_FALSE(r.absent);
+  EXPECT_EQ(ResolveNamesBeside(Host("AREA/FILES.BBS"), {"Files.Zrt"}), std::vector<std::string>{Host("AREA/FILES.ZRT")});
+  EXPECT_EQ(DirectoryReadCount(), 1u);
 }
 
 // The cached spellings of one name follow what the program itself makes and
