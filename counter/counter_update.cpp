@@ -105,7 +105,7 @@ std::optional<AreaEnd> CreateNewListing(TextWriter& out, const AreaFiles& f) {
   if (status == 0) {
     // Flushed with its batch: a failure to write it back shows there. Its
     // write-back begins as it is closed, while the next areas are done.
-    WatchFileSystemOf(out.host_path());
+    WatchFileSystemOf(out.host_path(), out.device());
     out.StartWriteBackAtClose();
     return std::nullopt;
   }

@@ -162,9 +162,14 @@ bool SyncfsReportsFailures(const char* release) {
   return major > 5 || (major == 5 && minor >= 8);
 }
 
-void WatchFileSystemOf(const std::string& host) {
+void WatchFileSystemOf(const std::string& host, std::optional<dev_t> dev) {
   struct stat st {};
-  if (::stat(host.c_str(), &st) != 0 || WatchedFd(st.st_dev) >= 0) return;
+  if (dev) {
+    st.st_dev = *dev;
+  } else if (::stat(host.c_str(), &st) != 0) {
+    return;
+  }
+  if (WatchedFd(st.st_dev) >= 0) return;
   const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return;
   // Opened on the name: the same file system unless the name moved since.

@@ -10,6 +10,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,8 +20,9 @@ namespace zr {
 // file system), so that a flush of it later reports every failure to write
 // back what was written after this call, even one another program's flush
 // of the same file system saw first. Called before a plan's files are
-// written.
-void WatchFileSystemOf(const std::string& host);
+// written. dev, when given, is the file system the caller's own stat of
+// host gave (it is not asked again).
+void WatchFileSystemOf(const std::string& host, std::optional<dev_t> dev = std::nullopt);
 
 // True when a kernel of this release (uname's, "5.10.0-8-amd64") reports
 // to syncfs a failure to write back; older ones answer success regardless,

@@ -457,9 +457,12 @@ bool TextWriter::CreateHostFile(const std::string& host_path, bool absent) {
   failed_ = false;
   write_back_ = false;
   host_path_ = host_path;
-  int fd = OpenHostFile(host_path, OpenMode::kCreate, nullptr, absent ? HostName::kAbsent : HostName::kUnknown);
+  device_.reset();
+  struct stat st {};
+  int fd = OpenHostFile(host_path, OpenMode::kCreate, &st, absent ? HostName::kAbsent : HostName::kUnknown);
   if (fd < 0) return false;
   fd_ = fd;
+  if (S_ISREG(st.st_mode)) device_ = st.st_dev;
   return true;
 }
 
@@ -475,6 +478,7 @@ bool TextWriter::OpenWith(std::string_view dos_name, bool append) {
   failed_ = false;
   write_back_ = false;
   host_path_ = r.host;
+  device_.reset();
   int fd = OpenHostFile(r.host, OpenMode::kReadWrite);
   if (fd < 0) return false;
   // Cut a Ctrl-Z found in the last 128 bytes, as Append does, where it

@@ -20,6 +20,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -202,6 +203,9 @@ class TextWriter {
   // file a flush plan makes durable later.
   void StartWriteBackAtClose() { write_back_ = true; }
   const std::string& host_path() const { return host_path_; }
+  // The file system of the file made by Create (as the open's fstat gave
+  // it); nullopt when that is not known.
+  std::optional<dev_t> device() const { return device_; }
 
  private:
   bool OpenWith(std::string_view dos_name, bool append);
@@ -211,6 +215,7 @@ class TextWriter {
   int fd_ = -1;
   std::string buf_;
   std::string host_path_;
+  std::optional<dev_t> device_;
   bool failed_ = false;
   bool write_back_ = false;
 };

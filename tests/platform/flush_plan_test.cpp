@@ -24,6 +24,26 @@ using test::HostTest;
 
 class FlushPlanTest : public HostTest {};
 
+// A new file's writer tells its file system, as a stat of it would, and
+// the file system is then watched without one.
+TEST_F(FlushPlanTest, AWriterTellsTheFileSystemOfTheFileItMade) {
+  TextWriter out;
+  IoStatus();
+  ASSERT_TRUE(out.Create("C:\\NEW.TXT"));
+  struct stat st {};
+  ASSERT_EQ(::stat(Host("NEW.TXT").c_str(), &st), 0);
+  ASSERT_TRUE(out.device().has_value());
+  EXPECT_EQ(*out.device(), st.st_dev);
+  WatchFileSystemOf(out.host_path(), out.device());
+  ASSERT_TRUE(out.WriteLine("new"));
+  ASSERT_TRUE(out.Close());
+  EXPECT_EQ(IoStatus(), 0);
+  FlushPlan plan;
+  plan.Add(out.host_path());
+  EXPECT_EQ(plan.Flush(), std::vector<int>{0});
+  EXPECT_EQ(Read("NEW.TXT"), "new\r\n");
+}
+
 TEST_F(FlushPlanTest, EveryNameGetsItsAnswerInTheOrderAdded) {
   // The file system watched before the files are written (flushed through
   // the descriptor held on it), and one not watched.
