@@ -1,6 +1,8 @@
 // The update's areas read ahead, their listings rewritten on workers.
 #include "counter/area_pipeline.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <new>
 
@@ -17,6 +19,9 @@ struct AreaPipeline::Slot {
   bool from_file = false;  // rewritten from the file at its turn
   ListingToRewrite read;
   MemoryRewrite made;  // the worker's
+  // FILES.ZRT, when the worker makes and writes it too, and how that went.
+  std::optional<std::string> zrt_host;
+  HostWrite written;  // the worker's
   WorkerPool::Job job;
   std::size_t counted = 0;  // bytes in flight
 };
@@ -87,6 +92,9 @@ std::unique_ptr<AreaPipeline::Slot> AreaPipeline::Read() {
     spare_made_.pop_back();
     spare_bytes_ -= slot->made.bytes.capacity();
   }
+  // The new listing is made and written where it is rewritten, unless a
+  // test seam waits for its write on this thread.
+  if (!InjectedWriteFaultsArmed()) slot->zrt_host = NewListingForWorker(slot->area);
   Slot* const job = slot.get();
   slot->job = pool_->Post([job, size] {
     try {
@@ -94,6 +102,7 @@ std::unique_ptr<AreaPipeline::Slot> AreaPipeline::Read() {
     } catch (const std::bad_alloc&) {
       job->made = MemoryRewrite{};  // made from the file instead
     }
+    if (job->made.done && job->zrt_host) job->written = WriteNewHostFile(*job->zrt_host, job->made.bytes, true);
   });
   return slot;
 }
@@ -146,10 +155,26 @@ AreaStep AreaPipeline::Rewrite() {
     pool_->Wait(head->job);
     made = &head->made;
   }
-  AreaStep step = WriteRewrittenArea(head->area, s_, matcher_, journal_, head->number, head->read, made);
+  AreaStep step = made != nullptr && made->done && head->zrt_host
+                      ? EndWrittenArea(head->area, s_, matcher_, journal_, head->number, head->read, *made,
+                                       *head->zrt_host, head->written)
+                      : WriteRewrittenArea(head->area, s_, matcher_, journal_, head->number, head->read, made);
   in_flight_ -= head->counted;
   Recycle(*head);
   return step;
+}
+
+void AreaPipeline::Close() {
+  // Areas read ahead of an end that came before them: a new listing a
+  // worker made for one goes again (the area is left as it was).
+  for (const std::unique_ptr<Slot>& slot : window_) {
+    if (!slot->job || !pool_->Drop(slot->job)) continue;
+    if (slot->zrt_host && slot->made.done && slot->written.made() && ::unlink(slot->zrt_host->c_str()) == 0) {
+      NoteHostNameRemoved(*slot->zrt_host);
+    }
+  }
+  window_.clear();
+  reader_.Close();
 }
 
 }  // namespace zr::counter

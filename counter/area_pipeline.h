@@ -1,10 +1,14 @@
 // The areas of ZRM_PATH.DAT in turn, their listings rewritten ahead on
-// worker threads. The calling (main) thread makes every file call: it reads
-// the listings of the next few areas whole into memory and hands each to a
-// worker, and then takes the areas in order: for each it writes FILES.ZRT
-// from what the worker made, just as the rewrite from the file would have,
-// so messages, records and every end state come as they would one area
-// after the other. Areas that ask the file system about their files
+// worker threads. The calling (main) thread reads the listings of the next
+// few areas whole into memory, resolves each one's FILES.ZRT and hands both
+// to a worker, which rewrites the listing and makes, writes and closes the
+// new FILES.ZRT (host calls only). The main thread then takes the areas in
+// order and turns what each worker met into the I/O results and ends the
+// rewrite on this thread would have given, so messages, records and every
+// end state come as they would one area after the other. A FILES.ZRT that
+// is there already is written over on this thread at the area's turn, and
+// one made for an area the run does not reach (it ended before) goes
+// again. Areas that ask the file system about their files
 // (CD-ROM areas that drop missing files), listings too large to be held,
 // and an area whose directory or listing an area before it in this run
 // had, are rewritten from the file at their turn.
@@ -58,7 +62,9 @@ class AreaPipeline {
   // The rewrite of the area Next gave: what RewriteArea gives.
   AreaStep Rewrite();
   bool partial_tail() const { return reader_.partial_tail(); }
-  void Close() { reader_.Close(); }
+  // Closes ZRM_PATH.DAT. The areas read ahead and not taken are left as
+  // they were: a FILES.ZRT made for one goes again.
+  void Close();
 
  private:
   struct Slot;

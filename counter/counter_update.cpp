@@ -97,6 +97,12 @@ bool InPlaceAlready(const AreaPathRecord& area, const AreaFiles& f, RunJournal* 
   return journal != nullptr && journal->InPlace(number, area.BbsPath(), f.bbs);
 }
 
+// The end of an area whose FILES.ZRT could not be made (status says why).
+AreaEnd NotCreated(std::uint16_t status, const AreaFiles& f) {
+  if (DiskFull(status)) return AreaEnd::Fatal(kFilesZrtWriteError);
+  return WriteFailure(f.dir, "unable to write FILES.ZRT", status);
+}
+
 // Creates FILES.ZRT; the area's end when it cannot be made.
 std::optional<AreaEnd> CreateNewListing(TextWriter& out, const AreaFiles& f) {
   IoStatus();
@@ -109,28 +115,26 @@ std::optional<AreaEnd> CreateNewListing(TextWriter& out, const AreaFiles& f) {
     out.StartWriteBackAtClose();
     return std::nullopt;
   }
-  if (DiskFull(status)) return AreaEnd::Fatal(kFilesZrtWriteError);
-  return WriteFailure(f.dir, "unable to write FILES.ZRT", status);
+  return NotCreated(status, f);
 }
 
-// The rest of a rewrite into out (still open; r says how the listing was
-// read and written, write_status the status of the failing write).
-AreaStep EndRewrite(RewriteResult r, std::uint16_t write_status, TextWriter& out, const AreaFiles& f,
-                    const ListingDigest& made, const AreaPathRecord& area, RunJournal* journal,
-                    std::uint32_t number) {
-  if (r == RewriteResult::Done) {
-    // A failure to close the new listing is a failure to write it.
-    out.Close();
-    write_status = IoStatus();
-    if (write_status != 0) r = RewriteResult::WriteError;
-  }
-  if (r == RewriteResult::WriteError && DiskFull(write_status)) {
+// A write that failed ends the run on a full disk.
+bool EndsTheRun(RewriteResult r, std::uint16_t write_status) {
+  return r == RewriteResult::WriteError && DiskFull(write_status);
+}
+
+// The rest of a rewrite whose FILES.ZRT (zrt_host) is closed, or left open
+// on a full disk: r says how the listing was read and written,
+// write_status is the status of the failing write.
+AreaStep EndClosedRewrite(RewriteResult r, std::uint16_t write_status, const std::string& zrt_host,
+                          const AreaFiles& f, const ListingDigest& made, const AreaPathRecord& area,
+                          RunJournal* journal, std::uint32_t number) {
+  if (EndsTheRun(r, write_status)) {
     // No other area would fare better: the run ends, the part written
     // stays beside the untouched listing.
     return Ended(AreaEnd::Fatal(kFilesZrtWriteError));
   }
   if (r != RewriteResult::Done) {
-    out.Close();
     DropNewListing(f.zrt);
     if (r == RewriteResult::ReadError) return Ended(AreaEnd::PassedOver(f.dir, "unable to read FILES.BBS"));
     return Ended(WriteFailure(f.dir, "unable to write FILES.ZRT", write_status));
@@ -146,18 +150,33 @@ AreaStep EndRewrite(RewriteResult r, std::uint16_t write_status, TextWriter& out
   pending.number = number;
   pending.bbs_path = area.BbsPath();
   pending.dir = f.dir;
-  pending.zrt_host = out.host_path();
+  pending.zrt_host = zrt_host;
   // Beside the new listing: its directory is looked up once for both.
   if (f.keep_bak) {
-    std::vector<std::string> hosts = ResolveNamesBeside(out.host_path(), {"FILES.BBS", "FILES.BAK"});
+    std::vector<std::string> hosts = ResolveNamesBeside(zrt_host, {"FILES.BBS", "FILES.BAK"});
     pending.bbs_host = std::move(hosts[0]);
     pending.bak_host = std::move(hosts[1]);
   } else {
-    pending.bbs_host = std::move(ResolveNamesBeside(out.host_path(), {"FILES.BBS"})[0]);
+    pending.bbs_host = std::move(ResolveNamesBeside(zrt_host, {"FILES.BBS"})[0]);
   }
   pending.listing = made;
   pending.record = Records(f, journal);
   return AreaStep{AreaEnd{}, std::move(pending)};
+}
+
+// The rest of a rewrite into out (still open; r says how the listing was
+// read and written, write_status the status of the failing write).
+AreaStep EndRewrite(RewriteResult r, std::uint16_t write_status, TextWriter& out, const AreaFiles& f,
+                    const ListingDigest& made, const AreaPathRecord& area, RunJournal* journal,
+                    std::uint32_t number) {
+  if (r == RewriteResult::Done) {
+    // A failure to close the new listing is a failure to write it.
+    out.Close();
+    write_status = IoStatus();
+    if (write_status != 0) r = RewriteResult::WriteError;
+  }
+  if (r != RewriteResult::Done && !EndsTheRun(r, write_status)) out.Close();
+  return EndClosedRewrite(r, write_status, out.host_path(), f, made, area, journal, number);
 }
 
 }  // namespace
@@ -292,6 +311,43 @@ AreaStep WriteRewrittenArea(const AreaPathRecord& area, const UpdateSettings& s,
     }
   }
   return EndRewrite(r, write_status, out, f, made->digest, area, journal, number);
+}
+
+std::optional<std::string> NewListingForWorker(const AreaPathRecord& area) {
+  const std::string dir = EndingInBackslash(area.BbsPath());
+  const ResolvedPath zrt = ResolveDosPath(dir + "FILES.ZRT");
+  if (!zrt.ok()) return std::nullopt;
+  // Watched before anything is written there, as CreateNewListing does.
+  const std::size_t slash = zrt.host.rfind('/');
+  WatchFileSystemOf(slash == std::string::npos || slash == 0 ? std::string("/") : zrt.host.substr(0, slash));
+  return zrt.host;
+}
+
+AreaStep EndWrittenArea(const AreaPathRecord& area, const UpdateSettings& s, const DownloadMatcher& matcher,
+                        RunJournal* journal, std::uint32_t number, const ListingToRewrite& read,
+                        const MemoryRewrite& made, const std::string& zrt_host, const HostWrite& written) {
+  using Failed = HostWrite::Failed;
+  // A FILES.ZRT there already (left by an earlier run) is written over
+  // here, as the rewrite from the start would.
+  if (written.failed == Failed::kExists) return WriteRewrittenArea(area, s, matcher, journal, number, read, &made);
+  const AreaFiles f(area, s);
+  IoStatus();
+  if (written.failed == Failed::kOpen) {
+    SetIoResultForPath(written.err, zrt_host);
+    return Ended(NotCreated(IoStatus(), f));
+  }
+  NoteHostNameCreated(zrt_host);
+  RewriteResult r = RewriteResult::Done;
+  if (written.failed != Failed::kNone) {
+    // As the writer's buffer or its close would have set it.
+    if (written.err == 0) {
+      SetIoResult(kIoDiskWrite);
+    } else {
+      SetIoResultFromErrno(written.err);
+    }
+    r = RewriteResult::WriteError;
+  }
+  return EndClosedRewrite(r, IoStatus(), zrt_host, f, made.digest, area, journal, number);
 }
 
 std::vector<AreaEnd> PlaceAreas(std::span<AreaStep> batch, RunJournal* journal) {

@@ -17,6 +17,7 @@
 #include "counter/memory_rewrite.h"
 #include "counter/run_journal.h"
 #include "counter/work_area.h"
+#include "platform/text_file.h"
 
 namespace zr {
 class AreaPathRecord;
@@ -127,6 +128,21 @@ ListingToRewrite ReadListingToRewrite(const AreaPathRecord& area, const UpdateSe
 AreaStep WriteRewrittenArea(const AreaPathRecord& area, const UpdateSettings& s, const DownloadMatcher& matcher,
                             RunJournal* journal, std::uint32_t number, const ListingToRewrite& read,
                             const MemoryRewrite* made);
+
+// The host name of an area's FILES.ZRT (an existing spelling kept), for a
+// worker to make it new with WriteNewHostFile, its file system watched for
+// the flush (WatchFileSystemOf); nullopt when the name does not resolve
+// (WriteRewrittenArea then meets that at the area's turn).
+std::optional<std::string> NewListingForWorker(const AreaPathRecord& area);
+
+// The rest of the area's rewrite after ReadListingToRewrite when a worker
+// made and wrote FILES.ZRT (zrt_host, from NewListingForWorker) from made
+// (done) and answered written: what WriteRewrittenArea would give, with the
+// same I/O results and the same file calls from the listing's close on. A
+// FILES.ZRT that was there already is written over by WriteRewrittenArea.
+AreaStep EndWrittenArea(const AreaPathRecord& area, const UpdateSettings& s, const DownloadMatcher& matcher,
+                        RunJournal* journal, std::uint32_t number, const ListingToRewrite& read,
+                        const MemoryRewrite& made, const std::string& zrt_host, const HostWrite& written);
 
 // Puts the new listings of a batch in place and gives the end of each area
 // of it, in order. The flushes are one plan for the batch: the journal's

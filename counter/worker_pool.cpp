@@ -85,6 +85,19 @@ void WorkerPool::Wait(const Job& job) {
   --waiting_;
 }
 
+bool WorkerPool::Drop(const Job& job) {
+  std::unique_lock lock(m_);
+  if (!job->begun) {
+    job->begun = job->done = true;
+    std::erase(queue_, job);
+    return false;
+  }
+  ++waiting_;
+  done_cv_.wait(lock, [&] { return job->done; });
+  --waiting_;
+  return true;
+}
+
 void WorkerPool::Run() {
   std::unique_lock lock(m_);
   for (;;) {

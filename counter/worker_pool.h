@@ -1,6 +1,7 @@
-// A small pool of worker threads for pure work (no file call, no use of
-// the program's global state): jobs are queued, and whoever waits for one
-// not yet begun runs it itself. The threads take no signals; the pool's
+// A small pool of worker threads for work that uses none of the program's
+// global state (no DOS name, no I/O result; host calls on host names at
+// most): jobs are queued, and whoever waits for one not yet begun runs it
+// itself. The threads take no signals; the pool's
 // destructor waits for the jobs begun and drops the others.
 //
 // Usage:
@@ -43,6 +44,9 @@ class WorkerPool {
   Job Post(std::function<void()> work);
   // Returns once the job has run (here, when no worker had begun it).
   void Wait(const Job& job);
+  // A job not wanted any more: taken off the queue when no worker has
+  // begun it (false: it never runs), else waited for (true: it ran).
+  bool Drop(const Job& job);
 
  private:
   void Run();

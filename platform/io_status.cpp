@@ -102,6 +102,8 @@ int TakeInjectedReadErrno() {
   return err;
 }
 
+bool InjectedWriteFaultsArmed() { return g_inject_write_count > 0 || g_inject_open_count > 0; }
+
 int TakeInjectedOpenErrno() {
   if (g_inject_open_count <= 0) return 0;
   --g_inject_open_count;

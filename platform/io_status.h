@@ -68,6 +68,10 @@ void InjectReadErrno(int err, int reads = 0);
 int TakeInjectedWriteErrno();
 int TakeInjectedOpenErrno();
 int TakeInjectedReadErrno();
+// Whether an injected write or open failure is still to come: work that
+// would write a file elsewhere (on another thread) is then done where the
+// seam sees it.
+bool InjectedWriteFaultsArmed();
 
 // The DOS version the suite reports to code that asks (7.0, as major * 256 + minor).
 inline constexpr std::uint16_t kDosVersion = 0x0700;

@@ -553,6 +553,28 @@ bool TextWriter::Flush() {
   return Drain();
 }
 
+HostWrite WriteNewHostFile(const std::string& host_path, std::string_view bytes, bool write_back) {
+  using Failed = HostWrite::Failed;
+  // Mode and flags as TextWriter::Create's, but made new: a name taken
+  // already is left to the caller.
+  const int fd = ::open(host_path.c_str(), O_CLOEXEC | O_NOCTTY | O_RDWR | O_CREAT | O_EXCL, 0666);
+  if (fd < 0) return HostWrite{errno == EEXIST ? Failed::kExists : Failed::kOpen, errno};
+  for (std::size_t at = 0; at < bytes.size();) {
+    const std::size_t piece_end = std::min(bytes.size(), (at / kWriteBuffer + 1) * kWriteBuffer);
+    const ssize_t n = ::write(fd, bytes.data() + at, piece_end - at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const HostWrite failed{Failed::kWrite, n < 0 ? errno : 0};
+      ::close(fd);
+      return failed;
+    }
+    at += static_cast<std::size_t>(n);
+  }
+  if (write_back) StartWriteBack(fd);
+  if (::close(fd) != 0) return HostWrite{Failed::kClose, errno};
+  return HostWrite{};
+}
+
 bool TextWriter::Close() {
   if (fd_ < 0) { SetIoResult(kIoFileNotOpen); return false; }
   bool ok = Drain();

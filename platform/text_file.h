@@ -220,4 +220,27 @@ class TextWriter {
   bool write_back_ = false;
 };
 
+// How a new file written by WriteNewHostFile went: which call failed, if
+// one did, and its errno.
+struct HostWrite {
+  enum class Failed : std::uint8_t {
+    kNone,
+    kExists,  // a file (or other entry) has the name already: nothing done
+    kOpen,
+    kWrite,   // err 0: a write that took nothing (the disk is full)
+    kClose,
+  };
+  Failed failed = Failed::kNone;
+  int err = 0;
+  // The file was made (and stays, whatever failed after its creation).
+  bool made() const { return failed != Failed::kExists && failed != Failed::kOpen; }
+};
+
+// Makes host_path as a new file (never one already there), writes bytes
+// to it handed on in the pieces TextWriter's buffer drains, starts its
+// write-back (StartWriteBack) once all is written, and closes it. Only host
+// calls: no I/O result is set, no DOS name resolved, no test seam taken, so
+// any thread may run it; the caller turns the answer into I/O results.
+HostWrite WriteNewHostFile(const std::string& host_path, std::string_view bytes, bool write_back);
+
 }  // namespace zr
