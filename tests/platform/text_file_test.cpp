@@ -6,8 +6,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <thread>
 
 #include <algorithm>
 #include <cstdlib>
@@ -303,6 +308,76 @@ TEST_F(TextFileTest, WrittenLinesEndInCrLfAndAppendCutsCtrlZ) {
   EXPECT_EQ(Read("LOG.TXT"), "a\x1A" "b\r\nc\r\n");
   EXPECT_FALSE(out.Append("C:\\NONE.TXT"));
   EXPECT_EQ(IoStatus(), kIoFileNotFound);
+}
+
+// A new file written off the main thread: the bytes as TextWriter writes
+// them, with its mode; a name taken already is left as it is; a failure is
+// answered as the call and its errno, and no I/O result is set.
+TEST_F(TextFileTest, NewHostFileWrittenOnAnotherThreadAnswersWhatFailed) {
+  using Failed = HostWrite::Failed;
+  std::string big;
+  for (int i = 0; big.size() < 200000; ++i) big += "LINE" + std::to_string(i) + "\r\n";
+  ::mkdir(Host("DIR").c_str(), 0755);
+  Make("OLD.ZRT", "left by an earlier run");
+  ASSERT_EQ(::symlink("nowhere", Host("LINK.ZRT").c_str()), 0);
+  const struct Case {
+    const char* name;
+    std::string bytes;
+    Failed failed;
+    int err;
+  } cases[] = {
+      {"EMPTY.ZRT", "", Failed::kNone, 0},
+      {"SMALL.ZRT", "A.ZIP [01] a\r\n", Failed::kNone, 0},
+      {"PIECE.ZRT", std::string(64 * 1024, 'p'), Failed::kNone, 0},
+      {"PIECE1.ZRT", std::string(64 * 1024 + 1, 'q'), Failed::kNone, 0},
+      {"BIG.ZRT", big, Failed::kNone, 0},
+      {"OLD.ZRT", "new", Failed::kExists, EEXIST},
+      {"DIR", "new", Failed::kExists, EEXIST},
+      {"LINK.ZRT", "new", Failed::kExists, EEXIST},
+      {"NODIR/NEW.ZRT", "new", Failed::kOpen, ENOENT},
+  };
+  TextWriter reference;
+  ASSERT_TRUE(reference.Create("C:\\REF.TXT"));
+  ASSERT_TRUE(reference.Close());
+  struct stat want_mode {};
+  ASSERT_EQ(::stat(Host("REF.TXT").c_str(), &want_mode), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool existed = std::filesystem::symlink_status(Host(c.name)).type() != std::filesystem::file_type::not_found;
+    const std::string before = existed && std::filesystem::is_regular_file(Host(c.name)) ? Read(c.name) : "";
+    SetIoResult(kIoFileNotFound);  // the main thread's, left as it is
+    HostWrite got;
+    std::thread([&] { got = WriteNewHostFile(Host(c.name), c.bytes, true); }).join();
+    EXPECT_EQ(got.failed, c.failed);
+    EXPECT_EQ(got.err, c.err);
+    EXPECT_EQ(IoStatus(), kIoFileNotFound);
+    EXPECT_EQ(got.made(), c.failed == Failed::kNone);
+    if (c.failed == Failed::kNone) {
+      EXPECT_EQ(Read(c.name), c.bytes);
+      struct stat st {};
+      ASSERT_EQ(::stat(Host(c.name).c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode, want_mode.st_mode);
+    } else if (existed && !before.empty()) {
+      EXPECT_EQ(Read(c.name), before);
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists(Host("NODIR")));
+
+  // A write the file size limit stops: the file stays with what was written.
+  struct rlimit old {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  if (old.rlim_max != RLIM_INFINITY && old.rlim_max < 100000) GTEST_SKIP() << "file size limit too low here";
+  void (*const was)(int) = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit low = old;
+  low.rlim_cur = 100000;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &low), 0);
+  const HostWrite cut = WriteNewHostFile(Host("CUT.ZRT"), big, true);
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, was);
+  EXPECT_EQ(cut.failed, Failed::kWrite);
+  EXPECT_EQ(cut.err, EFBIG);
+  EXPECT_TRUE(cut.made());
+  EXPECT_EQ(Read("CUT.ZRT"), big.substr(0, 100000));
 }
 
 TEST_F(TextFileTest, MissingFileAndClosedReader) {
