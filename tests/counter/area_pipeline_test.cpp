@@ -6,9 +6,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -231,7 +234,8 @@ void AddArea(zr::test::ByteBuilder& dat, std::string_view bbs_path, std::string_
   dat.fill(1500 - (dat.size() - start));
 }
 
-// A board of areas of every kind: small listings, one too large to be held,
+// A board of areas of every kind: small listings, one of 150 KB, one too
+// large to be held,
 // one whose new listing outgrows its bound, a long line, every kind of line
 // end, no listing, a FILES.ZRT that cannot be made, a CD-ROM area that drops
 // a missing file, and two records naming one directory.
@@ -242,6 +246,9 @@ void LayOutMixedBoard(zr::test::TempBoard& b) {
   for (int i = 0; big.size() < 300 * 1024; ++i) big += "F" + std::to_string(10000 + i) + ".ZIP [01] big area file\r\n";
   b.write("big/FILES.BBS", big);
   b.write("grow/FILES.BBS", Repeat("G\r\n", 30000));
+  std::string wide;
+  for (int i = 0; wide.size() < 150 * 1024; ++i) wide += "W" + std::to_string(10000 + i) + ".ZIP [01] wide area\r\n";
+  b.write("wide/FILES.BBS", wide);
   b.write("long/FILES.BBS", "L.ZIP [04] l\r\n" + Repeat("x", 40000) + "\r\nM.ZIP m\r\n");
   b.write("ends/FILES.BBS", "E.ZIP e\nF.ZIP [02] f\rB.ZIP b\r\n\x1A\r\n");
   b.write("bad/FILES.BBS", "C.ZIP [01] c\r\n");
@@ -259,6 +266,7 @@ void LayOutMixedBoard(zr::test::TempBoard& b) {
   AddArea(dat, "C:\\SMALL1\\", "C:\\SMALL1\\");
   AddArea(dat, "C:\\NONE\\", "");
   AddArea(dat, "C:\\SMALL2\\", "C:\\SMALL2\\");
+  AddArea(dat, "C:\\WIDE\\", "");
   AddArea(dat, "C:\\BAD\\", "");
   AddArea(dat, "C:\\GROW\\", "");
   AddArea(dat, "C:\\CD\\", "C:\\CDFILES\\", false);
@@ -292,6 +300,27 @@ std::map<std::string, std::string> Files(const fs::path& root) {
   return out;
 }
 
+// Files may grow to at most bytes from now on (0: as before), a write
+// beyond that failing with EFBIG.
+void LimitFileSize(rlim_t bytes) {
+  static struct rlimit was {};
+  static void (*was_handler)(int) = SIG_DFL;
+  static bool limited = false;
+  if (bytes == 0) {
+    if (!limited) return;
+    ::setrlimit(RLIMIT_FSIZE, &was);
+    std::signal(SIGXFSZ, was_handler);
+    limited = false;
+    return;
+  }
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &was), 0);
+  struct rlimit low = was;
+  low.rlim_cur = std::min(bytes, was.rlim_max);
+  was_handler = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &low), 0);
+  limited = true;
+}
+
 // The update of the mixed board with a pool of this many workers (0: every
 // area from its file in turn), a journal started first, and a fault armed
 // by arm just before the run.
@@ -314,6 +343,7 @@ RunEnd RunMixedBoard(std::size_t workers, const std::function<void()>& arm = {})
   if (arm) arm();
   RunEnd end;
   end.result = UpdateAllAreas(s, matcher, screen, &journal);
+  LimitFileSize(0);
   InjectWriteErrno(0);
   InjectReadErrno(0);
   journal.Close();
@@ -336,7 +366,7 @@ void ExpectSameEnd(const RunEnd& got, const RunEnd& want) {
     if (it == got.files.end()) {
       ADD_FAILURE() << rel << " is missing";
     } else if (it->second != bytes) {
-      ADD_FAILURE() << rel << " differs:\n" << it->second.substr(0, 200) << "\n--- instead of ---\n" << bytes.substr(0, 200);
+      ADD_FAILURE() << rel << " differs (" << it->second.size() << " bytes, not " << bytes.size() << "):\n" << it->second.substr(0, 200) << "\n--- instead of ---\n" << bytes.substr(0, 200);
     }
   }
 }
@@ -361,8 +391,9 @@ TEST(AreaPipeline, RunWithWorkersEndsAsTheRunFromTheFiles) {
 }
 
 // The same with the first listing's read failing (read as a stream or
-// whole), and with the first write call failing or meeting a full disk:
-// the same messages, end and files.
+// whole), with the first write call failing or meeting a full disk, and
+// with writes cut short by a file size limit (on a worker, and here for the
+// listing rewritten from its file): the same messages, end and files.
 TEST(AreaPipeline, RunWithWorkersMeetsFaultsAsTheRunFromTheFiles) {
   const struct {
     const char* label;
@@ -371,10 +402,26 @@ TEST(AreaPipeline, RunWithWorkersMeetsFaultsAsTheRunFromTheFiles) {
       {"first listing unreadable", [] { InjectReadErrno(EIO); }},
       {"disk full at the first write call", [] { InjectWriteErrno(ENOSPC, 1); }},
       {"I/O error at the first write call", [] { InjectWriteErrno(EIO, 1); }},
+      // Meets the new listings of 150 KB (written on a worker) and of
+      // 300 KB (written here) part-way.
+      {"file size limit of 100 KB", [] { LimitFileSize(100 * 1024); }},
   };
   for (const auto& f : faults) {
     SCOPED_TRACE(f.label);
     const RunEnd want = RunMixedBoard(0, f.arm);
+    if (std::string_view(f.label).starts_with("file size")) {
+      // The limit stops the two large new listings, no other.
+      std::vector<std::string> messages;
+      for (const auto& [row, col, text, attr] : want.screen) {
+        if (row == 0) messages.push_back(text);
+      }
+      EXPECT_THAT(messages, ::testing::IsSupersetOf({"Area C:\\WIDE\\ passed over: unable to write FILES.ZRT",
+                                                     "Area C:\\BIG\\ passed over: unable to write FILES.ZRT"}));
+      EXPECT_TRUE(want.retry);
+      EXPECT_EQ(want.files.count("wide/FILES.ZRT"), 0u);
+      EXPECT_EQ(want.files.count("wide/FILES.BAK"), 0u);
+      EXPECT_THAT(want.files.at("small0/FILES.BBS"), ::testing::HasSubstr("A.ZIP        [01] a"));
+    }
     for (std::size_t workers : {1, 4}) {
       SCOPED_TRACE(workers);
       ExpectSameEnd(RunMixedBoard(workers, f.arm), want);
