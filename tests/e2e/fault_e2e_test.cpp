@@ -679,6 +679,42 @@ TEST_F(ZrtJournal, AFailedStartOfWriteBackLeavesTheFlushToEachFile) {
   }
 }
 
+// A full disk at the first area's new listing, which a worker makes while
+// another makes the next area's: the run ends there as it would one area
+// after the other. The part written stays beside the first listing, the
+// next area is left as it was (no FILES.ZRT made for it stays, and one an
+// earlier run left there is not touched), and the next run counts every
+// download once.
+TEST_F(ZrtJournal, AFullDiskAtAListingMadeOnAWorkerEndsTheRunThere) {
+  for (const bool stale : {false, true}) {
+    SCOPED_TRACE(stale ? "games/FILES.ZRT left by an earlier run" : "no FILES.ZRT before");
+    TempBoard d;
+    laid_ = ZrtBoardOf(d, logs_);
+    const std::string util = d.read("files/util/FILES.BBS");
+    const std::string games = d.read("files/games/FILES.BBS");
+    const std::string left = "left by an earlier run\r\n";
+    if (stale) d.write("files/games/FILES.ZRT", left);
+    const RunResult r = Run(d, "write util/FILES.ZRT#1", "enospc");
+    EXPECT_NE(r.exit_code, 0);
+    EXPECT_THAT(r.err, ::testing::HasSubstr("Unable to write FILES.ZRT"));
+    EXPECT_EQ(d.read("files/util/FILES.BBS"), util);
+    EXPECT_EQ(d.read("files/util/FILES.ZRT"), "");
+    EXPECT_EQ(d.read("files/games/FILES.BBS"), games);
+    EXPECT_FALSE(d.exists("files/util/FILES.BAK"));
+    EXPECT_FALSE(d.exists("files/games/FILES.BAK"));
+    if (stale) {
+      EXPECT_EQ(d.read("files/games/FILES.ZRT"), left);
+    } else {
+      EXPECT_FALSE(d.exists("files/games/FILES.ZRT"));
+    }
+    const RunResult again = Run(d);
+    EXPECT_EQ(again.exit_code, 0) << again.err;
+    ExpectFaultFree(d);
+    EXPECT_FALSE(d.exists("files/util/FILES.ZRT"));
+    EXPECT_FALSE(d.exists("files/games/FILES.ZRT"));
+  }
+}
+
 // A journal whose head is damaged, or one left under another board setup,
 // stops the run before anything changes: which listings it had done, or
 // which logs its save points belong to, cannot be known.
