@@ -67,7 +67,8 @@ std::unique_ptr<AreaPipeline::Slot> AreaPipeline::Read() {
   // linked into another area) reads what that one left: at its turn.
   const std::string dir = EndingInBackslash(slot->area.BbsPath());
   bool seen = false;
-  for (const std::optional<FileId>& id : {FileIdOf(dir), FileIdOf(dir + "FILES.BBS")}) {
+  const std::optional<FileId> dir_id = FileIdOf(dir);
+  for (const std::optional<FileId>& id : {dir_id, FileIdOf(dir + "FILES.BBS")}) {
     if (id && !seen_.insert({id->dev, id->ino}).second) seen = true;
   }
   IoStatus();
@@ -94,7 +95,10 @@ std::unique_ptr<AreaPipeline::Slot> AreaPipeline::Read() {
   }
   // The new listing is made and written where it is rewritten, unless a
   // test seam waits for its write on this thread.
-  if (!InjectedWriteFaultsArmed()) slot->zrt_host = NewListingForWorker(slot->area);
+  if (!InjectedWriteFaultsArmed()) {
+    slot->zrt_host =
+        NewListingForWorker(slot->area, dir_id ? std::optional<dev_t>(static_cast<dev_t>(dir_id->dev)) : std::nullopt);
+  }
   Slot* const job = slot.get();
   slot->job = pool_->Post([job, size] {
     try {

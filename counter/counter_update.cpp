@@ -313,13 +313,13 @@ AreaStep WriteRewrittenArea(const AreaPathRecord& area, const UpdateSettings& s,
   return EndRewrite(r, write_status, out, f, made->digest, area, journal, number);
 }
 
-std::optional<std::string> NewListingForWorker(const AreaPathRecord& area) {
+std::optional<std::string> NewListingForWorker(const AreaPathRecord& area, std::optional<dev_t> dir_dev) {
   const std::string dir = EndingInBackslash(area.BbsPath());
   const ResolvedPath zrt = ResolveDosPath(dir + "FILES.ZRT");
   if (!zrt.ok()) return std::nullopt;
   // Watched before anything is written there, as CreateNewListing does.
   const std::size_t slash = zrt.host.rfind('/');
-  WatchFileSystemOf(slash == std::string::npos || slash == 0 ? std::string("/") : zrt.host.substr(0, slash));
+  WatchFileSystemOf(slash == std::string::npos || slash == 0 ? std::string("/") : zrt.host.substr(0, slash), dir_dev);
   return zrt.host;
 }
 

@@ -4,6 +4,8 @@
 // FILES.BAK unless the installation says not to.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -131,9 +133,10 @@ AreaStep WriteRewrittenArea(const AreaPathRecord& area, const UpdateSettings& s,
 
 // The host name of an area's FILES.ZRT (an existing spelling kept), for a
 // worker to make it new with WriteNewHostFile, its file system watched for
-// the flush (WatchFileSystemOf); nullopt when the name does not resolve
+// the flush (WatchFileSystemOf; dir_dev, when known, is the device of the
+// area's directory); nullopt when the name does not resolve
 // (WriteRewrittenArea then meets that at the area's turn).
-std::optional<std::string> NewListingForWorker(const AreaPathRecord& area);
+std::optional<std::string> NewListingForWorker(const AreaPathRecord& area, std::optional<dev_t> dir_dev);
 
 // The rest of the area's rewrite after ReadListingToRewrite when a worker
 // made and wrote FILES.ZRT (zrt_host, from NewListingForWorker) from made
