@@ -8,6 +8,7 @@
 #include "counter/listing_lines.h"
 #include "counter/listing_rewrite.h"
 #include "counter/log_reader.h"
+#include "counter/worker_pool.h"
 #include "platform/blanks.h"
 #include "platform/dos_path.h"
 #include "platform/file_errors.h"
@@ -350,7 +351,7 @@ AreaStep EndWrittenArea(const AreaPathRecord& area, const UpdateSettings& s, con
   return EndClosedRewrite(r, IoStatus(), zrt_host, f, made.digest, area, journal, number);
 }
 
-std::vector<AreaEnd> PlaceAreas(std::span<AreaStep> batch, RunJournal* journal) {
+std::vector<AreaEnd> PlaceAreas(std::span<AreaStep> batch, RunJournal* journal, WorkerPool* placers) {
   std::vector<AreaEnd> ends;
   ends.reserve(batch.size());
   std::vector<JournalArea> records;
@@ -391,30 +392,75 @@ std::vector<AreaEnd> PlaceAreas(std::span<AreaStep> batch, RunJournal* journal) 
     return records_failed();
   }
 
-  // The old listing keeps its name until the new one takes it over.
+  // The old listing keeps its name until the new one takes it over. Each
+  // area's names are looked at in turn; its file calls are made here or on
+  // a placer, and what they met is given at its finish, in turn.
+  struct Placing {
+    HostReplace replace;
+    bool ended = false;  // refused or failed before any file call
+    bool posted = false;
+    WorkerPool::Job job;
+    AreaEnd end;
+  };
+  std::vector<Placing> placing(batch.size());
+  std::size_t apart = 0;
+  if (placers != nullptr) {
+    for (const AreaStep& step : batch) apart += step.pending ? 1 : 0;
+  }
+  const bool share = placers != nullptr && apart >= kFewestPlacedApart;
   DeferredFlush dirs;
-  std::size_t k = 0;
-  for (const AreaStep& step : batch) {
-    if (!step.pending) {
-      ends.push_back(step.end);
-      continue;
-    }
-    const PendingArea& p = *step.pending;
-    IoStatus();
+  // The area's end once its calls are made: the listing in place, or
+  // dropped with the message of the I/O result met.
+  const auto end_of = [&dirs](Placing& a, const PendingArea& p) {
     ReplaceResult placed = ReplaceResult::kFailed;
-    if (const int err = flushed[k++]; err != 0) {
-      SetIoResultForPath(err, p.zrt_host);
-    } else {
-      placed = ReplaceHostFile(p.zrt_host, p.bbs_host, p.bak_host, &dirs);
+    if (!a.ended) {
+      IoStatus();
+      placed = a.replace.Finish(&dirs);
     }
     const std::uint16_t place_status = IoStatus();
     if (placed != ReplaceResult::kReplaced) {
       DropNewListing(p.dir + "FILES.ZRT");
-      ends.push_back(WriteFailure(p.dir, "FILES.ZRT could not be put in place", place_status));
+      a.end = WriteFailure(p.dir, "FILES.ZRT could not be put in place", place_status);
+    }
+  };
+  std::size_t finished = 0;  // the areas before this one are finished
+  const auto finish_up_to = [&](std::size_t end) {
+    for (; finished < end; ++finished) {
+      Placing& a = placing[finished];
+      if (!a.posted) continue;
+      placers->Wait(a.job);
+      end_of(a, *batch[finished].pending);
+    }
+  };
+  std::size_t k = 0;
+  for (std::size_t i = 0; i < batch.size(); ++i) {
+    const AreaStep& step = batch[i];
+    Placing& a = placing[i];
+    if (!step.pending) {
+      a.end = step.end;
+      continue;
+    }
+    const PendingArea& p = *step.pending;
+    IoStatus();
+    if (const int err = flushed[k++]; err != 0) {
+      SetIoResultForPath(err, p.zrt_host);
+      a.ended = true;
     } else {
-      ends.push_back(AreaEnd{});
+      a.ended = a.replace.Prepare(p.zrt_host, p.bbs_host, p.bak_host, true).has_value();
+    }
+    if (a.ended) {
+      end_of(a, p);  // the I/O result of the refusal is still unread
+    } else if (share && a.replace.OneDirectory()) {
+      a.posted = true;
+      a.job = placers->Post([&replace = a.replace] { replace.Run(); });
+    } else {
+      finish_up_to(i);
+      a.replace.Run();
+      end_of(a, p);
     }
   }
+  finish_up_to(batch.size());
+  for (Placing& a : placing) ends.push_back(std::move(a.end));
 
   // The renames durable (the save points move after this).
   std::sort(dirs.dirs.begin(), dirs.dirs.end());
@@ -438,11 +484,15 @@ std::optional<std::string> UpdateAllAreas(const UpdateSettings& s, const Downloa
 
   AreaPipeline areas(s, matcher, journal, s.rewrite_workers);
   if (!areas.Open(AreaPathFileName(s.database_dir))) return std::string(kAreaPathFileMissing);
+  // The placers, beside this thread, which places too.
+  const std::size_t placer_count =
+      std::min(kMostPlacers, s.rewrite_workers.value_or(WorkerPool::DefaultSize() - 1));
+  WorkerPool placers(placer_count);
   std::vector<AreaStep> batch;
   std::vector<FileId> waiting;  // the directories and listings the batch replaces
   // Places the batch: the message that ends the run, if one does.
   const auto place = [&]() -> std::optional<std::string> {
-    const std::vector<AreaEnd> ends = PlaceAreas(batch, journal);
+    const std::vector<AreaEnd> ends = PlaceAreas(batch, journal, placer_count != 0 ? &placers : nullptr);
     batch.clear();
     waiting.clear();
     return Report(ends, screen, journal);

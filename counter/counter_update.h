@@ -27,6 +27,8 @@ class AreaPathRecord;
 
 namespace zr::counter {
 
+class WorkerPool;
+
 inline constexpr std::string_view kAreaPathFileMissing = "I/O error (not found) on ZRM_PATH.DAT";
 inline constexpr int kUpdateRow = 15;
 inline constexpr int kAreaCol = 50;
@@ -156,7 +158,21 @@ AreaStep EndWrittenArea(const AreaPathRecord& area, const UpdateSettings& s, con
 // stays as it was. Records that cannot be written or flushed end the run
 // (kSavePointWriteError, the last end given): no listing of the batch is
 // placed then, and the new ones are dropped.
-std::vector<AreaEnd> PlaceAreas(std::span<AreaStep> batch, RunJournal* journal = nullptr);
+//
+// With placers, the renames of a batch of at least kFewestPlacedApart
+// areas are made on its workers, several areas at once (the areas of a
+// batch share no directory and no listing); the names are looked at, and
+// every end, I/O result and message given, here, in area order, as
+// without. An area whose new listing, listing and backup do not lie in
+// one directory is placed here, after the areas before it and before
+// those after it.
+std::vector<AreaEnd> PlaceAreas(std::span<AreaStep> batch, RunJournal* journal = nullptr,
+                                WorkerPool* placers = nullptr);
+
+// The fewest areas of a batch whose renames are shared among the placers
+// (fewer are placed sooner than a worker is woken), and the most placers.
+inline constexpr std::size_t kFewestPlacedApart = 4;
+inline constexpr std::size_t kMostPlacers = 3;
 
 // At most this many areas wait to be placed at once.
 inline constexpr std::size_t kMaxPendingAreas = 256;
