@@ -403,11 +403,17 @@ std::vector<AreaEnd> PlaceAreas(std::span<AreaStep> batch, RunJournal* journal, 
     AreaEnd end;
   };
   std::vector<Placing> placing(batch.size());
-  std::size_t apart = 0;
-  if (placers != nullptr) {
-    for (const AreaStep& step : batch) apart += step.pending ? 1 : 0;
-  }
-  const bool share = placers != nullptr && apart >= kFewestPlacedApart;
+  const bool share = placers != nullptr && pending >= kFewestPlacedApart;
+  // However this ends, no placer is left at work on what goes with it.
+  struct AllWaited {
+    WorkerPool* pool;
+    std::vector<Placing>& placing;
+    ~AllWaited() {
+      for (Placing& a : placing) {
+        if (a.job) pool->Wait(a.job);
+      }
+    }
+  } all_waited{placers, placing};
   DeferredFlush dirs;
   // The area's end once its calls are made: the listing in place, or
   // dropped with the message of the I/O result met.

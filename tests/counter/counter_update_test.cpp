@@ -2,6 +2,7 @@
 // and the end state after a write failure.
 #include "counter/counter_update.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "common/area_records.h"
+#include "counter/worker_pool.h"
 #include "fake_work_area.h"
 #include "platform/dos_path.h"
 #include "platform/io_status.h"
@@ -351,6 +353,87 @@ TEST_F(UpdateTest, AnAreaReadsTheListingAWaitingAreaPutsInItsPlace) {
   EXPECT_EQ(dir_.read("other/FILES.BBS"), "B.ZIP        [03] b\r\n");
   EXPECT_TRUE(std::filesystem::is_symlink(dir_.path() / "linked" / "FILES.BBS"));
   for (const char* d : {"area", "other", "linked"}) EXPECT_FALSE(dir_.exists(std::string(d) + "/FILES.ZRT")) << d;
+}
+
+// A batch placed on several threads ends as on one: the same end for every
+// area in order, the same files left. Among its areas: a read-only listing
+// and a directory under FILES.BAK (refused when the names are looked at), a
+// work link of the backup that cannot be made (a failure met on a placer),
+// a listing linked from another directory (placed on this thread, between
+// the others), older backups and none.
+TEST_F(UpdateTest, ABatchPlacedOnSeveralThreadsEndsAsOnOne) {
+  namespace fs = std::filesystem;
+  constexpr int kAreas = 10;
+  const auto lay_out = [&] {
+    for (int n = 0; n < kAreas; ++n) fs::remove_all(dir_.path() / ("a" + std::to_string(n)));
+    fs::remove_all(dir_.path() / "real");
+    for (int n = 0; n < kAreas; ++n) {
+      const std::string d = "a" + std::to_string(n) + "/";
+      if (n == 5) {
+        dir_.write("real/LIST.BBS", "A.ZIP [05] linked\r\n");
+        fs::create_directories(dir_.path() / d);
+        fs::create_symlink("../real/LIST.BBS", dir_.path() / d / "FILES.BBS");
+      } else {
+        dir_.write(d + "FILES.BBS", "A.ZIP [0" + std::to_string(n) + "] a\r\n");
+      }
+      if (n % 2 == 0) dir_.write(d + "FILES.BAK", "older\r\n");
+    }
+    ::chmod((dir_.path() / "a1/FILES.BBS").c_str(), 0444);
+    dir_.write("a3/FILES.BAK", "older\r\n");
+    fs::create_directories(dir_.path() / "a3/.FILES.BAK.zr-link/in-the-way");
+    fs::remove(dir_.path() / "a7/FILES.BAK");
+    fs::create_directories(dir_.path() / "a7/FILES.BAK/in-the-way");
+    ForgetDirectoryCache();
+  };
+  // What each area's directory holds, and the linked listing.
+  const auto left = [&] {
+    std::vector<std::string> seen;
+    for (const auto& e : fs::recursive_directory_iterator(dir_.path())) {
+      const fs::path rel = e.path().lexically_relative(dir_.path());
+      if (rel.begin()->string() == "zr") continue;
+      std::string what = rel.string();
+      if (e.is_symlink()) {
+        what += " -> " + fs::read_symlink(e.path()).string();
+      } else if (e.is_regular_file()) {
+        what += " = " + dir_.read(rel.string());
+      }
+      seen.push_back(what);
+    }
+    std::sort(seen.begin(), seen.end());
+    return seen;
+  };
+  DownloadMatcher m({"A.ZIP"});
+  const auto place = [&](WorkerPool* placers) {
+    lay_out();
+    std::vector<AreaStep> batch;
+    for (int n = 0; n < kAreas; ++n) {
+      AreaPathRecord a;
+      a.SetBbsPath("C:\\A" + std::to_string(n) + "\\");
+      batch.push_back(RewriteArea(a, settings_, m));
+    }
+    const std::vector<AreaEnd> ends = PlaceAreas(batch, nullptr, placers);
+    EXPECT_EQ(IoStatus(), 0);
+    return std::pair{ends, left()};
+  };
+  const auto [one_ends, one_left] = place(nullptr);
+  const AreaEnd not_placed[] = {AreaEnd::PassedOver("C:\\A1\\", "FILES.ZRT could not be put in place"),
+                                AreaEnd::PassedOver("C:\\A3\\", "FILES.ZRT could not be put in place"),
+                                AreaEnd::PassedOver("C:\\A7\\", "FILES.ZRT could not be put in place")};
+  EXPECT_EQ(one_ends, (std::vector<AreaEnd>{AreaEnd{}, not_placed[0], AreaEnd{}, not_placed[1], AreaEnd{}, AreaEnd{},
+                                            AreaEnd{}, not_placed[2], AreaEnd{}, AreaEnd{}}));
+  EXPECT_THAT(one_left, ::testing::Contains("a5/FILES.BBS -> ../real/LIST.BBS"));
+  EXPECT_THAT(one_left, ::testing::Contains("real/LIST.BBS = A.ZIP        [06] linked\r\n"));
+  EXPECT_THAT(one_left, ::testing::Contains("a4/FILES.BAK = A.ZIP [04] a\r\n"));
+  EXPECT_THAT(one_left, ::testing::Contains("a1/FILES.BBS = A.ZIP [01] a\r\n"));
+  for (const std::size_t placers : {std::size_t{1}, kMostPlacers}) {
+    SCOPED_TRACE(placers);
+    WorkerPool pool(placers);
+    const auto [ends, now] = place(&pool);
+    EXPECT_GT(pool.size(), 0u);  // the renames were handed out
+    EXPECT_EQ(ends, one_ends);
+    EXPECT_EQ(now, one_left);
+  }
+  ::chmod((dir_.path() / "a1/FILES.BBS").c_str(), 0644);
 }
 
 // More areas than wait at once: every one is rewritten and placed.

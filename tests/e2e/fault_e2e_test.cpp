@@ -97,13 +97,34 @@ std::vector<std::uint8_t> AreaRecord(std::string_view bbs_path) {
 
 // The logs of the zrt board: its three downloads in SYSTEM.LOG, the same in
 // two Remote Access line logs, or in SYSTEM.LOG with full paths only (one
-// of the games area: the utilities area can count nothing).
-enum class ZrtLogs { kSystemLog, kRemoteAccess, kGamesOnly };
+// of the games area: the utilities area can count nothing). Or a board of
+// kManyAreas areas instead (C:\FILES\A0\ on), one download in each.
+enum class ZrtLogs { kSystemLog, kRemoteAccess, kGamesOnly, kManyAreas };
+constexpr int kManyAreas = 8;
+std::string ManyAreaListing(int n) {
+  return "F" + std::to_string(n) + ".ZIP [0" + std::to_string(n) + "] file\r\n";
+}
 
 std::pair<std::string, RunOptions> ZrtBoardOf(TempBoard& d, ZrtLogs logs) {
   InstallRecord rec = test::ZrtBoardRecord();
   ByteBuilder dat;
-  dat.append(AreaRecord("")).append(AreaRecord("C:\\FILES\\UTIL\\")).append(AreaRecord("C:\\FILES\\GAMES\\"));
+  dat.append(AreaRecord(""));
+  if (logs == ZrtLogs::kManyAreas) {
+    std::string log;
+    for (int n = 0; n < kManyAreas; ++n) {
+      const std::string dir = "C:\\FILES\\A" + std::to_string(n) + "\\";
+      dat.append(AreaRecord(dir));
+      d.write("files/a" + std::to_string(n) + "/FILES.BBS", ManyAreaListing(n));
+      log += "01-Feb-91 10:05  Download-Z " + dir + "F" + std::to_string(n) + ".ZIP\r\n";
+    }
+    d.write("zr/ZRM_PATH.DAT", dat.bytes());
+    d.write("bbs/SYSTEM.LOG", log);
+    const std::string exe = test::PatchedCopy(ZRT_EXE, d.path() / "bin", rec, RecordOwner::kZrt);
+    RunOptions o = Headless(d);
+    o.stdin_null = true;
+    return {exe, o};
+  }
+  dat.append(AreaRecord("C:\\FILES\\UTIL\\")).append(AreaRecord("C:\\FILES\\GAMES\\"));
   d.write("zr/ZRM_PATH.DAT", dat.bytes());
   d.write("files/util/FILES.BBS", "-- Utilities --\r\nPKZ.EXE  [09] The archiver\r\nARJ.EXE  Another\r\n");
   d.write("files/games/FILES.BBS", "DOOM.ZIP [01] Shooter\r\nARJ.EXE  [00] Copy\r\n");
@@ -372,8 +393,13 @@ class ZrtJournal : public ::testing::Test {
     want_.clear();
     TempBoard clean;
     calls_ = CallsOf(clean);
-    for (const char* rel : {"files/util/FILES.BBS", "files/games/FILES.BBS", "files/util/FILES.BAK",
-                            "files/games/FILES.BAK", "bbs/ZRT.SPT", "bbs/ZRT.SP1", "bbs/ZRT.SP2"}) {
+    std::vector<std::string> kept = {"files/util/FILES.BBS", "files/games/FILES.BBS", "files/util/FILES.BAK",
+                                     "files/games/FILES.BAK", "bbs/ZRT.SPT", "bbs/ZRT.SP1", "bbs/ZRT.SP2"};
+    for (int n = 0; n < kManyAreas; ++n) {
+      kept.push_back("files/a" + std::to_string(n) + "/FILES.BBS");
+      kept.push_back("files/a" + std::to_string(n) + "/FILES.BAK");
+    }
+    for (const std::string& rel : kept) {
       if (clean.exists(rel)) want_[rel] = clean.read(rel);
     }
   }
@@ -593,6 +619,69 @@ TEST_F(ZrtJournal, RunKilledAnywhereInItsFlushPlanIsFinishedByTheNextRun) {
     ExpectTheNextRunFinishesIt(d);
     EXPECT_FALSE(d.exists("files/util/FILES.ZRT"));
     EXPECT_FALSE(d.exists("files/games/FILES.ZRT"));
+  }
+}
+
+// The listings of a batch of many areas are put in place several at once:
+// a run killed at one area's backup link or rename, or failing there, may
+// have placed any of the others already, or not yet. Each listing is old
+// or new, whole; the failed areas are named in their order; and the next
+// run finishes it, counting every download once.
+TEST_F(ZrtJournal, ListingsPutInPlaceSeveralAtOnceAreEachOldOrNewAfterAFault) {
+  Count(ZrtLogs::kManyAreas);
+  ASSERT_EQ(want_.count("files/a7/FILES.BBS"), 1u);
+  const struct {
+    const char* fault;
+    const char* mode;
+    std::vector<int> old_areas, new_areas;  // known old or new; the rest may be either
+    int code;                               // when not killed
+  } cases[] = {
+      {"link a3/FILES.BAK#1", "kill-before", {3}, {}, 0},
+      {"link a3/FILES.BAK#1", "kill-after", {3}, {}, 0},
+      {"rename a3/FILES.BBS#1", "kill-before", {3}, {}, 0},
+      {"rename a3/FILES.BBS#1", "kill-after", {}, {3}, 0},
+      {"rename a6/FILES.BBS#1", "kill-after", {}, {6}, 0},
+      {"rename a3/FILES.BBS#1;rename a5/FILES.BBS#1", "eio", {3, 5}, {0, 1, 2, 4, 6, 7}, 8},
+      {"link a1/FILES.BAK#1;rename a6/FILES.BBS#1", "enospc", {1, 6}, {0, 2, 3, 4, 5, 7}, 8},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.fault) + " " + c.mode);
+    TempBoard d;
+    const RunResult r = Run(d, c.fault, c.mode);
+    const bool killed = std::string_view(c.mode).starts_with("kill");
+    if (killed) {
+      ASSERT_NE(r.signal, 0);
+    } else {
+      EXPECT_EQ(r.exit_code, c.code) << r.err;
+      // The areas passed over are named in their order, before the journal
+      // is kept for them.
+      std::size_t at = 0;
+      for (const int n : c.old_areas) {
+        const std::string named = "Area C:\\FILES\\A" + std::to_string(n) + "\\ passed over: FILES.ZRT could not be";
+        const std::size_t found = r.err.find(named, at);
+        ASSERT_NE(found, std::string::npos) << named << "\n" << r.err;
+        at = found + named.size();
+      }
+      EXPECT_NE(r.err.find("ZRT.JNL kept: failed areas are retried next run", at), std::string::npos) << r.err;
+    }
+    for (int n = 0; n < kManyAreas; ++n) {
+      const std::string rel = "files/a" + std::to_string(n) + "/FILES.BBS";
+      const std::string now = d.read(rel);
+      const bool is_new = now == want_[rel];
+      EXPECT_TRUE(is_new || now == ManyAreaListing(n)) << rel << ": " << now;
+      if (std::find(c.old_areas.begin(), c.old_areas.end(), n) != c.old_areas.end()) {
+        EXPECT_FALSE(is_new) << rel;
+      }
+      if (std::find(c.new_areas.begin(), c.new_areas.end(), n) != c.new_areas.end()) {
+        EXPECT_TRUE(is_new) << rel;
+      }
+    }
+    EXPECT_FALSE(d.exists("bbs/ZRT.SPT"));
+    EXPECT_TRUE(d.exists("bbs/ZRT.JNL"));
+    ExpectTheNextRunFinishesIt(d);
+    for (int n = 0; n < kManyAreas; ++n) {
+      EXPECT_FALSE(d.exists("files/a" + std::to_string(n) + "/FILES.ZRT")) << n;
+    }
   }
 }
 
