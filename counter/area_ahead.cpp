@@ -11,6 +11,15 @@ AreaDirectoriesAhead::AreaDirectoriesAhead(std::string_view database_dir) {
 
 void AreaDirectoriesAhead::Keep(std::uint32_t current) {
   while (!asked_.empty() && asked_.front() <= current) asked_.pop_front();
+  // Asked a few at a time and the helpers woken once for them: a wake
+  // costs this thread more than the asks.
+  if (!asked_.empty() && ++since_asked_ < kAskEvery) return;
+  since_asked_ = 0;
+  AskMore(current);
+  WakeReadAhead();
+}
+
+void AreaDirectoriesAhead::AskMore(std::uint32_t current) {
   while (asked_.size() < kAreasAhead) {
     if (!waiting_) {
       AreaPathRecord rec;
@@ -21,7 +30,7 @@ void AreaDirectoriesAhead::Keep(std::uint32_t current) {
     }
     if (waiting_->number > current) {
       // No room: asked again next time, where it was found this time.
-      if (!ReadDirectoryAhead(waiting_->dir, &waiting_->host_dir)) return;
+      if (!ReadDirectoryAhead(waiting_->dir, &waiting_->host_dir, AheadWake::kLater)) return;
       asked_.push_back(waiting_->number);
     }
     waiting_.reset();

@@ -5,6 +5,7 @@
 //   AreaDirectoriesAhead ahead(s.database_dir);
 //   ahead.Keep(0);                     // the first areas, before the logs
 //   ... for each area number n the run updates: ahead.Keep(n);
+// (It asks for more every few areas, and wakes the helpers once for them.)
 #pragma once
 
 #include <cstdint>
@@ -19,6 +20,8 @@ namespace zr::counter {
 
 // How many areas past the one being updated have their directory asked for.
 inline constexpr std::size_t kAreasAhead = 32;
+// Asked for every this many areas (and whenever none is asked).
+inline constexpr std::size_t kAskEvery = 8;
 
 class AreaDirectoriesAhead {
  public:
@@ -30,7 +33,11 @@ class AreaDirectoriesAhead {
   void Keep(std::uint32_t current);
 
  private:
+  // Asks for directories while there is room.
+  void AskMore(std::uint32_t current);
+
   AreaRecordLookAhead records_;
+  std::size_t since_asked_ = 0;  // calls of Keep since the last asks
   std::deque<std::uint32_t> asked_;  // area numbers asked, in order
   struct Waiting {
     std::uint32_t number = 0;

@@ -360,7 +360,8 @@ class ReadAhead {
   static constexpr std::size_t kMaxBytes = 2 * 1024 * 1024;
 
   // False when there is no room for it now (asked again later, it may be).
-  bool Want(const std::string& dir) {
+  // wake false leaves the helpers asleep until Wake.
+  bool Want(const std::string& dir, bool wake) {
     std::unique_lock lock(m_);
     if (limit_ == 0 || (made_ == 0 && cannot_make_)) return true;  // no helper: read where it is used
     if (std::any_of(jobs_.begin(), jobs_.end(), [&](const Job& j) { return j.dir == dir && !j.dropped; })) {
@@ -375,8 +376,15 @@ class ReadAhead {
       jobs_.pop_back();
       return true;
     }
-    work_.notify_one();
+    if (wake) work_.notify_one();
     return true;
+  }
+
+  // A helper begins on what was asked, if any is: it wakes more of them
+  // while there is more to read.
+  void Wake() {
+    std::unique_lock lock(m_);
+    if (NextAsked() != jobs_.end()) work_.notify_one();
   }
 
   // What was read ahead for dir (waiting for it while it is read), or
@@ -508,6 +516,9 @@ class ReadAhead {
       --idle_;
       auto job = NextAsked();
       job->state = State::kReading;
+      // More to read: another helper reads it meanwhile (woken from here,
+      // the program asking has not to).
+      if (idle_ > 0 && NextAsked() != jobs_.end()) work_.notify_one();
       const std::string dir = job->dir;
       lock.unlock();
       // Host calls and the index of the names: nothing that goes when the
@@ -955,7 +966,7 @@ void NoteHostNameRemoved(const std::string& host_path) {
   if (!StampOf(dir, it->second.stamp)) g_cache.erase(it);
 }
 
-bool ReadDirectoryAhead(std::string_view dos_dir, std::string* host_dir) {
+bool ReadDirectoryAhead(std::string_view dos_dir, std::string* host_dir, AheadWake wake) {
   std::string dir;
   if (host_dir != nullptr && !host_dir->empty()) {
     dir = *host_dir;
@@ -968,7 +979,11 @@ bool ReadDirectoryAhead(std::string_view dos_dir, std::string* host_dir) {
   }
   if (g_cache.count(dir) != 0) return true;
   g_read_ahead_used = true;
-  return TheReadAhead().Want(dir);
+  return TheReadAhead().Want(dir, wake == AheadWake::kNow);
+}
+
+void WakeReadAhead() {
+  if (g_read_ahead_used) TheReadAhead().Wake();
 }
 
 void LimitReadAheadHelpers(int n) { TheReadAhead().Limit(n); }

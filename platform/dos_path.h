@@ -118,8 +118,14 @@ std::string StripBackslash(std::string_view path);
 // listing is cached, already asked, or no helper can be made).
 // host_dir, when given, is the host directory an earlier call found for
 // the same dos_dir, which is then not resolved again, or empty, and it
-// receives the one found: for a caller that is to ask again.
-bool ReadDirectoryAhead(std::string_view dos_dir, std::string* host_dir = nullptr);
+// receives the one found: for a caller that is to ask again. A caller that
+// asks for several directories at once may leave the helpers asleep
+// (kLater) and wake them once when done (WakeReadAhead): each wake of a
+// sleeping thread costs the caller a system call and more.
+enum class AheadWake : std::uint8_t { kNow, kLater };
+bool ReadDirectoryAhead(std::string_view dos_dir, std::string* host_dir = nullptr,
+                        AheadWake wake = AheadWake::kNow);
+void WakeReadAhead();
 
 // Test seam: at most n helpers read ahead from now on; 0 as when none can
 // be made (every directory is read where it is used), a negative n as many
