@@ -17,6 +17,9 @@ struct AreaPipeline::Slot {
   AreaPathRecord area;
   std::uint32_t number = 0;
   bool from_file = false;  // rewritten from the file at its turn
+  // The directory and FILES.BBS as read ahead, when they hold at its turn.
+  bool ids_hold = false;
+  std::optional<FileId> dir_id, bbs_id;
   ListingToRewrite read;
   MemoryRewrite made;  // the worker's
   // FILES.ZRT, when the worker makes and writes it too, and how that went.
@@ -68,7 +71,9 @@ std::unique_ptr<AreaPipeline::Slot> AreaPipeline::Read() {
   const std::string dir = EndingInBackslash(slot->area.BbsPath());
   bool seen = false;
   const std::optional<FileId> dir_id = FileIdOf(dir);
-  for (const std::optional<FileId>& id : {dir_id, FileIdOf(dir + "FILES.BBS")}) {
+  slot->dir_id = dir_id;
+  slot->bbs_id = FileIdOf(dir + "FILES.BBS");
+  for (const std::optional<FileId>& id : {slot->dir_id, slot->bbs_id}) {
     if (id && !seen_.insert({id->dev, id->ino}).second) seen = true;
   }
   IoStatus();
@@ -76,6 +81,9 @@ std::unique_ptr<AreaPipeline::Slot> AreaPipeline::Read() {
     slot->from_file = true;
     return slot;
   }
+  // No other area of the run has either: nothing the run does before this
+  // area's turn changes them.
+  slot->ids_hold = true;
   std::vector<char> room;
   if (!spare_read_.empty()) {
     room = std::move(spare_read_.back());
@@ -148,6 +156,13 @@ AreaRecordReader::Step AreaPipeline::Next(AreaPathRecord& area) {
   const Slot& head = *window_.front();
   if (head.step == AreaRecordReader::Step::Record) area = head.area;
   return head.step;
+}
+
+std::pair<std::optional<FileId>, std::optional<FileId>> AreaPipeline::Ids() const {
+  const Slot& head = *window_.front();
+  if (head.ids_hold) return {head.dir_id, head.bbs_id};
+  const std::string dir = EndingInBackslash(head.area.BbsPath());
+  return {FileIdOf(dir), FileIdOf(dir + "FILES.BBS")};
 }
 
 AreaStep AreaPipeline::Rewrite() {

@@ -38,6 +38,7 @@
 #include "counter/area_ahead.h"
 #include "counter/counter_update.h"
 #include "counter/worker_pool.h"
+#include "platform/file_ops.h"
 
 namespace zr::counter {
 
@@ -59,6 +60,10 @@ class AreaPipeline {
   // The next area's record (Record), or the end of the records (End, or
   // Error when they cannot be read), as AreaRecordReader::Next gives them.
   AreaRecordReader::Step Next(AreaPathRecord& area);
+  // The directory and FILES.BBS of the area Next gave, as FileIdOf gives
+  // them now: those taken when it was read ahead where no other area of the
+  // run has either (nothing the run does changes them before its turn).
+  std::pair<std::optional<FileId>, std::optional<FileId>> Ids() const;
   // The rewrite of the area Next gave: what RewriteArea gives.
   AreaStep Rewrite();
   bool partial_tail() const { return reader_.partial_tail(); }

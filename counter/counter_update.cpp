@@ -526,9 +526,7 @@ std::optional<std::string> UpdateAllAreas(const UpdateSettings& s, const Downloa
     // An area whose listing a waiting one replaces (two records naming one
     // directory, a directory spelled two ways, a listing linked into
     // another area) reads the listing put in place.
-    const std::string dir = EndingInBackslash(area.BbsPath());
-    const std::optional<FileId> dir_id = FileIdOf(dir);
-    const std::optional<FileId> bbs_id = FileIdOf(dir + "FILES.BBS");
+    const auto [dir_id, bbs_id] = areas.Ids();
     if (batch.size() >= kMaxPendingAreas || waits(dir_id) || waits(bbs_id)) {
       if (auto fatal = place()) return end_with(fatal);
     }
