@@ -779,7 +779,7 @@ char CurrentDrive() {
 namespace {
 
 // held and found are null for a caller that wants no stat of what is found.
-ResolvedPath Resolve(std::string_view dos_path, struct stat* held, bool* found) {
+ResolvedPath ResolveNow(std::string_view dos_path, struct stat* held, bool* found) {
   if (found != nullptr) *found = false;
   ResolvedPath out;
   std::string_view rest = dos_path;
@@ -896,6 +896,32 @@ ResolvedPath Resolve(std::string_view dos_path, struct stat* held, bool* found) 
   return out;
 }
 
+// What a lookup that stats what it resolves found for a full path (drive
+// and root given), kept for the very next lookup only: a caller that takes
+// a file's identity and then opens it resolves the same path twice in a
+// row, and nothing but another program can have changed the answer in
+// between. Any other lookup, and every change the program notes, drops it.
+struct LastResolved {
+  std::string dos;
+  std::string root;  // the drive's host directory then
+  ResolvedPath path;
+};
+std::optional<LastResolved> g_last;
+
+bool FullPath(std::string_view p) {
+  return p.size() >= 3 && p[1] == ':' && ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z')) && IsSep(p[2]);
+}
+
+ResolvedPath Resolve(std::string_view dos_path, struct stat* held, bool* found) {
+  const std::optional<LastResolved> last = std::exchange(g_last, std::nullopt);
+  const bool full = FullPath(dos_path);
+  const std::optional<std::string> root = full ? DriveRoot(dos_path[0]) : std::nullopt;
+  if (held == nullptr && last && full && last->dos == dos_path && root && *root == last->root) return last->path;
+  ResolvedPath r = ResolveNow(dos_path, held, found);
+  if (held != nullptr && full && root && r.ok()) g_last = LastResolved{std::string(dos_path), *root, r};
+  return r;
+}
+
 }  // namespace
 
 ResolvedPath ResolveDosPath(std::string_view dos_path) { return Resolve(dos_path, nullptr, nullptr); }
@@ -906,6 +932,7 @@ ResolvedPath ResolveDosPath(std::string_view dos_path, struct stat& held, bool& 
 
 std::vector<std::string> ResolveNamesBeside(const std::string& host_file,
                                             std::initializer_list<std::string_view> names) {
+  g_last.reset();
   std::string dir, file;
   SplitHost(host_file, dir, file);
   std::vector<std::string> out;
@@ -946,6 +973,7 @@ std::string HostToDosPath(std::string_view host_path) {
 }
 
 void NoteHostNameCreated(const std::string& host_path) {
+  g_last.reset();
   std::string dir, name;
   SplitHost(host_path, dir, name);
   AdoptReadAhead(dir);
@@ -956,6 +984,7 @@ void NoteHostNameCreated(const std::string& host_path) {
 }
 
 void NoteHostNameRemoved(const std::string& host_path) {
+  g_last.reset();
   std::string dir, name;
   SplitHost(host_path, dir, name);
   AdoptReadAhead(dir);
@@ -989,6 +1018,7 @@ void WakeReadAhead() {
 void LimitReadAheadHelpers(int n) { TheReadAhead().Limit(n); }
 
 void ForgetDirectoryCache() {
+  g_last.reset();
   if (g_read_ahead_used) TheReadAhead().Forget();
   g_cache.clear();
 }

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <ctime>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 
@@ -238,6 +239,46 @@ TEST_F(DosPathTest, NamesKnownAbsentAndNamesBesideAResolvedFile) {
     if (c.host == "AREA/files.zrt") c.host = "AREA/Files.Zrt";
   }
   check("changed");
+}
+
+// A path resolved with its stat and then at once without (a file's identity
+// taken, then the file opened) gets the same answer as a fresh lookup, also
+// when the program changed the directory in between, another lookup came
+// between, or the drive moved.
+TEST_F(DosPathTest, PathResolvedTwiceInARowAnswersAsAFreshLookup) {
+  Make("AREA/FILES.BBS");
+  Make("OTHER/AREA/FILES.BBS");
+  struct timespec ts[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 3600, 0}};
+  for (const char* d : {"", "AREA", "OTHER", "OTHER/AREA"}) ASSERT_EQ(::utimensat(AT_FDCWD, Host(d).c_str(), ts, 0), 0);
+  struct Case {
+    const char* what;
+    std::function<void()> between;
+    std::string dos, host;  // the lookups, and the answer at the second
+  } cases[] = {
+      {"nothing", [] {}, "C:\\AREA\\files.bbs", "AREA/FILES.BBS"},
+      {"a name made", [&] {
+         DosFile f;
+         ASSERT_TRUE(f.OpenHost(Host("AREA/files.bbs"), OpenMode::kCreate, 1));
+         f.Close();
+       }, "C:\\AREA\\files.bbs", "AREA/files.bbs"},
+      {"a name erased", [&] { ASSERT_TRUE(EraseFile("C:\\AREA\\files.bbs")); }, "C:\\AREA\\files.bbs",
+       "AREA/FILES.BBS"},
+      {"another lookup", [&] { ResolveDosPath("C:\\AREA\\FILES.BAK"); }, "C:\\AREA\\Files.Bbs", "AREA/FILES.BBS"},
+      {"the drive moved", [&] { env_.Set("ZR_DRIVE_C", Host("OTHER")); }, "C:\\AREA\\FILES.BBS",
+       "OTHER/AREA/FILES.BBS"},
+  };
+  ForgetDirectoryCache();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    struct stat held {};
+    bool found = false;
+    ASSERT_TRUE(ResolveDosPath(c.dos, held, found).ok());
+    IoStatus();
+    c.between();
+    EXPECT_EQ(IoStatus(), 0);
+    EXPECT_EQ(Resolve(c.dos), Host(c.host));
+    EXPECT_EQ(Resolve(c.dos), Host(c.host));  // and fresh
+  }
 }
 
 // A file created where the resolver found no such name is made known to the
