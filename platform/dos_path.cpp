@@ -684,6 +684,16 @@ std::string MatchComponent(const std::string& dir, const std::string& cp437, con
 // none. One read ahead is taken into the cache when it is the first asked
 // and read already, so that nothing asked before it is passed by and
 // nothing is waited for.
+// The directory whose cached listing the program's own last change noted
+// there has just stamped, for the very next lookup only: nothing but
+// another program can have changed the directory since that stat, so the
+// lookup takes the listing as current without one more.
+std::optional<std::string> g_restamped;
+
+// True when dir's listing was stamped just now by the program's own change
+// (its stamp is then the directory's), with nothing asked of the host.
+bool StampedJustNow(const std::string& dir) { return g_restamped && *g_restamped == dir; }
+
 Listing* SettledListingHeld(const std::string& dir) {
   auto it = g_cache.find(dir);
   if (it == g_cache.end() && g_read_ahead_used) {
@@ -856,8 +866,8 @@ ResolvedPath ResolveNow(std::string_view dos_path, struct stat* held, bool* foun
   std::optional<DirStamp> dir_stamp;
   if (held == nullptr && !dos.empty()) {
     if (Listing* l = SettledListingHeld(parent)) {
-      DirStamp stamp;
-      const bool stamped = StampOf(parent, stamp);
+      DirStamp stamp = l->stamp;
+      const bool stamped = StampedJustNow(parent) || StampOf(parent, stamp);
       if (stamped && l->stamp == stamp) {
         out.host = JoinHostPath(parent, MatchComponent(parent, dos.back(), &stamp, &out.absent));
         if (!rest.empty() && IsSep(rest.back()) && out.host.back() != '/') out.host += '/';
@@ -918,6 +928,7 @@ ResolvedPath Resolve(std::string_view dos_path, struct stat* held, bool* found) 
   const std::optional<std::string> root = full ? DriveRoot(dos_path[0]) : std::nullopt;
   if (held == nullptr && last && full && last->dos == dos_path && root && *root == last->root) return last->path;
   ResolvedPath r = ResolveNow(dos_path, held, found);
+  g_restamped.reset();
   if (held != nullptr && full && root && r.ok()) g_last = LastResolved{std::string(dos_path), *root, r};
   return r;
 }
@@ -937,9 +948,11 @@ std::vector<std::string> ResolveNamesBeside(const std::string& host_file,
   SplitHost(host_file, dir, file);
   std::vector<std::string> out;
   out.reserve(names.size());
+  const bool just_now = StampedJustNow(dir);
+  g_restamped.reset();
   if (Listing* l = SettledListingHeld(dir)) {
-    DirStamp stamp;
-    if (StampOf(dir, stamp) && l->stamp == stamp) {
+    DirStamp stamp = l->stamp;
+    if ((just_now || StampOf(dir, stamp)) && l->stamp == stamp) {
       for (std::string_view name : names) out.push_back(JoinHostPath(dir, MatchComponent(dir, std::string(name), &stamp)));
       return out;
     }
@@ -974,17 +987,23 @@ std::string HostToDosPath(std::string_view host_path) {
 
 void NoteHostNameCreated(const std::string& host_path) {
   g_last.reset();
+  g_restamped.reset();
   std::string dir, name;
   SplitHost(host_path, dir, name);
   AdoptReadAhead(dir);
   auto it = g_cache.find(dir);
   if (it == g_cache.end()) return;
   it->second.names.Add(name);
-  if (!StampOf(dir, it->second.stamp)) g_cache.erase(it);
+  if (!StampOf(dir, it->second.stamp)) {
+    g_cache.erase(it);
+  } else {
+    g_restamped = dir;
+  }
 }
 
 void NoteHostNameRemoved(const std::string& host_path) {
   g_last.reset();
+  g_restamped.reset();
   std::string dir, name;
   SplitHost(host_path, dir, name);
   AdoptReadAhead(dir);
@@ -992,7 +1011,11 @@ void NoteHostNameRemoved(const std::string& host_path) {
   auto it = g_cache.find(dir);
   if (it == g_cache.end()) return;
   it->second.names.Remove(name);
-  if (!StampOf(dir, it->second.stamp)) g_cache.erase(it);
+  if (!StampOf(dir, it->second.stamp)) {
+    g_cache.erase(it);
+  } else {
+    g_restamped = dir;
+  }
 }
 
 bool ReadDirectoryAhead(std::string_view dos_dir, std::string* host_dir, AheadWake wake) {
@@ -1019,6 +1042,7 @@ void LimitReadAheadHelpers(int n) { TheReadAhead().Limit(n); }
 
 void ForgetDirectoryCache() {
   g_last.reset();
+  g_restamped.reset();
   if (g_read_ahead_used) TheReadAhead().Forget();
   g_cache.clear();
 }

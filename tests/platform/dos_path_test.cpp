@@ -281,6 +281,38 @@ TEST_F(DosPathTest, PathResolvedTwiceInARowAnswersAsAFreshLookup) {
   }
 }
 
+// The listing the program's own change has just stamped answers the next
+// lookup there as it stands; any lookup after another one checks the
+// directory again, and sees what somebody else changed meanwhile.
+TEST_F(DosPathTest, StampOfTheProgramsOwnChangeServesOnlyTheNextLookup) {
+  Make("AREA/FILES.BBS");
+  struct timespec ts[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 3600, 0}};
+  for (const char* d : {"", "AREA"}) ASSERT_EQ(::utimensat(AT_FDCWD, Host(d).c_str(), ts, 0), 0);
+  const auto made_elsewhere = [&](const char* name) {
+    std::ofstream(dir_.path() / "AREA" / name);
+    struct timespec later[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 60, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, Host("AREA").c_str(), later, 0), 0);
+  };
+  for (bool beside : {false, true}) {
+    SCOPED_TRACE(beside);
+    ForgetDirectoryCache();
+    ::unlink(Host("AREA/FILES.ZRT").c_str());
+    ::unlink(Host("AREA/outside.txt").c_str());
+    ASSERT_EQ(::utimensat(AT_FDCWD, Host("AREA").c_str(), ts, 0), 0);
+    EXPECT_EQ(Resolve("C:\\AREA\\files.bbs"), Host("AREA/FILES.BBS"));  // the listing read
+    IoStatus();
+    TextWriter out;
+    ASSERT_TRUE(out.Create("C:\\AREA\\FILES.ZRT"));  // noted, and stamped
+    ASSERT_TRUE(out.Close());
+    EXPECT_EQ(Resolve("C:\\FILES.BBS"), Host("FILES.BBS"));  // another lookup first
+    made_elsewhere("outside.txt");
+    const std::string found = beside ? ResolveNamesBeside(Host("AREA/FILES.ZRT"), {"OUTSIDE.TXT"})[0]
+                                     : Resolve("C:\\AREA\\OUTSIDE.TXT");
+    EXPECT_EQ(found, Host("AREA/outside.txt"));
+    EXPECT_EQ(Resolve("C:\\AREA\\files.zrt"), Host("AREA/FILES.ZRT"));
+  }
+}
+
 // A file created where the resolver found no such name is made known to the
 // cached listing: a lookup in another case finds it without a fresh read.
 TEST_F(DosPathTest, FileCreatedWhereNothingWasIsSeenInAnyCase) {
