@@ -172,7 +172,7 @@ std::vector<AreaEnd> PlaceAreas(std::span<AreaStep> batch, RunJournal* journal =
 // The fewest areas of a batch whose renames are shared among the placers
 // (fewer are placed sooner than a worker is woken), and the most placers.
 inline constexpr std::size_t kFewestPlacedApart = 4;
-inline constexpr std::size_t kMostPlacers = 3;
+inline constexpr std::size_t kMostPlacers = 4;
 
 // At most this many areas wait to be placed at once.
 inline constexpr std::size_t kMaxPendingAreas = 256;

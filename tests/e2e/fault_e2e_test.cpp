@@ -623,37 +623,50 @@ TEST_F(ZrtJournal, RunKilledAnywhereInItsFlushPlanIsFinishedByTheNextRun) {
 }
 
 // The listings of a batch of many areas are put in place several at once:
-// a run killed at one area's backup link or rename, or failing there, may
+// a run killed at any area's backup link or rename, or failing there, may
 // have placed any of the others already, or not yet. Each listing is old
-// or new, whole; the failed areas are named in their order; and the next
-// run finishes it, counting every download once.
+// or new, whole (the area at fault as that call leaves it, and after a
+// failure every other one new); the failed areas are named in their
+// order; and the next run finishes it, counting every download once.
 TEST_F(ZrtJournal, ListingsPutInPlaceSeveralAtOnceAreEachOldOrNewAfterAFault) {
   Count(ZrtLogs::kManyAreas);
   ASSERT_EQ(want_.count("files/a7/FILES.BBS"), 1u);
-  const struct {
-    const char* fault;
+  struct Cell {
+    std::string fault;
     const char* mode;
     std::vector<int> old_areas, new_areas;  // known old or new; the rest may be either
-    int code;                               // when not killed
-  } cases[] = {
-      {"link a3/FILES.BAK#1", "kill-before", {3}, {}, 0},
-      {"link a3/FILES.BAK#1", "kill-after", {3}, {}, 0},
-      {"rename a3/FILES.BBS#1", "kill-before", {3}, {}, 0},
-      {"rename a3/FILES.BBS#1", "kill-after", {}, {3}, 0},
-      {"rename a6/FILES.BBS#1", "kill-after", {}, {6}, 0},
-      {"rename a3/FILES.BBS#1;rename a5/FILES.BBS#1", "eio", {3, 5}, {0, 1, 2, 4, 6, 7}, 8},
-      {"link a1/FILES.BAK#1;rename a6/FILES.BBS#1", "enospc", {1, 6}, {0, 2, 3, 4, 5, 7}, 8},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.fault) + " " + c.mode);
+  std::vector<Cell> cells;
+  const auto area_of = [](const std::string& call) { return call[call.find(" a") + 2] - '0'; };
+  std::size_t placing_calls = 0;
+  for (const std::string& call : calls_) {
+    const std::string line = LineOf(call);
+    const bool link = line.starts_with("link a") && line.ends_with("/FILES.BAK");
+    const bool rename = line.starts_with("rename a") && line.ends_with("/FILES.BBS");
+    if (!link && !rename) continue;
+    ++placing_calls;
+    const int n = area_of(line);
+    std::vector<int> others;
+    for (int m = 0; m < kManyAreas; ++m) {
+      if (m != n) others.push_back(m);
+    }
+    cells.push_back({call, "kill-before", {n}, {}});
+    cells.push_back({call, "kill-after", rename ? std::vector<int>{} : std::vector<int>{n},
+                     rename ? std::vector<int>{n} : std::vector<int>{}});
+    cells.push_back({call, "eio", {n}, others});
+  }
+  EXPECT_EQ(placing_calls, 2u * kManyAreas);
+  cells.push_back({"rename a3/FILES.BBS#1;rename a5/FILES.BBS#1", "eio", {3, 5}, {0, 1, 2, 4, 6, 7}});
+  cells.push_back({"link a1/FILES.BAK#1;rename a6/FILES.BBS#1", "enospc", {1, 6}, {0, 2, 3, 4, 5, 7}});
+  for (const Cell& c : cells) {
+    SCOPED_TRACE(c.fault + " " + c.mode);
     TempBoard d;
     const RunResult r = Run(d, c.fault, c.mode);
-    const bool killed = std::string_view(c.mode).starts_with("kill");
-    if (killed) {
+    if (std::string_view(c.mode).starts_with("kill")) {
       ASSERT_NE(r.signal, 0);
     } else {
-      EXPECT_EQ(r.exit_code, c.code) << r.err;
-      // The areas passed over are named in their order, before the journal
+      EXPECT_EQ(r.exit_code, 8) << r.err;
+      // The areas passed over are named in their order, then the journal
       // is kept for them.
       std::size_t at = 0;
       for (const int n : c.old_areas) {
