@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 #include "platform/dos_path.h"
 #include "platform/file_errors.h"
@@ -570,7 +571,14 @@ HostWrite WriteNewHostFile(const std::string& host_path, std::string_view bytes,
     }
     at += static_cast<std::size_t>(n);
   }
-  if (write_back) StartWriteBack(fd);
+  if (write_back) {
+    // A start that cannot even be queued leaves the write to the flush;
+    // nothing is thrown on a thread that has no one to catch it.
+    try {
+      StartWriteBack(fd);
+    } catch (const std::bad_alloc&) {
+    }
+  }
   if (::close(fd) != 0) return HostWrite{Failed::kClose, errno};
   return HostWrite{};
 }
