@@ -11,8 +11,11 @@
 #include <cstdlib>
 #include <deque>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "platform/quiet_thread.h"
 
@@ -89,16 +92,21 @@ class WriteBack {
     work_.notify_one();
   }
 
-  // Before a flush: waits for the starts still queued (each begins the
-  // write that flush would otherwise begin itself). True when every start
-  // since the last Settle went through (or was one the file's file system
-  // does not do).
-  bool Settle() {
+  // Before a flush of names (their file systems and files): waits for
+  // the starts still queued (each begins the write that flush would
+  // otherwise begin itself). True when every start of a file among the
+  // names went through (or was one the file's file system does not do);
+  // those answers are then forgotten. A start that failed for another file
+  // (one closed ahead of its plan, on another thread) waits for its own.
+  bool Settle(const std::vector<std::pair<dev_t, ino_t>>& files) {
     std::unique_lock lock(m_);
     if (!helper_) return true;
     idle_.wait(lock, [&] { return queue_.empty() && !busy_; });
-    const bool ok = !failed_;
-    failed_ = false;
+    bool ok = !failed_unknown_;
+    failed_unknown_ = false;
+    for (const auto& file : files) {
+      if (std::erase(failed_, file) != 0) ok = false;
+    }
     return ok;
   }
 
@@ -127,14 +135,25 @@ class WriteBack {
       lock.unlock();
       int err = 0;
       if (::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE) != 0) err = errno;
-      ::close(fd);
-      lock.lock();
-      busy_ = false;
       // Not done by this file system (or this kernel): nothing was started,
       // and the flush does it all as it would have. Any other answer (an
       // I/O error, no memory or room to start) may be a failure the flush
-      // must not miss.
-      if (err != 0 && err != EINVAL && err != ESPIPE && err != ENOSYS) failed_ = true;
+      // of this file must not miss.
+      const bool failed = err != 0 && err != EINVAL && err != ESPIPE && err != ENOSYS;
+      struct stat st {};
+      const bool known = failed && ::fstat(fd, &st) == 0;
+      ::close(fd);
+      lock.lock();
+      busy_ = false;
+      if (known) {
+        try {
+          failed_.emplace_back(st.st_dev, st.st_ino);
+        } catch (const std::bad_alloc&) {
+          failed_unknown_ = true;
+        }
+      } else if (failed) {
+        failed_unknown_ = true;  // whose it was is not known: the next flush takes it
+      }
       if (queue_.empty()) idle_.notify_all();
     }
   }
@@ -145,7 +164,8 @@ class WriteBack {
   bool helper_ = false;
   bool cannot_make_ = false;
   bool busy_ = false;
-  bool failed_ = false;
+  std::vector<std::pair<dev_t, ino_t>> failed_;  // the files whose start failed
+  bool failed_unknown_ = false;
 };
 
 }  // namespace
@@ -187,6 +207,7 @@ void FlushPlan::Add(const std::string& host) {
   struct stat st {};
   if (::stat(host.c_str(), &st) == 0) {
     n.dev = st.st_dev;
+    n.ino = st.st_ino;
   } else {
     n.error = errno;
   }
@@ -197,7 +218,12 @@ std::vector<int> FlushPlan::Flush() {
   // A write-back that failed to start may have met a failure that a flush
   // of the whole file system would not put on its file: each name is then
   // flushed on its own.
-  const bool started = WriteBack::Get().Settle();
+  std::vector<std::pair<dev_t, ino_t>> files;
+  files.reserve(names_.size());
+  for (const Name& n : names_) {
+    if (n.error == 0) files.emplace_back(n.dev, n.ino);
+  }
+  const bool started = WriteBack::Get().Settle(files);
   std::vector<int> errors(names_.size(), 0);
   std::vector<bool> done(names_.size(), false);
   for (std::size_t i = 0; i < names_.size(); ++i) {

@@ -35,8 +35,9 @@ bool SyncfsReportsFailures(const char* release);
 // thread, on a descriptor of its own: the caller may close fd at once, and
 // never waits for the disk here. Nothing depends on it: the next plan's
 // Flush waits for the starts asked before it, then still makes the file
-// durable and answers for it; a start that failed makes that Flush flush
-// each of its names on its own.
+// durable and answers for it; a start that failed makes the Flush of a
+// plan that holds the file (or, when the file is not known, the next
+// Flush) flush each of its names on its own.
 void StartWriteBack(int fd);
 
 class FlushPlan {
@@ -55,6 +56,7 @@ class FlushPlan {
   struct Name {
     std::string host;
     dev_t dev = 0;
+    ino_t ino = 0;
     int error = 0;  // of looking at it
   };
   std::vector<Name> names_;

@@ -4,10 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -111,6 +116,58 @@ TEST_F(FlushPlanTest, WriteBackStartedAtTheCloseLeavesTheFilesAsWritten) {
   StartWriteBack(-1);
   EXPECT_EQ(plan.Flush(), std::vector<int>(written.size(), 0));
   for (std::size_t i = 0; i < written.size(); ++i) EXPECT_EQ(Read("W/F" + std::to_string(i) + ".TXT"), written[i]) << i;
+}
+
+// A start of write-back that failed is the concern of the plan that holds
+// its file, not of whichever flush comes next: a file closed ahead of its
+// plan (written on another thread) may have its start fail before an
+// earlier plan flushes. A plan flushed name by name shows on a socket,
+// which cannot be opened to flush it; a flush of its whole file system
+// passes it.
+TEST_F(FlushPlanTest, AFailedStartOfWriteBackIsLeftToThePlanOfItsFile) {
+  utsname u{};
+  if (::uname(&u) != 0 || !SyncfsReportsFailures(u.release)) {
+    GTEST_SKIP() << "this kernel's plans flush every name on its own";
+  }
+  Make("S/AHEAD.TXT", "ahead");
+  WatchFileSystemOf(Host("S/AHEAD.TXT"));
+  const std::string socket_name = Host("S/SOCK");
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  if (socket_name.size() >= sizeof addr.sun_path) GTEST_SKIP() << "the test directory's path is too long for a socket";
+  std::memcpy(addr.sun_path, socket_name.c_str(), socket_name.size() + 1);
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(sock, 0);
+  ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
+  const auto flush = [](const std::vector<std::string>& names) {
+    FlushPlan plan;
+    for (const std::string& n : names) plan.Add(n);
+    return plan.Flush();
+  };
+  // A start that goes through (the helper made), then one that fails: a
+  // descriptor that names the file but cannot write it.
+  TextWriter out;
+  ASSERT_TRUE(out.Create("C:\\S\\NEW.TXT"));
+  out.StartWriteBackAtClose();
+  ASSERT_TRUE(out.WriteLine("new"));
+  ASSERT_TRUE(out.Close());
+  EXPECT_EQ(flush({socket_name}), std::vector<int>{0});
+  const int path_only = ::open(Host("S/AHEAD.TXT").c_str(), O_PATH | O_CLOEXEC);
+  ASSERT_GE(path_only, 0);
+  StartWriteBack(path_only);
+  ::close(path_only);
+  const struct {
+    const char* label;
+    std::vector<std::string> names;
+    std::vector<int> want;
+  } plans[] = {
+      {"a plan without the file: flushed whole", {socket_name}, {0}},
+      {"the plan of the file: name by name", {Host("S/AHEAD.TXT"), socket_name}, {0, ENXIO}},
+      {"the plan after it: whole again", {socket_name}, {0}},
+  };
+  for (const auto& p : plans) EXPECT_EQ(flush(p.names), p.want) << p.label;
+  ::close(sock);
+  EXPECT_EQ(Read("S/AHEAD.TXT"), "ahead");
 }
 
 // Kernels before 5.8 answer syncfs with success whatever failed to be
