@@ -438,6 +438,19 @@ std::vector<AreaEnd> PlaceAreas(std::span<AreaStep> batch, RunJournal* journal, 
       end_of(a, *batch[finished].pending);
     }
   };
+  // The areas looked at are handed to the placers a few at a time in a
+  // large batch (one hand-off and one wake-up for several), each run in
+  // area order; one at a time in a small one, so that all share it.
+  const std::size_t per_hand_off = std::clamp<std::size_t>(pending / (4 * (kMostPlacers + 1)), 1, 8);
+  std::vector<std::size_t> handing;
+  const auto hand_out = [&] {
+    if (handing.empty()) return;
+    const WorkerPool::Job job = placers->Post([&placing, areas = handing] {
+      for (const std::size_t at : areas) placing[at].replace.Run();
+    });
+    for (const std::size_t at : handing) placing[at].job = job;
+    handing.clear();
+  };
   std::size_t k = 0;
   for (std::size_t i = 0; i < batch.size(); ++i) {
     const AreaStep& step = batch[i];
@@ -458,13 +471,16 @@ std::vector<AreaEnd> PlaceAreas(std::span<AreaStep> batch, RunJournal* journal, 
       end_of(a, p);  // the I/O result of the refusal is still unread
     } else if (share && a.replace.OneDirectory()) {
       a.posted = true;
-      a.job = placers->Post([&replace = a.replace] { replace.Run(); });
+      handing.push_back(i);
+      if (handing.size() == per_hand_off) hand_out();
     } else {
+      hand_out();
       finish_up_to(i);
       a.replace.Run();
       end_of(a, p);
     }
   }
+  hand_out();
   finish_up_to(batch.size());
   for (Placing& a : placing) ends.push_back(std::move(a.end));
 

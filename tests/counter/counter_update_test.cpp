@@ -357,13 +357,14 @@ TEST_F(UpdateTest, AnAreaReadsTheListingAWaitingAreaPutsInItsPlace) {
 
 // A batch placed on several threads ends as on one: the same end for every
 // area in order, the same files left. Among its areas: a read-only listing
-// and a directory under FILES.BAK (refused when the names are looked at), a
-// work link of the backup that cannot be made (a failure met on a placer),
-// a listing linked from another directory (placed on this thread, between
-// the others), older backups and none.
+// and a directory under FILES.BAK (refused when the names are looked at),
+// work links of the backup that cannot be made (failures met on a placer,
+// one early, one among areas handed out together), a listing linked from
+// another directory (placed on this thread, between the others), older
+// backups and none.
 TEST_F(UpdateTest, ABatchPlacedOnSeveralThreadsEndsAsOnOne) {
   namespace fs = std::filesystem;
-  constexpr int kAreas = 10;
+  constexpr int kAreas = 60;  // handed out a few at a time
   const auto lay_out = [&] {
     for (int n = 0; n < kAreas; ++n) fs::remove_all(dir_.path() / ("a" + std::to_string(n)));
     fs::remove_all(dir_.path() / "real");
@@ -374,13 +375,15 @@ TEST_F(UpdateTest, ABatchPlacedOnSeveralThreadsEndsAsOnOne) {
         fs::create_directories(dir_.path() / d);
         fs::create_symlink("../real/LIST.BBS", dir_.path() / d / "FILES.BBS");
       } else {
-        dir_.write(d + "FILES.BBS", "A.ZIP [0" + std::to_string(n) + "] a\r\n");
+        dir_.write(d + "FILES.BBS", "A.ZIP [0" + std::to_string(n % 10) + "] a\r\n");
       }
       if (n % 2 == 0) dir_.write(d + "FILES.BAK", "older\r\n");
     }
     ::chmod((dir_.path() / "a1/FILES.BBS").c_str(), 0444);
-    dir_.write("a3/FILES.BAK", "older\r\n");
-    fs::create_directories(dir_.path() / "a3/.FILES.BAK.zr-link/in-the-way");
+    for (const char* blocked : {"a3", "a40"}) {
+      dir_.write(std::string(blocked) + "/FILES.BAK", "older\r\n");
+      fs::create_directories(dir_.path() / blocked / ".FILES.BAK.zr-link/in-the-way");
+    }
     fs::remove(dir_.path() / "a7/FILES.BAK");
     fs::create_directories(dir_.path() / "a7/FILES.BAK/in-the-way");
     ForgetDirectoryCache();
@@ -419,8 +422,12 @@ TEST_F(UpdateTest, ABatchPlacedOnSeveralThreadsEndsAsOnOne) {
   const AreaEnd not_placed[] = {AreaEnd::PassedOver("C:\\A1\\", "FILES.ZRT could not be put in place"),
                                 AreaEnd::PassedOver("C:\\A3\\", "FILES.ZRT could not be put in place"),
                                 AreaEnd::PassedOver("C:\\A7\\", "FILES.ZRT could not be put in place")};
-  EXPECT_EQ(one_ends, (std::vector<AreaEnd>{AreaEnd{}, not_placed[0], AreaEnd{}, not_placed[1], AreaEnd{}, AreaEnd{},
-                                            AreaEnd{}, not_placed[2], AreaEnd{}, AreaEnd{}}));
+  std::vector<AreaEnd> want(kAreas);
+  want[1] = not_placed[0];
+  want[3] = not_placed[1];
+  want[7] = not_placed[2];
+  want[40] = AreaEnd::PassedOver("C:\\A40\\", "FILES.ZRT could not be put in place");
+  EXPECT_EQ(one_ends, want);
   EXPECT_THAT(one_left, ::testing::Contains("a5/FILES.BBS -> ../real/LIST.BBS"));
   EXPECT_THAT(one_left, ::testing::Contains("real/LIST.BBS = A.ZIP        [06] linked\r\n"));
   EXPECT_THAT(one_left, ::testing::Contains("a4/FILES.BAK = A.ZIP [04] a\r\n"));
