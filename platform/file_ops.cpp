@@ -234,12 +234,17 @@ bool NoHardLinks(int err) {
   return err == EPERM || err == EXDEV || err == EOPNOTSUPP || err == EMLINK || err == ENOSYS;
 }
 
+// The temporary name a backup's second link is made under before it is
+// renamed over an older backup.
+std::string BackupLinkName(const std::string& bak) { return JoinHostPath(DirOf(bak), "." + BaseOf(bak) + ".zr-link"); }
+
 // Keeps the file at place under the backup name (as ExamineBackup found
 // it) as a second link: made under that name when nothing is there, else
-// under a temporary name and renamed over the older backup. File calls
-// only; a failure comes back as its errno and the name it is for
+// under tmp (BackupLinkName) and renamed over the older backup. File calls
+// only, nothing allocated (it runs on threads that have no one to catch
+// that); a failure comes back as its errno and the name it is for
 // (no_links: the file system has no hard links, nothing was changed).
-HostReplace::CallEnd LinkBackup(const Place& place, const Place& backup) {
+HostReplace::CallEnd LinkBackup(const Place& place, const Place& backup, const std::string& tmp) {
   using Named = HostReplace::Named;
   if (backup.exists && backup.st.st_dev == place.st.st_dev && backup.st.st_ino == place.st.st_ino) return {};
   if (!backup.exists) {
@@ -247,7 +252,6 @@ HostReplace::CallEnd LinkBackup(const Place& place, const Place& backup) {
     // Made meanwhile: replaced as an older backup is.
     if (errno != EEXIST) return {errno, Named::kTarget, NoHardLinks(errno)};
   }
-  const std::string tmp = JoinHostPath(DirOf(backup.host), "." + BaseOf(backup.host) + ".zr-link");
   // A link left by a run that was cut short is made again.
   bool linked = ::link(place.host.c_str(), tmp.c_str()) == 0;
   if (!linked && errno == EEXIST) {
@@ -311,7 +315,7 @@ void NotePlaced(const Place& place, const Place& backup, DeferredFlush* deferred
 ReplaceResult Commit(const std::string& staged, const Place& place, const Place& backup,
                      DeferredFlush* deferred = nullptr) {
   if (!backup.host.empty() && place.exists) {
-    const HostReplace::CallEnd linked = LinkBackup(place, backup);
+    const HostReplace::CallEnd linked = LinkBackup(place, backup, BackupLinkName(backup.host));
     if (linked.no_links) {
       if (!CopyBackup(place, backup.host)) return ReplaceResult::kFailed;
     } else if (linked.err != 0) {
@@ -503,6 +507,8 @@ std::optional<ReplaceResult> HostReplace::Prepare(const std::string& from, const
                           from_st_.st_gid == place_.st.st_gid &&
                           (from_st_.st_mode & 07777) == (place_.st.st_mode & 07777);
   take_owner_ = place_.exists && !same_owner;
+  // Named here: Run allocates nothing.
+  if (beside_ && deferred_ && !bak.empty() && place_.exists) backup_link_ = BackupLinkName(bak);
   return std::nullopt;
 }
 
@@ -526,7 +532,7 @@ void HostReplace::Run() {
     ::close(fd);
   }
   if (!backup_.host.empty() && place_.exists) {
-    failed_ = LinkBackup(place_, backup_);
+    failed_ = LinkBackup(place_, backup_, backup_link_);
     if (failed_.no_links) ran_ = Ran::kNoLinks;
     if (failed_.err != 0) return;
     backed_up_ = true;

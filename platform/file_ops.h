@@ -78,7 +78,8 @@ ReplaceResult ReplaceHostFile(const std::string& new_host, const std::string& ta
 // place at once on several threads. Prepare looks at the names (the
 // refusals and their I/O results); Run makes the file calls that change
 // the disk and touches nothing else of the program (no I/O result, no
-// directory cache), so it may run on another thread; Finish, on the
+// directory cache) and allocates nothing (no exception leaves it), so it
+// may run on another thread; Finish, on the
 // thread that prepared it, sets the I/O result of what Run met and ends as
 // ReplaceHostFile would, doing itself what Run leaves (a new file from
 // another directory, a flush that is not the caller's, a copy where the
@@ -119,6 +120,7 @@ class HostReplace {
   std::string from_;
   struct stat from_st_ {};
   Place place_, backup_;
+  std::string backup_link_;  // the backup's temporary link, for Run
   bool deferred_ = false;
   bool beside_ = false;      // the new file is in the target's directory
   bool take_owner_ = false;  // it is to get the old one's owner and mode
