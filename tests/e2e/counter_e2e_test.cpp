@@ -1395,6 +1395,25 @@ void LayOutEveryKindOfArea(Board& b) {
             "C:\\FILES\\S1\\");  // the same directory again
   b.AddArea("files/ends", "C:\\FILES\\ENDS\\", {});
   b.dir().write("files/ends/FILES.BBS", "E.ZIP e\nF.ZIP [02] f\rB.ZIP b\r\n\x1A\r\n");
+  // Names a batch's placement looks at and refuses, or places on the main
+  // thread between the areas placed on others: a read-only backup, a
+  // directory under the backup's name, a read-only listing, a listing
+  // linked from a directory outside the areas.
+  const struct {
+    const char* area;
+    const char* upper;
+  } placing[] = {{"robak", "ROBAK"}, {"dirbak", "DIRBAK"}, {"robbs", "ROBBS"}, {"outside", "OUTSIDE"}};
+  for (const auto& a : placing) {
+    b.AddArea(std::string("files/") + a.area, std::string("C:\\FILES\\") + a.upper + "\\",
+              {"B.ZIP [03] " + std::string(a.area)});
+  }
+  b.dir().write("files/robak/FILES.BAK", "read-only backup\r\n");
+  fs::permissions(b.path("files/robak/FILES.BAK"), fs::perms::owner_read);
+  fs::create_directories(b.path("files/dirbak/FILES.BAK/in-the-way"));
+  fs::permissions(b.path("files/robbs/FILES.BBS"), fs::perms::owner_read);
+  fs::remove(b.path("files/outside/FILES.BBS"));
+  b.dir().write("shared/OUTSIDE.BBS", Lines({"B.ZIP [03] outside"}));
+  fs::create_symlink("../../shared/OUTSIDE.BBS", b.path("files/outside/FILES.BBS"));
   for (int i = 2; i < 30; ++i) {
     const std::string n = std::to_string(i);
     b.AddArea("files/s" + n, "C:\\FILES\\S" + n + "\\", {"A.ZIP [0" + std::to_string(i % 10) + "] a " + n, "B.ZIP b"});
@@ -1421,9 +1440,10 @@ std::map<std::string, std::string> BoardFiles(const fs::path& root) {
 }
 
 // The listings are rewritten on as many workers as there are processors to
-// run on: the run on one processor (one worker) and the run on all of them
-// leave the same files and say the same, and both are the update the areas
-// call for.
+// run on, and a batch's listings put in place on several threads where
+// there are more: the run on one processor (one worker, every placement on
+// the main thread) and the run on all of them leave the same files and say
+// the same, and both are the update the areas call for.
 TEST(CounterRun, ListingsRewrittenOnWorkersEndAsOnOneProcessor) {
   cpu_set_t all;
   CPU_ZERO(&all);
@@ -1468,6 +1488,24 @@ TEST(CounterRun, ListingsRewrittenOnWorkersEndAsOnOneProcessor) {
     EXPECT_EQ(r->files.at("files/bad/FILES.BBS"), "C.ZIP [01] c\r\n");
     EXPECT_EQ(r->files.count("files/none/FILES.BBS"), 0u);
     EXPECT_THAT(r->files.at("files/s29/FILES.BBS"), HasSubstr("A.ZIP        [09] a 29"));
+    // Refused at the placement, in area order, their listings as they were.
+    std::size_t at = 0;
+    for (const char* refused : {"ROBAK", "DIRBAK", "ROBBS"}) {
+      const std::string named =
+          "Area C:\\FILES\\" + std::string(refused) + "\\ passed over: FILES.ZRT could not be put in place";
+      const std::size_t found = r->r.err.find(named, at);
+      EXPECT_NE(found, std::string::npos) << named << "\n" << r->r.err;
+      if (found != std::string::npos) at = found + named.size();
+    }
+    EXPECT_EQ(r->files.at("files/robak/FILES.BBS"), "B.ZIP [03] robak\r\n");
+    EXPECT_EQ(r->files.at("files/robak/FILES.BAK"), "read-only backup\r\n");
+    EXPECT_EQ(r->files.at("files/dirbak/FILES.BBS"), "B.ZIP [03] dirbak\r\n");
+    EXPECT_EQ(r->files.at("files/robbs/FILES.BBS"), "B.ZIP [03] robbs\r\n");
+    for (const char* refused : {"robak", "dirbak", "robbs"}) {
+      EXPECT_EQ(r->files.count("files/" + std::string(refused) + "/FILES.ZRT"), 0u) << refused;
+    }
+    EXPECT_EQ(r->files.at("shared/OUTSIDE.BBS"), "B.ZIP        [04] outside\r\n");
+    EXPECT_EQ(r->files.at("files/outside/FILES.BAK"), "B.ZIP [03] outside\r\n");
   }
   EXPECT_EQ(one.r.err, many.r.err);
   EXPECT_EQ(one.r.out, many.r.out);
