@@ -134,7 +134,15 @@ void AreaPipeline::Recycle(Slot& done) {
 
 void AreaPipeline::TopUp() {
   while (!records_ended_ && window_.size() < most_ahead_ && (window_.empty() || in_flight_ < kMostBytesInFlight)) {
-    window_.push_back(Read());
+    // Room is made in the window before a worker gets the slot's job: a
+    // bad_alloc there would free the slot under the worker.
+    window_.emplace_back();
+    try {
+      window_.back() = Read();
+    } catch (...) {
+      window_.pop_back();
+      throw;
+    }
   }
 }
 
