@@ -34,6 +34,13 @@ namespace {
 // A new listing larger than this is made from the file instead.
 std::size_t MostMadeOf(std::size_t listing) { return 2 * listing + 64 * 1024; }
 
+// A listing handed over and not read: closed.
+void DropHandedOver(ListingToRewrite& read) {
+  if (!read.handed) return;
+  ::close(read.handed->fd);
+  read.handed.reset();
+}
+
 }  // namespace
 
 AreaPipeline::AreaPipeline(const UpdateSettings& s, const DownloadMatcher& matcher, RunJournal* journal,
@@ -47,7 +54,11 @@ AreaPipeline::AreaPipeline(const UpdateSettings& s, const DownloadMatcher& match
   if (!sequential_) pool_ = std::make_unique<WorkerPool>(n);
 }
 
-AreaPipeline::~AreaPipeline() { pool_.reset(); }
+AreaPipeline::~AreaPipeline() {
+  pool_.reset();
+  // Jobs dropped with the pool leave their listings open.
+  for (const std::unique_ptr<Slot>& slot : window_) DropHandedOver(slot->read);
+}
 
 bool AreaPipeline::Open(std::string_view dos_path) {
   if (!reader_.Open(dos_path)) return false;
@@ -90,10 +101,15 @@ std::unique_ptr<AreaPipeline::Slot> AreaPipeline::Read() {
     spare_read_.pop_back();
     spare_bytes_ -= room.capacity();
   }
-  slot->read =
-      ReadListingToRewrite(slot->area, s_, matcher_, journal_, slot->number, kMostListingInMemory, std::move(room));
+  // The listing is opened here and read where it is rewritten, unless a
+  // test seam waits for its read or write on this thread.
+  const bool elsewhere = !InjectedWriteFaultsArmed() && !InjectedReadFaultsArmed();
+  slot->read = ReadListingToRewrite(slot->area, s_, matcher_, journal_, slot->number, kMostListingInMemory,
+                                    std::move(room), elsewhere);
   if (slot->read.kind != ListingToRewrite::Kind::kInMemory) return slot;
-  const std::size_t size = slot->read.bytes.size();
+  // Counted at the size its open saw when it is read elsewhere.
+  const std::size_t size =
+      slot->read.handed ? static_cast<std::size_t>(slot->read.handed->size) : slot->read.bytes.size();
   slot->counted = size + MostMadeOf(size);
   in_flight_ += slot->counted;
   if (!spare_made_.empty()) {
@@ -101,18 +117,22 @@ std::unique_ptr<AreaPipeline::Slot> AreaPipeline::Read() {
     spare_made_.pop_back();
     spare_bytes_ -= slot->made.bytes.capacity();
   }
-  // The new listing is made and written where it is rewritten, unless a
-  // test seam waits for its write on this thread.
-  if (!InjectedWriteFaultsArmed()) {
+  // The new listing is made and written where it is rewritten, too.
+  if (elsewhere) {
     slot->zrt_host =
         NewListingForWorker(slot->area, dir_id ? std::optional<dev_t>(static_cast<dev_t>(dir_id->dev)) : std::nullopt);
   }
   Slot* const job = slot.get();
-  slot->job = pool_->Post([job, size] {
+  slot->job = pool_->Post([job] {
+    ListingToRewrite& read = job->read;
     try {
-      RewriteInMemory(job->read.bytes, job->read.rewrite, job->read.hashing, MostMadeOf(size), job->made);
+      if (read.handed) ReadHandedOver(read, kMostListingInMemory);
+      if (read.kind == ListingToRewrite::Kind::kInMemory) {
+        RewriteInMemory(read.bytes, read.rewrite, read.hashing, MostMadeOf(read.bytes.size()), job->made);
+      }
     } catch (const std::bad_alloc&) {
       job->made = MemoryRewrite{};  // made from the file instead
+      DropHandedOver(read);
     }
     if (job->made.done && job->zrt_host) job->written = WriteNewHostFile(*job->zrt_host, job->made.bytes, true);
   });
@@ -195,7 +215,11 @@ void AreaPipeline::Close() {
   // Areas read ahead of an end that came before them: a new listing a
   // worker made for one goes again (the area is left as it was).
   for (const std::unique_ptr<Slot>& slot : window_) {
-    if (!slot->job || !pool_->Drop(slot->job)) continue;
+    if (!slot->job) continue;
+    if (!pool_->Drop(slot->job)) {
+      DropHandedOver(slot->read);  // never run
+      continue;
+    }
     if (slot->zrt_host && slot->made.done && slot->written.made() && ::unlink(slot->zrt_host->c_str()) == 0) {
       NoteHostNameRemoved(*slot->zrt_host);
     }

@@ -246,7 +246,7 @@ AreaStep RewriteArea(const AreaPathRecord& area, const UpdateSettings& s, const 
 
 ListingToRewrite ReadListingToRewrite(const AreaPathRecord& area, const UpdateSettings& s,
                                       const DownloadMatcher& matcher, RunJournal* journal, std::uint32_t number,
-                                      std::size_t max_bytes, std::vector<char> room) {
+                                      std::size_t max_bytes, std::vector<char> room, bool hand_over) {
   const AreaFiles f(area, s);
   ListingToRewrite read;
   read.bytes = std::move(room);
@@ -263,6 +263,17 @@ ListingToRewrite ReadListingToRewrite(const AreaPathRecord& area, const UpdateSe
     read.kind = ListingToRewrite::Kind::kEnded;  // no listing: the area stays as it is
     return read;
   }
+  read.rewrite.settings = &s.files_bbs;
+  read.rewrite.matcher = &matcher;
+  read.rewrite.files_path = f.files_path;
+  read.hashing = Hashes(f, journal);
+  if (hand_over) {
+    if (std::optional<BufferedReader::HandedOver> given = in.HandOver(max_bytes)) {
+      read.kind = ListingToRewrite::Kind::kInMemory;
+      read.handed = *given;
+      return read;
+    }
+  }
   switch (in.TakeWhole(max_bytes, read.bytes)) {
     case BufferedReader::Whole::kTaken:
       read.kind = ListingToRewrite::Kind::kInMemory;
@@ -275,11 +286,19 @@ ListingToRewrite ReadListingToRewrite(const AreaPathRecord& area, const UpdateSe
   }
   in.Close();
   IoStatus();
-  read.rewrite.settings = &s.files_bbs;
-  read.rewrite.matcher = &matcher;
-  read.rewrite.files_path = f.files_path;
-  read.hashing = Hashes(f, journal);
   return read;
+}
+
+void ReadHandedOver(ListingToRewrite& read, std::size_t max_bytes) {
+  using Kind = ListingToRewrite::Kind;
+  int err = 0;  // dropped, as the read's I/O result is at the close
+  const BufferedReader::Whole whole = ReadWholeHostFile(read.handed->fd, read.handed->size, max_bytes, read.bytes, err);
+  read.handed.reset();
+  switch (whole) {
+    case BufferedReader::Whole::kTaken: read.kind = Kind::kInMemory; break;
+    case BufferedReader::Whole::kReadError: read.kind = Kind::kReadError; break;
+    case BufferedReader::Whole::kTooLarge: read.kind = Kind::kStream; break;
+  }
 }
 
 AreaStep WriteRewrittenArea(const AreaPathRecord& area, const UpdateSettings& s, const DownloadMatcher& matcher,

@@ -116,14 +116,23 @@ struct ListingToRewrite {
   std::vector<char> bytes;
   AreaRewrite rewrite;
   bool hashing = false;  // the new listing's digest is needed
+  // The open listing, handed over to be read elsewhere (ReadHandedOver):
+  // kind is kInMemory until that read says otherwise.
+  std::optional<BufferedReader::HandedOver> handed;
 };
 
 // Reads an area's listing whole when it holds at most max_bytes (into
 // room, a buffer used before). The area is left to RewriteArea by
-// WriteRewrittenArea unless it is read whole.
+// WriteRewrittenArea unless it is read whole. With hand_over, a listing
+// that would be read whole is opened and handed over instead (read.handed).
 ListingToRewrite ReadListingToRewrite(const AreaPathRecord& area, const UpdateSettings& s,
                                       const DownloadMatcher& matcher, RunJournal* journal, std::uint32_t number,
-                                      std::size_t max_bytes, std::vector<char> room = {});
+                                      std::size_t max_bytes, std::vector<char> room = {}, bool hand_over = false);
+
+// The read of a listing handed over by ReadListingToRewrite (same
+// max_bytes), with host calls only, so on any thread: the kind and bytes
+// the read there would have given; the descriptor is closed.
+void ReadHandedOver(ListingToRewrite& read, std::size_t max_bytes);
 
 // The rest of the area's rewrite after ReadListingToRewrite, with what was
 // made of its bytes (nullptr or not done: rewritten from the file): what

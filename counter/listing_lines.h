@@ -46,6 +46,7 @@ class ListingReader {
   // Just opened: the whole file read into bytes when it is no larger than
   // max (BufferedReader::TakeWhole); the reader then is at its end.
   BufferedReader::Whole TakeWhole(std::size_t max, std::vector<char>& bytes) { return in_.TakeWhole(max, bytes); }
+  std::optional<BufferedReader::HandedOver> HandOver(std::size_t max) { return in_.HandOver(max); }
   // The next line without its line end, or the next piece of a line longer
   // than the bound: more is then set, and the line goes on in the next call
   // (its last piece has more clear). End at the end of the file, Error on a

@@ -103,6 +103,7 @@ int TakeInjectedReadErrno() {
 }
 
 bool InjectedWriteFaultsArmed() { return g_inject_write_count > 0 || g_inject_open_count > 0; }
+bool InjectedReadFaultsArmed() { return g_inject_read_errno != 0; }
 
 int TakeInjectedOpenErrno() {
   if (g_inject_open_count <= 0) return 0;

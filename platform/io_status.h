@@ -72,6 +72,8 @@ int TakeInjectedReadErrno();
 // would write a file elsewhere (on another thread) is then done where the
 // seam sees it.
 bool InjectedWriteFaultsArmed();
+// The same for an injected read failure.
+bool InjectedReadFaultsArmed();
 
 // The DOS version the suite reports to code that asks (7.0, as major * 256 + minor).
 inline constexpr std::uint16_t kDosVersion = 0x0700;

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <optional>
 
 #include "platform/dos_path.h"
 #include "platform/file_errors.h"
@@ -198,36 +199,81 @@ bool BufferedReader::Fill() {
   return n > 0;
 }
 
-BufferedReader::Whole BufferedReader::TakeWhole(std::size_t max, std::vector<char>& bytes) {
-  bytes.clear();
-  if (fd_ < 0 || error_ || file_pos_ != 0 || end_ != 0) return Whole::kTooLarge;
-  // The size the open saw: a file that grew since is read on to its end,
-  // up to one byte beyond the bound, which shows a file that grew past it.
-  if (opened_size_ < 0 || static_cast<std::uint64_t>(opened_size_) > max) return Whole::kTooLarge;
-  bytes.resize(std::min(max + 1, static_cast<std::size_t>(opened_size_) + 4096));
+namespace {
+
+// The read of a whole file of about size bytes (as its open saw it) into
+// bytes, by read_some (into dst, at most n: the count, 0 at the end, -1 on
+// an error): a file that grew since is read on to its end, up to one byte
+// beyond max, which shows a file that grew past it (kTooLarge).
+template <typename ReadSomeFn>
+BufferedReader::Whole ReadWholeWith(std::int64_t size, std::size_t max, std::vector<char>& bytes,
+                                    ReadSomeFn read_some) {
+  using Whole = BufferedReader::Whole;
+  bytes.resize(std::min(max + 1, static_cast<std::size_t>(size) + 4096));
   std::size_t got = 0;
   for (;;) {
     if (got == bytes.size()) {
       if (got > max) break;
       bytes.resize(std::min(max + 1, got * 2));
     }
-    const ssize_t n = ReadSome(bytes.data() + got, bytes.size() - got);
+    const ssize_t n = read_some(bytes.data() + got, bytes.size() - got);
     if (n < 0) {
-      error_ = true;
       bytes.clear();
       return Whole::kReadError;
     }
     if (n == 0) break;
     got += static_cast<std::size_t>(n);
-    file_pos_ += n;
   }
   bytes.resize(got);
   if (got <= max) return Whole::kTaken;
-  // Grown past the bound while it was read: read as a stream after all.
   bytes.clear();
-  if (SeekTo(0)) return Whole::kTooLarge;
+  return Whole::kTooLarge;
+}
+
+}  // namespace
+
+bool BufferedReader::WholeReadable(std::size_t max) const {
+  return fd_ >= 0 && !error_ && file_pos_ == 0 && end_ == 0 && opened_size_ >= 0 &&
+         static_cast<std::uint64_t>(opened_size_) <= max;
+}
+
+BufferedReader::Whole BufferedReader::TakeWhole(std::size_t max, std::vector<char>& bytes) {
+  bytes.clear();
+  if (!WholeReadable(max)) return Whole::kTooLarge;
+  const Whole whole = ReadWholeWith(opened_size_, max, bytes, [this](char* dst, std::size_t n) {
+    const ssize_t got = ReadSome(dst, n);
+    if (got > 0) file_pos_ += got;
+    return got;
+  });
+  if (whole == Whole::kReadError) error_ = true;
+  // Grown past the bound while it was read: read as a stream after all.
+  if (whole != Whole::kTooLarge || SeekTo(0)) return whole;
   error_ = true;
   return Whole::kReadError;
+}
+
+std::optional<BufferedReader::HandedOver> BufferedReader::HandOver(std::size_t max) {
+  if (!WholeReadable(max)) return std::nullopt;
+  const HandedOver given{fd_, opened_size_};
+  fd_ = -1;
+  opened_size_ = -1;
+  return given;
+}
+
+BufferedReader::Whole ReadWholeHostFile(int fd, std::int64_t size, std::size_t max, std::vector<char>& bytes,
+                                        int& err) {
+  err = 0;
+  const BufferedReader::Whole whole = ReadWholeWith(size, max, bytes, [fd, &err](char* dst, std::size_t n) {
+    for (;;) {
+      const ssize_t got = ::read(fd, dst, n);
+      if (got >= 0 || errno != EINTR) {
+        if (got < 0) err = errno;
+        return got;
+      }
+    }
+  });
+  ::close(fd);
+  return whole;
 }
 
 int BufferedReader::Peek() {

@@ -66,6 +66,15 @@ class BufferedReader {
   // it stands (kTooLarge). A read error sets the I/O result and leaves the
   // reader failed, as a read error while reading lines does.
   Whole TakeWhole(std::size_t max, std::vector<char>& bytes);
+  // At the start of a file TakeWhole would read (one that held at most max
+  // bytes at its open): its descriptor, and the size the open saw, handed
+  // over for ReadWholeHostFile to read it elsewhere; the reader is closed
+  // without closing it. nullopt, with nothing changed, for any other.
+  struct HandedOver {
+    int fd = -1;
+    std::int64_t size = 0;
+  };
+  std::optional<HandedOver> HandOver(std::size_t max);
 
   // The next byte (0..255) without taking it; kEnd at the end of the file
   // or after a read error.
@@ -119,6 +128,7 @@ class BufferedReader {
 
  private:
   bool Fill();
+  bool WholeReadable(std::size_t max) const;
   // One read into dst (EINTR taken care of; an injected error counts);
   // -1 with the I/O result set on an error.
   ssize_t ReadSome(char* dst, std::size_t n);
@@ -219,6 +229,14 @@ class TextWriter {
   bool failed_ = false;
   bool write_back_ = false;
 };
+
+// TakeWhole's read of a file handed over (BufferedReader::HandOver: fd,
+// size) made with host calls only (no I/O result, no test seam), so that
+// any thread may make it; the descriptor is closed. err is the failing
+// read's errno with kReadError; kTooLarge: the file grew past max since its
+// open (it is then to be read as a stream from its name).
+BufferedReader::Whole ReadWholeHostFile(int fd, std::int64_t size, std::size_t max, std::vector<char>& bytes,
+                                        int& err);
 
 // How a new file written by WriteNewHostFile went: which call failed, if
 // one did, and its errno.

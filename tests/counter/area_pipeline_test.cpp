@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "counter/listing_lines.h"
@@ -280,6 +282,69 @@ void LayOutMixedBoard(zr::test::TempBoard& b) {
   b.write("zr/ZRM_PATH.DAT", dat.bytes());
   b.write("bbs/keep", "");
   ForgetDirectoryCache();
+}
+
+// A listing opened here and read on another thread (ReadListingToRewrite
+// handing it over, ReadHandedOver there) gives what the whole read here
+// gives: the bytes, a file too large at its open left to the stream, one
+// that grew within the bound read to its end, one that grew past it left to
+// the stream, and a read that fails; the descriptor is closed each time.
+TEST(MemoryRewrite, AListingHandedOverReadsOnAnotherThreadAsHere) {
+  zr::test::TempBoard b(zr::test::TempBoard::Mapping::kDrive);
+  ForgetDirectoryCache();
+  zr::test::ByteBuilder dat;
+  AddArea(dat, "C:\\AREA\\", "");
+  const std::string listing = Repeat("A.ZIP a\r\n", 20000);  // 180,000 bytes
+  using Kind = ListingToRewrite::Kind;
+  const struct {
+    const char* label;
+    std::size_t max;
+    std::string grown;  // appended after the open
+    Kind want;
+    std::size_t bytes;
+  } cases[] = {
+      {"whole", 180000, "", Kind::kInMemory, 180000},
+      {"too large at the open", 179999, "", Kind::kStream, 0},
+      {"grown within the bound", 200000, "B.ZIP b\r\n", Kind::kInMemory, 180009},
+      {"grown past the bound", 180004, "B.ZIP b\r\n", Kind::kStream, 0},
+  };
+  UpdateSettings s;
+  DownloadMatcher matcher(std::vector<std::string>{});
+  AreaPathRecord area = AreaPathRecord::FromBytes(dat.bytes());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    b.write("area/FILES.BBS", listing);
+    ForgetDirectoryCache();
+    ListingToRewrite read = ReadListingToRewrite(area, s, matcher, nullptr, 1, c.max, {}, true);
+    if (c.want == Kind::kStream && c.grown.empty()) {
+      EXPECT_EQ(read.kind, Kind::kStream);
+      EXPECT_FALSE(read.handed);
+      continue;
+    }
+    ASSERT_TRUE(read.handed);
+    const int fd = read.handed->fd;
+    if (!c.grown.empty()) b.write("area/FILES.BBS", listing + c.grown);
+    std::thread([&] { ReadHandedOver(read, c.max); }).join();
+    EXPECT_EQ(IoStatus(), 0);
+    EXPECT_FALSE(read.handed);
+    EXPECT_EQ(read.kind, c.want);
+    EXPECT_EQ(read.bytes.size(), c.bytes);
+    if (c.want == Kind::kInMemory) {
+      EXPECT_EQ(std::string(read.bytes.begin(), read.bytes.end()), listing + c.grown);
+    }
+    EXPECT_EQ(::fcntl(fd, F_GETFD), -1) << "the listing is closed";
+  }
+  // A read that fails (a directory's descriptor reads EISDIR).
+  ListingToRewrite failing;
+  failing.kind = Kind::kInMemory;
+  failing.handed = BufferedReader::HandedOver{::open(b.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), 10};
+  ASSERT_GE(failing.handed->fd, 0);
+  const int fd = failing.handed->fd;
+  std::thread([&] { ReadHandedOver(failing, 1000); }).join();
+  EXPECT_EQ(failing.kind, Kind::kReadError);
+  EXPECT_TRUE(failing.bytes.empty());
+  EXPECT_EQ(::fcntl(fd, F_GETFD), -1);
+  IoStatus();
 }
 
 struct RunEnd {
