@@ -116,12 +116,28 @@ bool SyncAndClose(int fd) {
   return synced;
 }
 
-// The mode a newly created file gets: 0666 less the umask.
-mode_t DefaultFileMode() {
+// The process's umask, read without setting it where the kernel reports it
+// (its status file): umask() itself can only be read by changing it for a
+// moment, and a file a worker thread creates in that moment would get the
+// wrong mode.
+mode_t CurrentUmask() {
+  if (std::FILE* f = std::fopen("/proc/self/status", "re")) {
+    char line[256];
+    unsigned long mask = 0;
+    bool found = false;
+    while (!found && std::fgets(line, sizeof line, f) != nullptr) {
+      found = std::sscanf(line, "Umask: %lo", &mask) == 1;
+    }
+    std::fclose(f);
+    if (found) return static_cast<mode_t>(mask & 0777);
+  }
   const mode_t mask = ::umask(0);
   ::umask(mask);
-  return 0666 & ~mask;
+  return mask;
 }
+
+// The mode a newly created file gets: 0666 less the umask.
+mode_t DefaultFileMode() { return 0666 & ~CurrentUmask(); }
 
 // Gives a new file the old one's owner and group (the group alone where
 // the owner cannot be set) and then its permission bits.

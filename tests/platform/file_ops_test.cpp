@@ -539,5 +539,24 @@ TEST_F(FileOpsTest, StateFilesAreWrittenWholeBesideTheOldOne) {
   EXPECT_EQ(Leftovers("SAVE"), std::vector<std::string>{});
 }
 
+TEST_F(FileOpsTest, NewStateFilesFollowTheUmaskWhichStaysAsItWas) {
+  // The umask is read as it is at each write (a program may set its own)
+  // and left as it was.
+  const mode_t saved = ::umask(022);
+  const std::uint8_t bytes[] = {1};
+  const struct {
+    mode_t mask;
+    const char* name;
+  } cases[] = {{022, "C:\\UMASK.1"}, {027, "C:\\UMASK.2"}, {077, "C:\\UMASK.3"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ::umask(c.mask);
+    ASSERT_EQ(WriteStateFile(c.name, bytes), ReplaceResult::kReplaced);
+    EXPECT_EQ(StatOf(Host(std::string(c.name).substr(3))).st_mode & 07777, 0666 & ~c.mask);
+    EXPECT_EQ(::umask(c.mask), c.mask);
+  }
+  ::umask(saved);
+}
+
 }  // namespace
 }  // namespace zr
