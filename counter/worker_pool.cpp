@@ -1,8 +1,6 @@
 // Worker threads that take queued jobs.
 #include "counter/worker_pool.h"
 
-#include <sched.h>
-
 #include <algorithm>
 
 #include "platform/quiet_thread.h"
@@ -17,12 +15,7 @@ struct WorkerPool::Task {
 
 std::size_t WorkerPool::DefaultSize() {
   constexpr std::size_t kMost = 8;
-  std::size_t n = 0;
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) == 0) n = static_cast<std::size_t>(CPU_COUNT(&set));
-  if (n == 0) n = std::thread::hardware_concurrency();
-  return std::clamp<std::size_t>(n, 1, kMost);
+  return std::clamp<std::size_t>(UsableProcessors(), 1, kMost);
 }
 
 WorkerPool::WorkerPool(std::size_t threads) : most_(threads) {

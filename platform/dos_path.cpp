@@ -478,12 +478,12 @@ class ReadAhead {
     awaited_ = false;
   }
 
-  // The helpers: a few, as the machine has cores for them. Not more than
-  // four: on some kernels a process of more threads leaves its program file
-  // busy (ETXTBSY) for tens of milliseconds after it has been waited for,
-  // and a script that replaces the program right after a run would fail.
+  // The helpers: half the processors the program may use, up to eight. Reading a large
+  // directory is mostly the kernel's work (about a millisecond for 2,000
+  // names), and the update asks for one per area: with four helpers the
+  // update waited for them.
   static std::size_t Helpers() {
-    static const std::size_t n = std::clamp<std::size_t>(std::thread::hardware_concurrency() / 2, 1, 4);
+    static const std::size_t n = std::clamp<std::size_t>(UsableProcessors() / 2, 1, 8);
     return n;
   }
 

@@ -2,6 +2,7 @@
 #include "platform/quiet_thread.h"
 
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 
 #include <new>
@@ -28,6 +29,15 @@ std::optional<std::thread> StartQuietThread(std::function<void()> body) {
   }
   pthread_sigmask(SIG_SETMASK, &old, nullptr);
   return made;
+}
+
+std::size_t UsableProcessors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  std::size_t n = 0;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) n = static_cast<std::size_t>(CPU_COUNT(&set));
+  if (n == 0) n = std::thread::hardware_concurrency();
+  return n == 0 ? 1 : n;
 }
 
 }  // namespace zr

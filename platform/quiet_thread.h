@@ -9,6 +9,7 @@
 //   t->detach();  // or keep it and join it
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <thread>
@@ -19,5 +20,9 @@ namespace zr {
 // be made (a process limit, no memory for it). The caller's own signal mask
 // is the same afterwards, whichever way it goes.
 std::optional<std::thread> StartQuietThread(std::function<void()> body);
+
+// The processors this process may run on (its affinity, as taskset or a
+// container sets it), at least one: what sizes its helper threads.
+std::size_t UsableProcessors();
 
 }  // namespace zr
