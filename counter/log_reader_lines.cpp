@@ -169,6 +169,9 @@ LogPass ReadLogLines(TextReader& log, LogKind kind, std::uint32_t save_point, Do
   // where they lie in the reader's buffer; every other line is read as the
   // line source reads it.
   const BufferedReader::LineMark download_word = DownloadWord(kind);
+  // A long log costs as much in its reads as in passing over its lines:
+  // the reads are made ahead, while the lines of the one before are passed.
+  log.EnableReadAhead();
   return ReadInto(pass, LinesOf(log), [&] {
     std::string_view last;
     if (const std::size_t n = log.PassLines(pass.LinesBeforeNextShown(), kMaxLineLength, download_word, last)) {

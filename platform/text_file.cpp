@@ -112,18 +112,63 @@ std::int64_t NextTextByte(std::string_view rest, std::int64_t rest_at, int fd, s
 
 }  // namespace
 
+namespace {
+
+// One read of a text file (EINTR taken care of; an injected error counts):
+// what read() gives, with error set to the errno of a failure.
+ssize_t ReadTextBytes(int fd, char* dst, std::size_t n, int& error) {
+  for (;;) {
+    if (int injected = TakeInjectedReadErrno()) {
+      error = injected;
+      return -1;
+    }
+    const ssize_t got = ::read(fd, dst, n);
+    if (got >= 0) return got;
+    if (errno != EINTR) {
+      error = errno;
+      return -1;
+    }
+  }
+}
+
+// One read made ahead: n bytes at offset (EINTR taken care of), and the
+// buffer offset of the first Ctrl-Z in them (got when there is none), looked
+// for while the bytes are at hand.
+void ReadTextAhead(int fd, char* dst, std::size_t n, off_t offset, ReadAhead::Piece& piece) {
+  for (;;) {
+    piece.got = ::pread(fd, dst, n, offset);
+    if (piece.got >= 0) break;
+    if (errno != EINTR) {
+      piece.error = errno;
+      return;
+    }
+  }
+  const auto got = static_cast<std::size_t>(piece.got);
+  const void* z = std::memchr(dst, kCtrlZ, got);
+  piece.noted = z != nullptr ? static_cast<std::size_t>(static_cast<const char*>(z) - dst) : got;
+}
+
+}  // namespace
+
 bool CtrlZEndsText(std::string_view rest_of_buffer, int fd, std::int64_t after_buffer) {
   return NextTextByte(rest_of_buffer, after_buffer - static_cast<std::int64_t>(rest_of_buffer.size()), fd,
                       after_buffer) < 0;
 }
 
 BufferedReader::~BufferedReader() {
+  StopReadAhead();
   if (fd_ >= 0) ::close(fd_);
+}
+
+void BufferedReader::StopReadAhead() {
+  if (ahead_) ahead_->Stop();
 }
 
 bool BufferedReader::Open(std::string_view dos_name) {
   ResolvedPath r = ResolveDosPath(dos_name);
   if (!r.ok()) {
+    StopReadAhead();
+    read_ahead_ = false;
     if (fd_ >= 0) { ::close(fd_); fd_ = -1; }
     SetIoResult(r.io_result);
     return false;
@@ -132,6 +177,8 @@ bool BufferedReader::Open(std::string_view dos_name) {
 }
 
 bool BufferedReader::OpenHost(const std::string& host_path) {
+  StopReadAhead();
+  read_ahead_ = false;
   if (fd_ >= 0) { ::close(fd_); fd_ = -1; }
   pos_ = end_ = 0;
   ForgetStops();
@@ -144,12 +191,16 @@ bool BufferedReader::OpenHost(const std::string& host_path) {
   fd_ = fd;
   opened_size_ = S_ISREG(st.st_mode) ? static_cast<std::int64_t>(st.st_size) : -1;
   buf_.resize(kReadBuffer);
+  data_ = buf_.data();
   return true;
 }
 
 void BufferedReader::OpenMemory(std::vector<char> bytes) {
+  StopReadAhead();
+  read_ahead_ = false;
   if (fd_ >= 0) { ::close(fd_); fd_ = -1; }
   buf_ = std::move(bytes);
+  data_ = buf_.data();
   pos_ = 0;
   end_ = buf_.size();
   ForgetStops();
@@ -162,6 +213,7 @@ void BufferedReader::OpenMemory(std::vector<char> bytes) {
 std::vector<char> BufferedReader::TakeMemory() {
   std::vector<char> bytes;
   if (memory_) bytes.swap(buf_);
+  data_ = buf_.data();
   memory_ = false;
   pos_ = end_ = 0;
   ForgetStops();
@@ -169,19 +221,46 @@ std::vector<char> BufferedReader::TakeMemory() {
 }
 
 ssize_t BufferedReader::ReadSome(char* dst, std::size_t n) {
-  for (;;) {
-    ssize_t got = 0;
-    if (int injected = TakeInjectedReadErrno()) {
-      errno = injected;
-      got = -1;
-    } else {
-      got = ::read(fd_, dst, n);
-    }
-    if (got >= 0) return got;
-    if (errno == EINTR) continue;
+  int error = 0;
+  const ssize_t got = ReadTextBytes(fd_, dst, n, error);
+  if (got < 0) SetIoResultFromErrno(error);
+  return got;
+}
+
+ssize_t BufferedReader::ReadAheadPiece() {
+  if (!ahead_) ahead_ = std::make_unique<ReadAhead>();
+  if (!ahead_->running() && !ahead_->Start(fd_, file_pos_, kReadBuffer, ReadTextAhead)) {
+    read_ahead_ = false;  // no helper to be had: read here
+    data_ = buf_.data();
+    return ReadSome(buf_.data(), buf_.size());
+  }
+  ReadAhead::Piece p = ahead_->Next();
+  // An injected error stands for the read that would have been made here.
+  if (const int injected = TakeInjectedReadErrno()) {
+    p.got = -1;
+    p.error = injected;
+  }
+  if (p.got == static_cast<ssize_t>(kReadBuffer)) {
+    data_ = p.bytes;
+    next_ctrl_z_ = p.noted;
+    return p.got;
+  }
+  // The end of the file, or a read error, where a read made here would
+  // have met it: the bytes of a last part-filled read are the reader's, and
+  // a further read is made here, from just after them.
+  ahead_->Stop();
+  read_ahead_ = false;
+  data_ = buf_.data();
+  if (p.got < 0) {
+    SetIoResultFromErrno(p.error);
+    return -1;
+  }
+  std::memcpy(buf_.data(), p.bytes, static_cast<std::size_t>(p.got));
+  if (::lseek(fd_, static_cast<off_t>(file_pos_ + p.got), SEEK_SET) < 0) {
     SetIoResultFromErrno(errno);
     return -1;
   }
+  return p.got;
 }
 
 bool BufferedReader::Fill() {
@@ -189,7 +268,13 @@ bool BufferedReader::Fill() {
   if (fd_ < 0 || error_) return false;
   pos_ = end_ = 0;
   ForgetStops();
-  const ssize_t n = ReadSome(buf_.data(), buf_.size());
+  ssize_t n = 0;
+  if (read_ahead_) {
+    n = ReadAheadPiece();
+  } else {
+    data_ = buf_.data();
+    n = ReadSome(buf_.data(), buf_.size());
+  }
   if (n < 0) {
     error_ = true;
     return false;
@@ -278,7 +363,7 @@ BufferedReader::Whole ReadWholeHostFile(int fd, std::int64_t size, std::size_t m
 
 int BufferedReader::Peek() {
   if (pos_ >= end_ && !Fill()) return kEnd;
-  return static_cast<unsigned char>(buf_[pos_]);
+  return static_cast<unsigned char>(data_[pos_]);
 }
 
 int BufferedReader::PeekText() {
@@ -288,7 +373,7 @@ int BufferedReader::PeekText() {
     // One look ahead serves every Ctrl-Z before the text it found, so a
     // long run of them costs one scan, not one each.
     if (Position() >= text_ahead_) {
-      const std::string_view rest(buf_.data() + pos_ + 1, end_ - pos_ - 1);
+      const std::string_view rest(data_ + pos_ + 1, end_ - pos_ - 1);
       text_ahead_ = NextTextByte(rest, Position() + 1, fd_, file_pos_);
       if (text_ahead_ < 0) {
         ctrl_z_ = true;  // the reader stays at the end
@@ -305,8 +390,8 @@ std::size_t BufferedReader::NextInBuffer(char c, std::size_t& cached) {
   // A cached place is still the first one when the reader has not passed
   // it: nothing between the place it was looked for from and it holds c.
   if (cached == kUnknown || cached < pos_) {
-    const void* at = pos_ < end_ ? std::memchr(buf_.data() + pos_, c, end_ - pos_) : nullptr;
-    cached = at != nullptr ? static_cast<std::size_t>(static_cast<const char*>(at) - buf_.data()) : end_;
+    const void* at = pos_ < end_ ? std::memchr(data_ + pos_, c, end_ - pos_) : nullptr;
+    cached = at != nullptr ? static_cast<std::size_t>(static_cast<const char*>(at) - data_) : end_;
   }
   return cached;
 }
@@ -320,30 +405,30 @@ std::string_view BufferedReader::TakeRun(std::size_t max) {
   stop = std::min(stop, NextInBuffer(kCtrlZ, next_ctrl_z_));
   if (stop - start > max) stop = start + max;
   pos_ = stop;
-  return {buf_.data() + start, stop - start};
+  return {data_ + start, stop - start};
 }
 
 bool BufferedReader::TakeBufferedLine(std::string& line, std::size_t max, bool longer_is_left) {
-  if (ctrl_z_ || error_ || pos_ >= end_ || buf_[pos_] == kCtrlZ) return false;
+  if (ctrl_z_ || error_ || pos_ >= end_ || data_[pos_] == kCtrlZ) return false;
   std::size_t stop = std::min(NextInBuffer('\n', next_lf_), NextInBuffer('\r', next_cr_));
   stop = std::min(stop, NextInBuffer(kCtrlZ, next_ctrl_z_));
   if (stop >= end_) return false;
   std::size_t after = stop + 1;
-  if (buf_[stop] == '\r') {
+  if (data_[stop] == '\r') {
     if (after >= end_) return false;  // an LF may follow in the next buffer
-    if (buf_[after] == '\n') ++after;
-  } else if (buf_[stop] != '\n') {
+    if (data_[after] == '\n') ++after;
+  } else if (data_[stop] != '\n') {
     return false;  // a Ctrl-Z
   }
   if (longer_is_left && stop - pos_ > max) return false;
-  line.assign(buf_.data() + pos_, std::min(stop - pos_, max));
+  line.assign(data_ + pos_, std::min(stop - pos_, max));
   pos_ = after;
   return true;
 }
 
 std::string_view BufferedReader::BufferedText() {
   if (!is_open() || ctrl_z_ || error_ || pos_ >= end_) return {};
-  return {buf_.data() + pos_, NextInBuffer(kCtrlZ, next_ctrl_z_) - pos_};
+  return {data_ + pos_, NextInBuffer(kCtrlZ, next_ctrl_z_) - pos_};
 }
 
 bool BufferedReader::TakeLineEnd() {
@@ -361,7 +446,7 @@ bool BufferedReader::TakeLineEnd() {
 std::size_t BufferedReader::PassLines(std::size_t max, std::size_t max_len, const LineMark& stop,
                                       std::string_view& last) {
   if (!is_open() || ctrl_z_ || error_ || pos_ >= end_ || max == 0) return 0;
-  const char* const b = buf_.data();
+  const char* const b = data_;
   // A Ctrl-Z is the line reader's to judge, and so is the line it stands in.
   const std::size_t limit = NextInBuffer(kCtrlZ, next_ctrl_z_);
   std::size_t at = pos_, passed = 0;
@@ -438,6 +523,8 @@ std::size_t BufferedReader::PassLines(std::size_t max, std::size_t max_len, cons
 
 bool BufferedReader::SeekTo(std::int64_t offset) {
   if (fd_ < 0) { SetIoResult(kIoFileNotOpen); return false; }
+  // What was read ahead is forgotten; the reads go on ahead from the offset.
+  StopReadAhead();
   if (offset < 0 || ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) {
     SetIoResult(kIoDiskRead);
     return false;
@@ -456,6 +543,8 @@ bool BufferedReader::Close() {
     return true;
   }
   if (fd_ < 0) { SetIoResult(kIoFileNotOpen); return false; }
+  StopReadAhead();
+  read_ahead_ = false;
   int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) {

@@ -20,10 +20,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/read_ahead.h"
 
 namespace zr {
 
@@ -107,6 +110,14 @@ class BufferedReader {
   // Moves to a byte offset (for readers that resume at a saved point).
   bool SeekTo(std::int64_t offset);
 
+  // For a regular file read on to its end: from the next read of the file
+  // on, the reads are made ahead on a helper thread (ReadAhead) while the
+  // reader goes through the bytes of the one before. Each is the read the
+  // reader would have made, so it reads as it would have: the same bytes
+  // in the buffer, the end and a read error in the same places. Up to the
+  // end of the file or a read error; an open, a seek or a close ends it.
+  void EnableReadAhead() { read_ahead_ = opened_size_ >= 0; }
+
   // A word at a column (from 0) of a line: the line holds it when the line,
   // cut to the length it is read with, has the word's bytes there.
   struct LineMark {
@@ -132,6 +143,10 @@ class BufferedReader {
   // One read into dst (EINTR taken care of; an injected error counts);
   // -1 with the I/O result set on an error.
   ssize_t ReadSome(char* dst, std::size_t n);
+  // The next read as the helper made it (starting the helper first), or
+  // made here when no helper can be had.
+  ssize_t ReadAheadPiece();
+  void StopReadAhead();
   // The buffer offset of the first c at or after the next byte (end_ when
   // there is none), remembered in cached while it stays ahead.
   static constexpr std::size_t kUnknown = static_cast<std::size_t>(-1);
@@ -140,6 +155,7 @@ class BufferedReader {
   int fd_ = -1;
   std::int64_t opened_size_ = -1;  // a regular file's size at the open, else -1
   std::vector<char> buf_;
+  const char* data_ = nullptr;  // the buffered bytes: buf_'s, or a read made ahead
   std::size_t pos_ = 0, end_ = 0;
   std::size_t next_lf_ = kUnknown, next_cr_ = kUnknown, next_ctrl_z_ = kUnknown;
   std::int64_t file_pos_ = 0;  // file offset just after the buffered bytes
@@ -147,6 +163,8 @@ class BufferedReader {
   std::int64_t text_ahead_ = -1;  // offset of text known to follow the last Ctrl-Z seen
   bool error_ = false;
   bool memory_ = false;  // buf_ holds the whole file, fd_ is not used
+  bool read_ahead_ = false;
+  std::unique_ptr<ReadAhead> ahead_;
 };
 
 class TextReader {
@@ -167,6 +185,8 @@ class TextReader {
   // Moves to a byte offset (for readers that resume at a saved point).
   bool SeekTo(std::int64_t offset) { return in_.SeekTo(offset); }
   bool Close() { return in_.Close(); }
+  // Reads made ahead (BufferedReader::EnableReadAhead).
+  void EnableReadAhead() { in_.EnableReadAhead(); }
   // The unread bytes in the buffer up to the first Ctrl-Z (what the lines
   // that start there hold as they stand), and passing over the first n of
   // them: a reader at the start of a line that passes the bytes of whole

@@ -579,6 +579,51 @@ TEST(CounterRun, MoreThan2500DownloadsAreTakenInTheNextRun) {
   EXPECT_EQ(b.Listing("files/a/FILES.BBS"), want);
 }
 
+// A log of some megabytes, read in many reads (made ahead of the lines being
+// passed over): every download in it is counted, up to the one in its last
+// part-filled read, across a Ctrl-Z that is passed over; the save point
+// follows the last, and the next run takes only the line added after it.
+TEST(CounterRun, ALongLogIsCountedToItsLastLine) {
+  Board b;
+  b.AddArea("files/a", "C:\\FILES\\A\\", {"A.ZIP [00] often", "B.ZIP [00] once"});
+  std::string log;
+  int minute = 0, a_downloads = 0;
+  const auto line = [&](std::string_view what) {
+    char buf[128];
+    std::snprintf(buf, sizeof buf, "%02d-Mar-91 %02d:%02d  ", 1 + minute / 1440, minute / 60 % 24, minute % 60);
+    log += std::string(buf) + std::string(what) + "\r\n";
+  };
+  for (int i = 0; log.size() < 3'000'000; ++i) {
+    if (i % 20 == 0) ++minute;
+    if (i % 997 == 0) {
+      line("Download-Z C:\\FILES\\A\\A.ZIP");
+      ++a_downloads;
+    } else {
+      line("Caller " + std::to_string(i) + " looked at the news" + std::string(static_cast<std::size_t>(i % 37), '.'));
+    }
+    if (i == 30011) log += "\x1A";
+  }
+  ++minute;
+  line("Download-Z C:\\FILES\\A\\B.ZIP");
+  ASSERT_NE(log.size() % 65536, 0u);  // the last read is part-filled
+  b.dir().write("bbs/SYSTEM.LOG", log);
+  const std::uint32_t last = Packed(1991, 3, 1 + minute / 1440, minute / 60 % 24, minute % 60);
+
+  RunResult r = b.Run();
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  char a[64];
+  std::snprintf(a, sizeof a, "A.ZIP        [%02d] often", a_downloads);
+  EXPECT_EQ(b.Listing("files/a/FILES.BBS"), (std::vector<std::string>{a, "B.ZIP        [01] once"}));
+  EXPECT_EQ(SavePointOf(b.dir().read("bbs/ZRT.SPT")), last);
+
+  ++minute;
+  line("Download-Z C:\\FILES\\A\\B.ZIP");
+  b.dir().write("bbs/SYSTEM.LOG", log);
+  r = b.Run();
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(b.Listing("files/a/FILES.BBS"), (std::vector<std::string>{a, "B.ZIP        [02] once"}));
+}
+
 TEST(CounterRun, RealListingWithLongLinesKeepsAllItsText) {
   const fs::path real = test::TestDataDir() / "board/files_bbs/bfdsfbbs_1998_FILES.BB3";
   if (!fs::exists(real)) GTEST_SKIP() << "no " << real;

@@ -15,6 +15,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -163,10 +164,14 @@ TEST_F(TextFileTest, PassingLinesOverKeepsEveryLineInItsPlace) {
     for (const Case& c : cases) {
       SCOPED_TRACE(c.label);
       const V all = Lines(c.content);
-      for (std::size_t max : {1u, 3u, 100u, 4096u}) {
-        SCOPED_TRACE(max);
+      // Read with the reads made here, and with them made ahead (by helper
+      // threads, into buffers of their own): every line in its place.
+      for (auto [max, ahead] : {std::pair{1u, false}, {3u, false}, {100u, false}, {4096u, false}, {1u, true},
+                                {100u, true}, {4096u, true}}) {
+        SCOPED_TRACE(testing::Message() << max << (ahead ? " ahead" : ""));
         TextReader in;
         ASSERT_TRUE(in.Open("C:\\T.TXT"));
+        if (ahead) in.EnableReadAhead();
         std::size_t at = 0, passed = 0;
         std::string line;
         std::string_view last;
@@ -260,6 +265,126 @@ TEST_F(TextFileTest, LinesOnEitherSideOfTheBufferEdgeFollowTheRules) {
     // And well inside the buffer, first and behind another line.
     EXPECT_EQ(Lines(tail), ByteByByte(tail, 255)) << tail.substr(0, 20);
     EXPECT_EQ(Lines("first\r\n" + tail), ByteByByte("first\r\n" + tail, 255)) << tail.substr(0, 20);
+  }
+}
+
+// What a reader meets, read by read, with the reads made ahead and made
+// here: the same lines, then the same end, error, position and I/O result.
+TEST_F(TextFileTest, ReadsMadeAheadMeetWhatReadsMadeHereMeet) {
+  // Numbered lines over more reads than the buffers read ahead hold, some
+  // with a Ctrl-Z passed over, the last read part-filled.
+  std::string content;
+  for (int i = 0; content.size() < 21 * 65536 + 700; ++i) {
+    content += "line " + std::to_string(i) + (i % 977 == 3 ? "\x1A" : "") + std::string(i % 71, '.') + "\r\n";
+  }
+  const auto more = [](TextReader&) {};
+  struct Case {
+    const char* label;
+    int fail_after_reads;  // a read error after this many reads (-1: none)
+    // Done to the reader after its first 10,000 lines.
+    std::function<void(TextReader&)> midway;
+  } cases[] = {
+      {"to the end", -1, more},
+      {"the first read fails", 0, more},
+      {"a read in the first buffers fails", 3, more},
+      {"a read after the buffers went round fails", 17, more},
+      {"the last full read fails", 20, more},
+      {"the part-filled read fails", 21, more},
+      {"the read at the end fails", 22, more},
+      {"no read fails before the end", 23, more},
+      {"a seek back", -1, [](TextReader& in) { ASSERT_TRUE(in.SeekTo(70000)); }},
+      {"a seek ahead", -1, [](TextReader& in) { ASSERT_TRUE(in.SeekTo(19 * 65536 + 3)); }},
+      {"a seek, then a read error", 12, [](TextReader& in) { ASSERT_TRUE(in.SeekTo(300000)); }},
+  };
+  struct Outcome {
+    V lines;
+    std::int64_t position = 0;
+    std::uint16_t status = 0;
+    bool eof = false;
+    bool operator==(const Outcome&) const = default;
+  };
+  const BufferedReader::LineMark mark{"line 7", 0};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Outcome got[2];
+    for (bool ahead : {false, true}) {
+      Make("T.TXT", content);
+      TextReader in;
+      ASSERT_TRUE(in.Open("C:\\T.TXT"));
+      if (ahead) in.EnableReadAhead();
+      InjectReadErrno(c.fail_after_reads >= 0 ? EIO : 0, c.fail_after_reads);
+      Outcome& out = got[ahead];
+      std::string line;
+      std::string_view last;
+      for (std::size_t n = 0;; ++n) {
+        // Passed over a few lines at a time, the rest read one by one.
+        if (const std::size_t k = in.PassLines(n % 5, 255, mark, last)) out.lines.push_back(std::string(last) + "*" + std::to_string(k));
+        if (!in.ReadLine(line)) break;
+        out.lines.push_back(line);
+        if (out.lines.size() == 10000) c.midway(in);
+      }
+      out.status = IoStatus();
+      out.position = in.Position();
+      out.eof = in.Eof();
+      InjectReadErrno(0);
+      in.Close();
+      IoStatus();
+    }
+    if (c.fail_after_reads < 0 || c.fail_after_reads > 22) {
+      EXPECT_GT(got[0].lines.size(), 10000u);
+    }
+    EXPECT_EQ(got[0].status != 0, c.fail_after_reads >= 0 && c.fail_after_reads <= 22);
+    EXPECT_TRUE(got[1] == got[0]) << got[1].lines.size() << " lines ahead, " << got[0].lines.size() << " here";
+  }
+}
+
+// Files that end on either side of a read's end, read with the reads made
+// ahead: the lines of the file, however its last read is filled.
+TEST_F(TextFileTest, ReadsMadeAheadEndWhereTheFileEnds) {
+  for (std::size_t size : {0u, 1u, 65535u, 65536u, 65537u, 8 * 65536u - 1, 8 * 65536u, 8 * 65536u + 1, 17 * 65536u}) {
+    SCOPED_TRACE(size);
+    std::string content;
+    for (int i = 0; content.size() < size; ++i) content += "n" + std::to_string(i) + std::string(i % 13, '-') + "\r\n";
+    content.resize(size);
+    Make("T.TXT", content);
+    TextReader in;
+    ASSERT_TRUE(in.Open("C:\\T.TXT"));
+    in.EnableReadAhead();
+    V lines;
+    std::string line;
+    while (in.ReadLine(line)) lines.push_back(line);
+    EXPECT_EQ(lines, ByteByByte(content, 255));
+    EXPECT_EQ(in.Position(), static_cast<std::int64_t>(size));
+    EXPECT_EQ(IoStatus(), 0);
+  }
+}
+
+// A file that grows once its end was read: reads made ahead end at the end
+// the file had, and the reader goes on to the lines added after it.
+TEST_F(TextFileTest, ReadsMadeAheadGoOnToLinesAddedAtTheEnd) {
+  std::string first;
+  while (first.size() < 9 * 65536 + 10) first += "a line of the first part\r\n";
+  for (bool ahead : {false, true}) {
+    SCOPED_TRACE(ahead);
+    Make("T.TXT", first);
+    TextReader in;
+    ASSERT_TRUE(in.Open("C:\\T.TXT"));
+    if (ahead) in.EnableReadAhead();
+    std::string line;
+    std::size_t lines = 0;
+    while (in.ReadLine(line)) ++lines;
+    EXPECT_EQ(lines * 26, first.size());
+    EXPECT_EQ(in.Position(), static_cast<std::int64_t>(first.size()));
+    {
+      const int fd = ::open(Host("T.TXT").c_str(), O_WRONLY | O_APPEND);
+      ASSERT_GE(fd, 0);
+      ASSERT_EQ(::write(fd, "added\r\nand more\r\n", 17), 17);
+      ::close(fd);
+    }
+    V added;
+    while (in.ReadLine(line)) added.push_back(line);
+    EXPECT_EQ(added, (V{"added", "and more"}));
+    EXPECT_EQ(IoStatus(), 0);
   }
 }
 
