@@ -355,16 +355,6 @@ struct RunEnd {
   bool retry = false;
 };
 
-// Every board file (and directory) after the run.
-std::map<std::string, std::string> Files(const fs::path& root) {
-  std::map<std::string, std::string> out;
-  for (const auto& e : fs::recursive_directory_iterator(root)) {
-    const std::string rel = fs::relative(e.path(), root).generic_string();
-    out[rel] = e.is_regular_file() ? zr::test::ReadHostFile(e.path()) : std::string("<dir>");
-  }
-  return out;
-}
-
 // Files may grow to at most bytes from now on (0: as before), a write
 // beyond that failing with EFBIG.
 void LimitFileSize(rlim_t bytes) {
@@ -416,7 +406,7 @@ RunEnd RunMixedBoard(std::size_t workers, const std::function<void()>& arm = {})
   end.screen = screen.calls;
   end.incomplete = screen.incomplete();
   end.retry = journal.retry();
-  end.files = Files(b.path());
+  end.files = zr::test::FilesBelow(b.path());
   return end;
 }
 
@@ -425,15 +415,7 @@ void ExpectSameEnd(const RunEnd& got, const RunEnd& want) {
   EXPECT_EQ(got.screen, want.screen);
   EXPECT_EQ(got.incomplete, want.incomplete);
   EXPECT_EQ(got.retry, want.retry);
-  EXPECT_EQ(got.files.size(), want.files.size());
-  for (const auto& [rel, bytes] : want.files) {
-    auto it = got.files.find(rel);
-    if (it == got.files.end()) {
-      ADD_FAILURE() << rel << " is missing";
-    } else if (it->second != bytes) {
-      ADD_FAILURE() << rel << " differs (" << it->second.size() << " bytes, not " << bytes.size() << "):\n" << it->second.substr(0, 200) << "\n--- instead of ---\n" << bytes.substr(0, 200);
-    }
-  }
+  zr::test::ExpectSameFiles(got.files, want.files);
 }
 
 TEST(AreaPipeline, RunWithWorkersEndsAsTheRunFromTheFiles) {

@@ -1473,17 +1473,6 @@ void LayOutEveryKindOfArea(Board& b) {
                                   }));
 }
 
-// Every file of a board after a run, the program's copy left out.
-std::map<std::string, std::string> BoardFiles(const fs::path& root) {
-  std::map<std::string, std::string> out;
-  for (const auto& e : fs::recursive_directory_iterator(root)) {
-    const std::string rel = fs::relative(e.path(), root).generic_string();
-    if (rel == "zrt") continue;
-    out[rel] = e.is_regular_file() ? test::ReadHostFile(e.path()) : std::string("<dir>");
-  }
-  return out;
-}
-
 // The listings are rewritten on as many workers as there are processors to
 // run on, and a batch's listings put in place on several threads where
 // there are more: the run on one processor (one worker, every placement on
@@ -1514,7 +1503,7 @@ TEST(CounterRun, ListingsRewrittenOnWorkersEndAsOnOneProcessor) {
     if (one_processor) sched_setaffinity(0, sizeof one, &one);
     Ran ran{b.Run(), {}};
     if (one_processor) sched_setaffinity(0, sizeof saved, &saved);
-    ran.files = BoardFiles(b.dir().path());
+    ran.files = test::FilesBelow(b.dir().path(), {"zrt"});  // the program's copy left out
     return ran;
   };
   const Ran one = run(true);
@@ -1554,15 +1543,7 @@ TEST(CounterRun, ListingsRewrittenOnWorkersEndAsOnOneProcessor) {
   }
   EXPECT_EQ(one.r.err, many.r.err);
   EXPECT_EQ(one.r.out, many.r.out);
-  EXPECT_EQ(one.files.size(), many.files.size());
-  for (const auto& [rel, bytes] : one.files) {
-    auto it = many.files.find(rel);
-    if (it == many.files.end()) {
-      ADD_FAILURE() << rel << " only after the run on one processor";
-    } else if (it->second != bytes) {
-      ADD_FAILURE() << rel << " differs between the runs";
-    }
-  }
+  test::ExpectSameFiles(many.files, one.files);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -59,6 +60,30 @@ std::filesystem::path TestDataDir() {
   if (env != nullptr && std::filesystem::is_directory(env)) return env;
   if (std::filesystem::is_directory(ZR_TESTDATA_DEFAULT)) return ZR_TESTDATA_DEFAULT;
   return {};
+}
+
+std::map<std::string, std::string> FilesBelow(const std::filesystem::path& root,
+                                              std::initializer_list<std::string_view> skip) {
+  std::map<std::string, std::string> out;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+    const std::string rel = std::filesystem::relative(e.path(), root).generic_string();
+    if (std::find(skip.begin(), skip.end(), rel) != skip.end()) continue;
+    out[rel] = e.is_regular_file() ? ReadHostFile(e.path()) : std::string("<dir>");
+  }
+  return out;
+}
+
+void ExpectSameFiles(const std::map<std::string, std::string>& got, const std::map<std::string, std::string>& want) {
+  EXPECT_EQ(got.size(), want.size());
+  for (const auto& [rel, bytes] : want) {
+    auto it = got.find(rel);
+    if (it == got.end()) {
+      ADD_FAILURE() << rel << " is missing";
+    } else if (it->second != bytes) {
+      ADD_FAILURE() << rel << " differs (" << it->second.size() << " bytes, not " << bytes.size() << "):\n"
+                    << it->second.substr(0, 200) << "\n--- instead of ---\n" << bytes.substr(0, 200);
+    }
+  }
 }
 
 }  // namespace zr::test

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +32,15 @@ class TempDir {
 
 // Reads a whole host file; empty when it cannot be read.
 std::string ReadHostFile(const std::filesystem::path& p);
+
+// Every file and directory below root by its relative path: a file's
+// bytes, a directory "<dir>"; the paths in skip are left out.
+std::map<std::string, std::string> FilesBelow(const std::filesystem::path& root,
+                                              std::initializer_list<std::string_view> skip = {});
+
+// Expects got to hold exactly the files of want, naming each that is
+// missing or differs.
+void ExpectSameFiles(const std::map<std::string, std::string>& got, const std::map<std::string, std::string>& want);
 
 // The shared test data folder (real archives and board files): ZR_TESTDATA,
 // else the folder the build was configured with; empty when neither exists.
