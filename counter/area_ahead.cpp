@@ -20,6 +20,8 @@ void AreaDirectoriesAhead::Keep(std::uint32_t current) {
 }
 
 void AreaDirectoriesAhead::AskMore(std::uint32_t current) {
+  // The first few asked are read while the rest are asked.
+  std::size_t asked_now = 0;
   while (asked_.size() < kAreasAhead) {
     if (!waiting_) {
       AreaPathRecord rec;
@@ -30,8 +32,9 @@ void AreaDirectoriesAhead::AskMore(std::uint32_t current) {
     }
     if (waiting_->number > current) {
       // No room: asked again next time, where it was found this time.
-      if (!ReadDirectoryAhead(waiting_->dir, &waiting_->host_dir, AheadWake::kLater)) return;
+      if (!ReadDirectoryAhead(waiting_->dir, &waiting_->host_dir, AheadWake::kLater, kAreaDirectoryNames)) return;
       asked_.push_back(waiting_->number);
+      if (++asked_now == kAskEvery) WakeReadAhead();
     }
     waiting_.reset();
   }

@@ -18,10 +18,16 @@
 
 namespace zr::counter {
 
-// How many areas past the one being updated have their directory asked for.
-inline constexpr std::size_t kAreasAhead = 32;
-// Asked for every this many areas (and whenever none is asked).
+// How many areas past the one being updated have their directory asked for:
+// their listings hold only the names below, so a board's worth of them is
+// held in a few hundred kilobytes.
+inline constexpr std::size_t kAreasAhead = 256;
+// Asked for every this many areas (and whenever none is asked); the helpers
+// are woken once the first this many of an ask are asked, and at its end.
 inline constexpr std::size_t kAskEvery = 8;
+// The names the update looks up in an area's directory: its listing, the
+// new one made beside it and the old one kept.
+inline constexpr std::string_view kAreaDirectoryNames[] = {"FILES.BBS", "FILES.ZRT", "FILES.BAK"};
 
 class AreaDirectoriesAhead {
  public:

@@ -22,6 +22,7 @@
 #include <new>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <thread>
 #include <unordered_map>
 #include <utility>
@@ -104,11 +105,11 @@ class NameIndex {
   }
   // Room for count names of name_bytes in all, so that a directory read
   // whole is held in no more memory than it needs, with some to spare for
-  // the few names the program then makes there (a full index would double
-  // its memory for the first).
-  void Reserve(std::size_t count, std::size_t name_bytes) {
-    count += count / 32 + 16;
-    text_.reserve(2 * (name_bytes + name_bytes / 32) + 1024);
+  // the few names (spare) the program then makes there (a full index would
+  // double its memory for the first).
+  void Reserve(std::size_t count, std::size_t name_bytes, std::size_t spare) {
+    count += count / 32 + spare;
+    text_.reserve(2 * (name_bytes + name_bytes / 32) + 64 * spare);
     entries_.reserve(count);
     const std::size_t slots = SlotsFor(count);
     if (slots > slots_.size()) {
@@ -243,13 +244,38 @@ std::int64_t UnsettledWindow(std::int64_t mtime_ns) {
 
 std::int64_t RereadGap(std::int64_t mtime_ns) { return CoarseTime(mtime_ns) ? kCoarseRereadGapNs : 0; }
 
+// The keys a listing is kept for: empty for every name the directory
+// holds, else only the names of these keys (a caller that looks up a few
+// names in a large directory needs no more, and such a listing is small).
+using ListingKeys = std::vector<std::string>;
+
+bool Covers(const ListingKeys& keys, std::string_view key) {
+  return keys.empty() || std::find(keys.begin(), keys.end(), key) != keys.end();
+}
+
+// True when a name read from a directory is one a listing of keys keeps.
+// A printable ASCII name is its key's length, so most names of a large
+// directory are passed over by their length alone.
+bool Kept(const ListingKeys& keys, std::string_view name) {
+  if (keys.empty()) return true;
+  if (std::all_of(name.begin(), name.end(), [](char c) { return c >= 0x20 && c <= 0x7E; }) &&
+      std::none_of(keys.begin(), keys.end(), [&](const std::string& k) { return k.size() == name.size(); })) {
+    return false;
+  }
+  return Covers(keys, KeyOfHost(name));
+}
+
 struct Listing {
   DirStamp stamp;
   bool unsettled = false;
   std::int64_t read_ns = 0;  // when the listing was read
   std::uint64_t used = 0;    // the cache's use count when it was last used
-  // The host names by their upper-cased CP437 key.
+  // The host names by their upper-cased CP437 key: every one, or those of
+  // keys only. It answers for the keys it covers exactly as a listing of
+  // every name would; a lookup of any other key reads the directory.
+  ListingKeys keys;
   NameIndex names;
+  bool covers(std::string_view key) const { return Covers(keys, key); }
 };
 
 // The listings of the directories in use: a run that goes through many
@@ -292,9 +318,10 @@ struct DirectoryNames {
   std::string names;  // each name followed by a NUL
 };
 
-// Reads the names of a directory. go_on, when given, is told the bytes read
-// so far every 64 KB of them; the read is given up (false) when it says no.
-bool ReadNames(const std::string& dir, DirectoryNames& out,
+// Reads the names of a directory (only those of keys, when some are given).
+// go_on, when given, is told the bytes kept so far every 64 KB of them; the
+// read is given up (false) when it says no.
+bool ReadNames(const std::string& dir, DirectoryNames& out, const ListingKeys& keys,
                const std::function<bool(std::size_t)>& go_on = nullptr) {
   if (!StampOf(dir, out.stamp)) return false;
   const std::unique_ptr<DIR, int (*)(DIR*)> open(::opendir(dir.c_str()), ::closedir);
@@ -307,7 +334,7 @@ bool ReadNames(const std::string& dir, DirectoryNames& out,
   std::size_t told = 0;
   while (struct dirent* e = ::readdir(d)) {
     const std::string_view name = e->d_name;
-    if (name == "." || name == "..") continue;
+    if (name == "." || name == ".." || !Kept(keys, name)) continue;
     out.names.append(name).push_back('\0');
     if (go_on && out.names.size() - told >= kTellEvery) {
       told = out.names.size();
@@ -320,14 +347,16 @@ bool ReadNames(const std::string& dir, DirectoryNames& out,
   return true;
 }
 
-Listing IndexNames(const DirectoryNames& read) {
+Listing IndexNames(const DirectoryNames& read, ListingKeys keys) {
   Listing l;
+  l.keys = std::move(keys);
   l.stamp = read.stamp;
   l.read_ns = read.read_ns;
   l.unsettled = read.read_ns - read.stamp.mtime_ns < UnsettledWindow(read.stamp.mtime_ns);
   std::string_view rest = read.names;
   const auto count = static_cast<std::size_t>(std::count(rest.begin(), rest.end(), '\0'));
-  l.names.Reserve(count, rest.size() - count);
+  // Room for the names the program makes there: a few, or one per key.
+  l.names.Reserve(count, rest.size() - count, l.keys.empty() ? 16 : l.keys.size());
   while (!rest.empty()) {
     const std::size_t end = rest.find('\0');
     l.names.AddListed(rest.substr(0, end));
@@ -336,10 +365,10 @@ Listing IndexNames(const DirectoryNames& read) {
   return l;
 }
 
-bool ReadListing(const std::string& dir, Listing& out) {
+bool ReadListing(const std::string& dir, Listing& out, const ListingKeys& keys = {}) {
   DirectoryNames read;
-  if (!ReadNames(dir, read)) return false;
-  out = IndexNames(read);
+  if (!ReadNames(dir, read, keys)) return false;
+  out = IndexNames(read, keys);
   return true;
 }
 
@@ -351,29 +380,53 @@ bool ReadListing(const std::string& dir, Listing& out) {
 // directory like any cached listing.
 //
 // What is asked and not yet taken is bounded: at most kMaxAhead directories
-// (asked, being read or read), and a new read begins only while the
-// listings held come to less than half of kMaxBytes; a read that would take
-// them past kMaxBytes is given up (that directory is read where it is used).
+// (asked, being read or read) of which at most kMaxWhole are listed whole
+// (the others only for a few keys: a few hundred bytes each), and a new
+// read begins only while the listings held come to less than half of
+// kMaxBytes; a read that would take them past kMaxBytes is given up (that
+// directory is read where it is used).
 class ReadAhead {
  public:
-  static constexpr std::size_t kMaxAhead = 32;
+  static constexpr std::size_t kMaxAhead = 256;
+  static constexpr std::size_t kMaxWhole = 32;
   static constexpr std::size_t kMaxBytes = 2 * 1024 * 1024;
 
   // False when there is no room for it now (asked again later, it may be).
-  // wake false leaves the helpers asleep until Wake.
-  bool Want(const std::string& dir, bool wake) {
+  // wake false leaves the helpers asleep until Wake. keys: those the
+  // listing is kept for, none for every name.
+  bool Want(const std::string& dir, bool wake, ListingKeys keys) {
     std::unique_lock lock(m_);
     if (limit_ == 0 || (made_ == 0 && cannot_make_)) return true;  // no helper: read where it is used
-    if (std::any_of(jobs_.begin(), jobs_.end(), [&](const Job& j) { return j.dir == dir && !j.dropped; })) {
+    if (const auto there = by_dir_.find(dir); there != by_dir_.end()) {
+      // Asked again for other keys: read for both, unless its read began.
+      Job& j = *there->second;
+      if (j.state == State::kAsked && !j.keys.empty() &&
+          (keys.empty() || !std::all_of(keys.begin(), keys.end(), [&](const std::string& k) { return Covers(j.keys, k); }))) {
+        if (keys.empty() && whole_ >= kMaxWhole) return false;
+        if (keys.empty()) {
+          j.keys.clear();
+          ++whole_;
+        } else {
+          for (std::string& k : keys) {
+            if (!Covers(j.keys, k)) j.keys.push_back(std::move(k));
+          }
+        }
+      }
       return true;
     }
-    if (jobs_.size() >= kMaxAhead) return false;
-    jobs_.emplace_back().dir = dir;
+    if (jobs_.size() >= kMaxAhead || (keys.empty() && whole_ >= kMaxWhole)) return false;
+    Job& job = jobs_.emplace_back();
+    job.dir = dir;
+    job.keys = std::move(keys);
+    const auto it = std::prev(jobs_.end());
+    by_dir_.emplace(dir, it);
+    if (next_ == jobs_.end()) next_ = it;
+    ++asked_;
+    if (job.keys.empty()) ++whole_;
     // One more helper while the directories waiting outnumber the idle ones.
-    const auto asked = std::count_if(jobs_.begin(), jobs_.end(), [](const Job& j) { return j.state == State::kAsked; });
-    if (static_cast<std::size_t>(asked) > idle_ && made_ < std::min(Helpers(), limit_)) MakeHelper();
+    if (asked_ > idle_ && made_ < std::min(Helpers(), limit_)) MakeHelper();
     if (made_ == 0) {
-      jobs_.pop_back();
+      Erase(it);
       return true;
     }
     if (wake) work_.notify_one();
@@ -384,7 +437,7 @@ class ReadAhead {
   // while there is more to read.
   void Wake() {
     std::unique_lock lock(m_);
-    if (NextAsked() != jobs_.end()) work_.notify_one();
+    if (next_ != jobs_.end()) work_.notify_one();
   }
 
   // What was read ahead for dir (waiting for it while it is read), or
@@ -392,11 +445,12 @@ class ReadAhead {
   // it and not yet taken are passed by: they are dropped.
   std::optional<Listing> Take(const std::string& dir) {
     std::unique_lock lock(m_);
-    auto it = std::find_if(jobs_.begin(), jobs_.end(), [&](const Job& j) { return j.dir == dir && !j.dropped; });
-    if (it == jobs_.end()) return std::nullopt;
+    const auto there = by_dir_.find(dir);
+    if (there == by_dir_.end()) return std::nullopt;
+    const auto it = there->second;
     for (auto before = jobs_.begin(); before != it;) before = Drop(before);
     if (it->state == State::kAsked) {  // not begun: the caller reads it as soon
-      jobs_.erase(it);
+      Erase(it);
       return std::nullopt;
     }
     it->taker = true;
@@ -404,9 +458,10 @@ class ReadAhead {
     std::optional<Listing> out;
     if (it->state == State::kRead) {
       Release(it->bytes);
+      it->bytes = 0;
       out = std::move(it->read);
     }
-    jobs_.erase(it);
+    Erase(it);
     return out;
   }
 
@@ -419,8 +474,9 @@ class ReadAhead {
     if (it == jobs_.end() || it->dir != dir || it->state != State::kRead) return std::nullopt;
     for (auto before = jobs_.begin(); before != it;) before = Drop(before);
     Release(it->bytes);
+    it->bytes = 0;
     std::optional<Listing> out = std::move(it->read);
-    jobs_.erase(it);
+    Erase(it);
     return out;
   }
 
@@ -445,21 +501,33 @@ class ReadAhead {
   enum class State : std::uint8_t { kAsked, kReading, kRead, kFailed };
   struct Job {
     std::string dir;
+    ListingKeys keys;  // those its listing is kept for
     State state = State::kAsked;
     bool dropped = false;  // passed by while being read: erased when the read ends
     bool taker = false;    // the program waits for it
     std::size_t bytes = 0;  // held by its listing, counted in bytes_
     Listing read;
   };
+  using JobIt = std::list<Job>::iterator;
+
+  // Erases a job; the bytes of its listing are released already.
+  JobIt Erase(JobIt it) {
+    if (it == next_) next_ = std::next(it);
+    if (it->state == State::kAsked) --asked_;
+    if (it->keys.empty()) --whole_;
+    if (!it->dropped) by_dir_.erase(it->dir);
+    return jobs_.erase(it);
+  }
 
   // Erases a job, or marks it to be erased by the helper that reads it.
-  std::list<Job>::iterator Drop(std::list<Job>::iterator it) {
+  JobIt Drop(JobIt it) {
     if (it->state == State::kReading) {
+      if (!it->dropped) by_dir_.erase(it->dir);
       it->dropped = true;
       return std::next(it);
     }
     if (it->state == State::kRead) Release(it->bytes);
-    return jobs_.erase(it);
+    return Erase(it);
   }
 
   // The bytes of a listing no longer held: a helper that waits for room
@@ -504,22 +572,22 @@ class ReadAhead {
     ++made_;
   }
 
-  std::list<Job>::iterator NextAsked() {
-    return std::find_if(jobs_.begin(), jobs_.end(), [](const Job& j) { return j.state == State::kAsked; });
-  }
-
   void Run(std::size_t index) {
     std::unique_lock lock(m_);
     for (;;) {
       ++idle_;
-      work_.wait(lock, [&] { return index < limit_ && bytes_ < kMaxBytes / 2 && NextAsked() != jobs_.end(); });
+      work_.wait(lock, [&] { return index < limit_ && bytes_ < kMaxBytes / 2 && next_ != jobs_.end(); });
       --idle_;
-      auto job = NextAsked();
+      // The jobs after the first one asked are all asked: the next is
+      // the one after it.
+      const JobIt job = next_++;
       job->state = State::kReading;
+      --asked_;
       // More to read: another helper reads it meanwhile (woken from here,
       // the program asking has not to).
-      if (idle_ > 0 && NextAsked() != jobs_.end()) work_.notify_one();
+      if (idle_ > 0 && next_ != jobs_.end()) work_.notify_one();
       const std::string dir = job->dir;
+      const ListingKeys keys = job->keys;
       lock.unlock();
       // Host calls and the index of the names: nothing that goes when the
       // program ends, which it may do while this thread reads (the CP437
@@ -529,7 +597,7 @@ class ReadAhead {
       bool ok = false;
       try {
         DirectoryNames names;
-        ok = ReadNames(dir, names, [&](std::size_t n) {
+        ok = ReadNames(dir, names, keys, [&](std::size_t n) {
           std::lock_guard hold(m_);
           bytes_ += n - counted;
           counted = n;
@@ -542,7 +610,7 @@ class ReadAhead {
           std::unique_lock hold(m_);
           ok = job->taker || bytes_ - counted + NameIndex::BytesFor(count, names.names.size() - count) <= kMaxBytes;
           hold.unlock();
-          if (ok) r = IndexNames(names);
+          if (ok) r = IndexNames(names, keys);
         }
       } catch (const std::bad_alloc&) {
         ok = false;  // no memory for it: read where it is used
@@ -552,7 +620,7 @@ class ReadAhead {
       lock.lock();
       bytes_ -= counted;
       if (job->dropped) {
-        jobs_.erase(job);
+        Erase(job);
       } else if (ok && (job->taker || bytes_ + bytes <= kMaxBytes)) {
         job->read = std::move(r);
         job->bytes = bytes;
@@ -573,7 +641,13 @@ class ReadAhead {
   bool cannot_make_ = false;  // and no more can be
   std::size_t idle_ = 0;      // waiting for work
   std::size_t limit_ = kNoLimit;
-  std::list<Job> jobs_;    // in the order asked
+  std::list<Job> jobs_;  // in the order asked
+  // The first job still asked (those after it are all asked), or the end.
+  JobIt next_ = jobs_.end();
+  std::size_t asked_ = 0;  // jobs not begun
+  std::size_t whole_ = 0;  // jobs listing every name
+  // The jobs not dropped, by directory.
+  std::unordered_map<std::string, JobIt> by_dir_;
   std::size_t bytes_ = 0;  // held by the listings read and being read
 };
 
@@ -596,9 +670,10 @@ void AdoptReadAhead(const std::string& dir) {
   Trim(dir);
 }
 
-// The cached listing of a host directory, read again when the directory
-// changed behind the program's back; nullptr when it cannot be read.
-Listing* ListingOf(const std::string& dir) {
+// The cached listing of a host directory that covers key, read again (with
+// every name) when the directory changed behind the program's back or the
+// listing held is of other keys; nullptr when it cannot be read.
+Listing* ListingOf(const std::string& dir, std::string_view key) {
   AdoptReadAhead(dir);
   DirStamp now;
   if (!StampOf(dir, now)) {
@@ -606,11 +681,14 @@ Listing* ListingOf(const std::string& dir) {
     return nullptr;
   }
   auto it = g_cache.find(dir);
-  if (it != g_cache.end() && it->second.stamp == now) return Used(it->second);
+  if (it != g_cache.end() && it->second.stamp == now && it->second.covers(key)) return Used(it->second);
+  // One out of date is read again for the same keys; one of other keys
+  // gives way to one of every name.
+  const ListingKeys keys = it != g_cache.end() && it->second.covers(key) ? it->second.keys : ListingKeys{};
   // Room before the read: the listing read may be as large as those held.
   Trim(dir, kMaxListingBytes / 2);
   Listing l;
-  if (!ReadListing(dir, l)) return nullptr;
+  if (!ReadListing(dir, l, keys)) return nullptr;
   Listing& held = it != g_cache.end() ? it->second : g_cache[dir];
   held = std::move(l);
   Trim(dir);
@@ -631,12 +709,13 @@ Listing* CurrentListing(const std::string& dir, const DirStamp* stamp) {
   return Used(it->second);
 }
 
-// The cached listing of dir read again; nullptr (and out of the cache) when
-// it cannot be read. Its old names go first: a large directory is not held
-// twice over.
+// The cached listing of dir read again, for the same keys; nullptr (and
+// out of the cache) when it cannot be read. Its old names go first: a large
+// directory is not held twice over.
 Listing* ReadAgain(const std::string& dir, Listing& l) {
   l.names = NameIndex{};
-  if (ReadListing(dir, l)) return &l;
+  const ListingKeys keys = l.keys;
+  if (ReadListing(dir, l, keys)) return &l;
   g_cache.erase(dir);
   return nullptr;
 }
@@ -649,10 +728,13 @@ std::string MatchComponent(const std::string& dir, const std::string& cp437, con
                            bool* absent = nullptr) {
   if (absent != nullptr) *absent = false;
   std::string utf8 = Cp437ToUtf8(cp437);
+  const std::string key = KeyOfCp437(cp437);
   // A current, settled listing answers alone: it holds every name of the
-  // directory, the exact spelling included. Otherwise the exact spelling is
-  // tried on the host first, which needs no listing at all.
+  // directory of the key, the exact spelling included. Otherwise the exact
+  // spelling is tried on the host first, which needs no listing at all. A
+  // listing kept for other keys is of no use here: as none.
   Listing* l = CurrentListing(dir, dir_stamp);
+  if (l != nullptr && !l->covers(key)) l = nullptr;
   if (l != nullptr && l->unsettled && NowNs() - l->stamp.mtime_ns >= UnsettledWindow(l->stamp.mtime_ns)) {
     // Read in the tick of the last change, but that tick is over: one more
     // read gives a listing that nothing can have slipped past.
@@ -663,13 +745,12 @@ std::string MatchComponent(const std::string& dir, const std::string& cp437, con
     struct stat st {};
     if (::lstat(JoinHostPath(dir, utf8).c_str(), &st) == 0) return utf8;  // the exact spelling wins
     exact_missing = errno == ENOENT;
-    if (l == nullptr) l = ListingOf(dir);
+    if (l == nullptr) l = ListingOf(dir, key);
     if (l == nullptr) {
       if (absent != nullptr) *absent = exact_missing;
       return utf8;
     }
   }
-  std::string key = KeyOfCp437(cp437);
   std::optional<std::string> hit = l->names.Spelling(key, utf8);  // the exact spelling wins
   if (!hit && l->unsettled && NowNs() - l->read_ns >= RereadGap(l->stamp.mtime_ns)) {
     // Something may have been made in the same tick as the listing was read.
@@ -694,7 +775,8 @@ std::optional<std::string> g_restamped;
 // (its stamp is then the directory's), with nothing asked of the host.
 bool StampedJustNow(const std::string& dir) { return g_restamped && *g_restamped == dir; }
 
-Listing* SettledListingHeld(const std::string& dir) {
+// keys: those it is to answer for (it covers them all, or it is not used).
+Listing* SettledListingHeld(const std::string& dir, const ListingKeys& keys) {
   auto it = g_cache.find(dir);
   if (it == g_cache.end() && g_read_ahead_used) {
     std::optional<Listing> l = TheReadAhead().TakeIfFirstAndRead(dir);
@@ -704,6 +786,9 @@ Listing* SettledListingHeld(const std::string& dir) {
     Trim(dir);
   }
   if (it == g_cache.end() || it->second.unsettled) return nullptr;
+  for (const std::string& key : keys) {
+    if (!it->second.covers(key)) return nullptr;
+  }
   return &it->second;
 }
 
@@ -865,7 +950,7 @@ ResolvedPath ResolveNow(std::string_view dos_path, struct stat* held, bool* foun
   for (std::size_t i = 0; i + 1 < dos.size(); ++i) parent = JoinHostPath(parent, Cp437ToUtf8(dos[i]));
   std::optional<DirStamp> dir_stamp;
   if (held == nullptr && !dos.empty()) {
-    if (Listing* l = SettledListingHeld(parent)) {
+    if (Listing* l = SettledListingHeld(parent, {KeyOfCp437(dos.back())})) {
       DirStamp stamp = l->stamp;
       const bool stamped = StampedJustNow(parent) || StampOf(parent, stamp);
       if (stamped && l->stamp == stamp) {
@@ -950,7 +1035,10 @@ std::vector<std::string> ResolveNamesBeside(const std::string& host_file,
   out.reserve(names.size());
   const bool just_now = StampedJustNow(dir);
   g_restamped.reset();
-  if (Listing* l = SettledListingHeld(dir)) {
+  ListingKeys keys;
+  keys.reserve(names.size());
+  for (std::string_view name : names) keys.push_back(KeyOfCp437(name));
+  if (Listing* l = SettledListingHeld(dir, keys)) {
     DirStamp stamp = l->stamp;
     if ((just_now || StampOf(dir, stamp)) && l->stamp == stamp) {
       for (std::string_view name : names) out.push_back(JoinHostPath(dir, MatchComponent(dir, std::string(name), &stamp)));
@@ -993,7 +1081,8 @@ void NoteHostNameCreated(const std::string& host_path) {
   AdoptReadAhead(dir);
   auto it = g_cache.find(dir);
   if (it == g_cache.end()) return;
-  it->second.names.Add(name);
+  // A listing of other keys stays right without it.
+  if (it->second.covers(KeyOfHost(name))) it->second.names.Add(name);
   if (!StampOf(dir, it->second.stamp)) {
     g_cache.erase(it);
   } else {
@@ -1018,7 +1107,8 @@ void NoteHostNameRemoved(const std::string& host_path) {
   }
 }
 
-bool ReadDirectoryAhead(std::string_view dos_dir, std::string* host_dir, AheadWake wake) {
+bool ReadDirectoryAhead(std::string_view dos_dir, std::string* host_dir, AheadWake wake,
+                        std::span<const std::string_view> names) {
   std::string dir;
   if (host_dir != nullptr && !host_dir->empty()) {
     dir = *host_dir;
@@ -1031,7 +1121,13 @@ bool ReadDirectoryAhead(std::string_view dos_dir, std::string* host_dir, AheadWa
   }
   if (g_cache.count(dir) != 0) return true;
   g_read_ahead_used = true;
-  return TheReadAhead().Want(dir, wake == AheadWake::kNow);
+  ListingKeys keys;
+  keys.reserve(names.size());
+  for (std::string_view name : names) {
+    std::string key = KeyOfCp437(name);
+    if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(std::move(key));
+  }
+  return TheReadAhead().Want(dir, wake == AheadWake::kNow, std::move(keys));
 }
 
 void WakeReadAhead() {

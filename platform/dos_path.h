@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -122,9 +123,15 @@ std::string StripBackslash(std::string_view path);
 // asks for several directories at once may leave the helpers asleep
 // (kLater) and wake them once when done (WakeReadAhead): each wake of a
 // sleeping thread costs the caller a system call and more.
+// names, when given, are the only names (CP437, in any case) the caller
+// will look up there: the listing then keeps only the names the directory
+// holds of those (a few bytes, where a large directory's whole listing is
+// some 50 bytes a name), and answers for them as a whole listing would; a
+// lookup of any other name there reads the directory where it is made.
+// Many more such directories are held ahead than whole ones.
 enum class AheadWake : std::uint8_t { kNow, kLater };
 bool ReadDirectoryAhead(std::string_view dos_dir, std::string* host_dir = nullptr,
-                        AheadWake wake = AheadWake::kNow);
+                        AheadWake wake = AheadWake::kNow, std::span<const std::string_view> names = {});
 void WakeReadAhead();
 
 // Test seam: at most n helpers read ahead from now on; 0 as when none can
