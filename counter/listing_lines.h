@@ -52,6 +52,13 @@ class ListingReader {
   // (its last piece has more clear). End at the end of the file, Error on a
   // read error (the I/O result is set).
   LineRead Next(std::string& text, bool& more);
+  // The same line or piece as Next, without a copy where it can: the usual
+  // line, whole in the reader's buffer, is a view of the buffer (valid until
+  // the reader moves on); any other is read into room and is a view of it.
+  LineRead NextView(std::string_view& text, std::string& room, bool& more);
+  // The bytes OpenMemory was given, while the reader reads them (empty for
+  // a file).
+  std::string_view MemoryBytes() const { return in_.MemoryBytes(); }
   bool Close();
 
  private:

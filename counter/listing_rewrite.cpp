@@ -47,17 +47,13 @@ std::vector<std::string> TidyContinuationLine(std::string_view line) {
   return out;
 }
 
-RewriteResult RewriteListing(const LineSource& source, const LineSink& sink, const AreaRewrite& area) {
-  PieceSource pieces = [&source](std::string& text, bool& more) {
-    more = false;
-    return source(text);
-  };
-  TextSink no_pieces = [](std::string_view) { return false; };
-  return RewriteListing(pieces, sink, no_pieces, area);
-}
+namespace {
 
-RewriteResult RewriteListing(const PieceSource& source, const LineSink& sink, const TextSink& text_sink,
-                             const AreaRewrite& area) {
+// The rewrite itself, over a source that gives each line or piece as a view
+// (valid until its next call): source(text, more), sink(line) and
+// text_sink(text) as RewriteListing takes them, called directly.
+template <class Source, class Sink, class PieceSink>
+RewriteResult RewriteLines(Source& source, Sink& sink, PieceSink& text_sink, const AreaRewrite& area) {
   const std::string files_dir = WithBackslash(area.files_path);
   // What becomes of a "+" line: one that does not follow a file line (or
   // its "+" lines) is decoration, such as the top of a +----+ box, and is
@@ -67,7 +63,8 @@ RewriteResult RewriteListing(const PieceSource& source, const LineSink& sink, co
   enum class PlusLines { kCopy, kTidy, kDrop };
   PlusLines plus = PlusLines::kCopy;
   // Kept for the whole listing, so that a line takes no new room.
-  std::string line, full, tidy;
+  std::string_view line;
+  std::string full, tidy;
   FilesCounter old;
   std::vector<std::string> composed;
   const SettledLineTest settled(*area.settings);
@@ -148,6 +145,74 @@ RewriteResult RewriteListing(const PieceSource& source, const LineSink& sink, co
       }
     }
   }
+}
+
+}  // namespace
+
+RewriteResult RewriteListing(const LineSource& source, const LineSink& sink, const AreaRewrite& area) {
+  PieceSource pieces = [&source](std::string& text, bool& more) {
+    more = false;
+    return source(text);
+  };
+  TextSink no_pieces = [](std::string_view) { return false; };
+  return RewriteListing(pieces, sink, no_pieces, area);
+}
+
+RewriteResult RewriteListing(const PieceSource& source, const LineSink& sink, const TextSink& text_sink,
+                             const AreaRewrite& area) {
+  std::string room;
+  auto pieces = [&source, &room](std::string_view& text, bool& more) {
+    const LineRead r = source(room, more);
+    text = room;
+    return r;
+  };
+  return RewriteLines(pieces, sink, text_sink, area);
+}
+
+RewriteResult RewriteListingInto(ListingReader& in, std::string& out, std::size_t out_max, const AreaRewrite& area) {
+  // Lines that come out as they went in (most of a listing) are copied
+  // from the listing's bytes in runs: a line that is the reader's view of
+  // its bytes, followed there by CR LF, gives those bytes again.
+  const std::string_view bytes = in.MemoryBytes();
+  const char* const bytes_end = bytes.data() + bytes.size();
+  const char* run = nullptr;      // the run of the listing's bytes not yet copied
+  const char* run_end = nullptr;
+  auto made = [&] { return out.size() + static_cast<std::size_t>(run_end - run); };
+  auto copy_run = [&] {
+    out.append(run, run_end);
+    run = run_end = nullptr;
+  };
+  std::string room;
+  auto pieces = [&in, &room](std::string_view& text, bool& more) { return in.NextView(text, room, more); };
+  auto sink = [&](std::string_view line) {
+    if (made() + line.size() + 2 > out_max) return false;
+    const char* const at = line.data();
+    const bool of_bytes = !bytes.empty() && !std::less<const char*>()(at, bytes.data()) &&
+                          std::less<const char*>()(at, bytes_end) &&
+                          static_cast<std::size_t>(bytes_end - at) >= line.size() + 2 && at[line.size()] == '\r' &&
+                          at[line.size() + 1] == '\n';
+    if (of_bytes) {
+      if (at != run_end) {
+        if (run != nullptr) copy_run();
+        run = at;
+      }
+      run_end = at + line.size() + 2;
+      return true;
+    }
+    if (run != nullptr) copy_run();
+    out.append(line);
+    out.append("\r\n");
+    return true;
+  };
+  auto text_sink = [&](std::string_view text) {
+    if (made() + text.size() > out_max) return false;
+    if (run != nullptr) copy_run();
+    out.append(text);
+    return true;
+  };
+  const RewriteResult r = RewriteLines(pieces, sink, text_sink, area);
+  if (run != nullptr) copy_run();
+  return r;
 }
 
 }  // namespace zr::counter

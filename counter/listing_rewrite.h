@@ -62,6 +62,11 @@ std::string_view TidyInOneLine(std::string_view line, std::string& room);
 RewriteResult RewriteListing(const PieceSource& source, const LineSink& sink, const TextSink& text_sink,
                              const AreaRewrite& area);
 
+// The same from a listing reader into out, each line with CR LF, as long as
+// out stays within out_max bytes (WriteError when it would not). Lines of
+// a reader over memory that come out as they stand are copied in runs.
+RewriteResult RewriteListingInto(ListingReader& in, std::string& out, std::size_t out_max, const AreaRewrite& area);
+
 // The same over a source of whole lines.
 RewriteResult RewriteListing(const LineSource& source, const LineSink& sink, const AreaRewrite& area);
 

@@ -17,18 +17,7 @@ void RewriteInMemory(std::vector<char>& listing, const AreaRewrite& area, bool h
   out.reserve(std::min(out_max, listing.size() + listing.size() / 8 + 256));
   ListingReader in;
   in.OpenMemory(std::move(listing));
-  LineSink sink = [&out, out_max](std::string_view line) {
-    if (out.size() + line.size() + 2 > out_max) return false;
-    out.append(line);
-    out.append("\r\n");
-    return true;
-  };
-  TextSink text_sink = [&out, out_max](std::string_view text) {
-    if (out.size() + text.size() > out_max) return false;
-    out.append(text);
-    return true;
-  };
-  const RewriteResult r = RewriteListing(PiecesOf(in), sink, text_sink, area);
+  const RewriteResult r = RewriteListingInto(in, out, out_max, area);
   listing = in.TakeMemory();
   if (r != RewriteResult::Done) {
     out.clear();

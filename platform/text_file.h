@@ -59,6 +59,8 @@ class BufferedReader {
   void OpenMemory(std::vector<char> bytes);
   // Ends reading over memory: the bytes it was given, for another use.
   std::vector<char> TakeMemory();
+  // The bytes OpenMemory was given, while it reads them (else empty).
+  std::string_view MemoryBytes() const { return memory_ ? std::string_view(buf_.data(), buf_.size()) : std::string_view(); }
   bool is_open() const { return fd_ >= 0 || memory_; }
   bool Close();
 

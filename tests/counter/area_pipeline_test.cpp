@@ -151,7 +151,9 @@ TEST(MemoryRewrite, ANewListingOverItsBoundIsLeftToTheFile) {
   area.matcher = &matcher;
   area.files_path = "C:\\FILES\\";
   // Short file lines grow by the counter; a long line comes in pieces.
-  for (const std::string& bytes : {Repeat("A\r\n", 1000), "A.ZIP [01] a\r\n" + Repeat("p", 2 * kLongLineBound)}) {
+  // Lines that stand as they are written again come out copied in runs.
+  for (const std::string& bytes : {Repeat("A\r\n", 1000), "A.ZIP [01] a\r\n" + Repeat("p", 2 * kLongLineBound),
+                                   Repeat("A.ZIP        [01] a\r\n", 1000)}) {
     const std::string host = dir.write("FILES.BBS", bytes).string();
     const StreamRewrite want = RewriteFromFile(host, area);
     EXPECT_TRUE(RewriteFromMemory(host, area, want.bytes.size()).done);

@@ -20,6 +20,7 @@
 #include "counter/download_table.h"
 #include "counter/listing_rewrite.h"
 #include "counter/log_reader.h"
+#include "counter/memory_rewrite.h"
 #include "platform/dos_path.h"
 #include "platform/screen.h"
 #include "tests/support/temp_board.h"
@@ -100,6 +101,41 @@ void BM_UpdateBoard(benchmark::State& state) {
 }
 // A quarter of the board and the whole board of 255 areas.
 BENCHMARK(BM_UpdateBoard)->Arg(64)->Arg(255)->Unit(benchmark::kMillisecond);
+
+// The rewrite a worker makes of each area's listing: the bytes of FILES.BBS
+// in memory, the new listing's bytes out, and their hash for the journal.
+void BM_RewriteInMemory(benchmark::State& state) {
+  const int areas = static_cast<int>(state.range(0));
+  Board board = MakeBoard(areas);
+  FilesBbsSettings settings;
+  DownloadMatcher matcher(board.downloads);
+  std::vector<std::vector<char>> listings;
+  for (const std::vector<std::string>& lines : board.listings) {
+    std::vector<char>& bytes = listings.emplace_back();
+    for (const std::string& line : lines) {
+      bytes.insert(bytes.end(), line.begin(), line.end());
+      bytes.push_back('\r');
+      bytes.push_back('\n');
+    }
+  }
+  MemoryRewrite made;
+  std::uint64_t hashes = 0;
+  for (auto _ : state) {
+    for (int a = 0; a < areas; ++a) {
+      AreaRewrite rewrite;
+      rewrite.settings = &settings;
+      rewrite.matcher = &matcher;
+      rewrite.files_path = board.files_paths[a];
+      std::vector<char>& in = listings[a];
+      RewriteInMemory(in, rewrite, true, 2 * in.size() + 64 * 1024, made);
+      hashes ^= made.digest.hash;
+    }
+  }
+  benchmark::DoNotOptimize(hashes);
+  state.SetItemsProcessed(state.iterations() * areas * kEntriesPerArea);
+  state.counters["areas"] = areas;
+}
+BENCHMARK(BM_RewriteInMemory)->Arg(255)->Unit(benchmark::kMillisecond);
 
 class NullWorkArea : public WorkArea {
  public:

@@ -202,6 +202,72 @@ TEST(LongLines, ReaderLineEndsAndPieces) {
   EXPECT_EQ(Pieces(a + "\r\n" + b + "\r\nc", 70000), a + "/" + b + "/c/");
 }
 
+// The lines and pieces of a text as Next or NextView gives them, read from
+// a file or from the bytes in memory, marked as Pieces marks them.
+std::string PiecesBy(const std::string& bytes, std::size_t bound, bool view, bool memory) {
+  TempDir dir;
+  ListingReader in(bound);
+  IoStatus();
+  if (memory) {
+    in.OpenMemory(std::vector<char>(bytes.begin(), bytes.end()));
+  } else {
+    EXPECT_TRUE(in.OpenHost(dir.write("L", bytes).string()));
+  }
+  std::string out, room;
+  std::string_view text;
+  bool more = false;
+  LineRead r;
+  for (;;) {
+    if (view) {
+      r = in.NextView(text, room, more);
+    } else {
+      r = in.Next(room, more);
+      text = room;
+    }
+    if (r != LineRead::Line) break;
+    out.append(text).append(more ? "|" : "/");
+  }
+  EXPECT_EQ(r, LineRead::End);
+  EXPECT_EQ(IoStatus(), 0);
+  return out;
+}
+
+// NextView takes the usual line as a view of the buffer and leaves the rest
+// to Next: both give the same lines and pieces, around every line end, Ctrl-Z
+// and bound, and across the read buffer's end.
+TEST(LongLines, NextViewGivesTheLinesNextGives) {
+  const std::string buffer_end(64 * 1024 - 1, 'x');  // the next byte starts a refill
+  const std::vector<std::string> texts = {
+      "",
+      "\x1A",
+      "a\r\nb\nc\rd",
+      "\r\n\r\n\n\r\r",
+      "a\r\r\nb\x1A" "after",
+      "a\r\nb\x1A\r\n \x1A\t",
+      "a\r\x1A" "b\r\n",      // a lone CR just before a Ctrl-Z
+      "a\r\n\x1A" "b\r\n",   // a CR LF just before one
+      "a\r",                  // a lone CR at the end
+      "abcdefgh\r\nx",        // a line at the bound of 8
+      "abcdefgh\rx",
+      "abcdefghi\r\nx",       // one past it
+      "abcdefg\r\nabcdefghijklmnopq\n",
+      "name.zip     [01] a file of exactly sixteen\r\n+ more\r\n",
+      buffer_end + "\r\nnext\r\n",  // CR LF split by the buffer
+      buffer_end + "\rnext\r\n",     // a lone CR at its end
+      buffer_end + "\nnext",
+      std::string(100000, 'y') + "\r\n" + std::string(20, 'z') + "\r\n",
+  };
+  for (const std::string& bytes : texts) {
+    for (const std::size_t bound : {std::size_t{8}, std::size_t{16}, kLongLineBound}) {
+      SCOPED_TRACE(testing::Message() << "bound " << bound << ": " << bytes.substr(0, 40));
+      const std::string want = PiecesBy(bytes, bound, false, false);
+      EXPECT_EQ(PiecesBy(bytes, bound, true, false), want);
+      EXPECT_EQ(PiecesBy(bytes, bound, true, true), want);
+      EXPECT_EQ(PiecesBy(bytes, bound, false, true), want);
+    }
+  }
+}
+
 // The listing reader and the door's text reader stand on the same buffered
 // reader: with room for every line they give the same lines, and both stop
 // with an error at a read error part-way through.
