@@ -10,6 +10,12 @@ AreaDirectoriesAhead::AreaDirectoriesAhead(std::string_view database_dir) {
 }
 
 void AreaDirectoriesAhead::Keep(std::uint32_t current) {
+  // Before the first area (the logs are read then) a few helpers read,
+  // from its turn on all of them.
+  if (current == 0 || !shared_all_) {
+    ShareReadAhead(current == 0 ? AheadHelpers::kFew : AheadHelpers::kAll);
+    shared_all_ = current != 0;
+  }
   while (!asked_.empty() && asked_.front() <= current) asked_.pop_front();
   // Asked a few at a time and the helpers woken once for them: a wake
   // costs this thread more than the asks.

@@ -35,7 +35,9 @@ class AreaDirectoriesAhead {
   // look-ahead quietly (the run's own reader reports it).
   explicit AreaDirectoriesAhead(std::string_view database_dir);
   // Asks for the directories of the areas after area number `current`
-  // until kAreasAhead of them are asked or the read-ahead is full.
+  // until kAreasAhead of them are asked or the read-ahead is full. Before
+  // the first area (current 0: the logs are read meanwhile, on several
+  // threads) only a few helpers read them, from the first area on all.
   void Keep(std::uint32_t current);
 
  private:
@@ -44,6 +46,7 @@ class AreaDirectoriesAhead {
 
   AreaRecordLookAhead records_;
   std::size_t since_asked_ = 0;  // calls of Keep since the last asks
+  bool shared_all_ = false;      // every helper reads
   std::deque<std::uint32_t> asked_;  // area numbers asked, in order
   struct Waiting {
     std::uint32_t number = 0;

@@ -424,12 +424,12 @@ class ReadAhead {
     ++asked_;
     if (job.keys.empty()) ++whole_;
     // One more helper while the directories waiting outnumber the idle ones.
-    if (asked_ > idle_ && made_ < std::min(Helpers(), limit_)) MakeHelper();
+    if (asked_ > idle_ && made_ < Wanted()) MakeHelper();
     if (made_ == 0) {
       Erase(it);
       return true;
     }
-    if (wake) work_.notify_one();
+    if (wake) WakeOne();
     return true;
   }
 
@@ -437,7 +437,7 @@ class ReadAhead {
   // while there is more to read.
   void Wake() {
     std::unique_lock lock(m_);
-    if (next_ != jobs_.end()) work_.notify_one();
+    if (next_ != jobs_.end()) WakeOne();
   }
 
   // What was read ahead for dir (waiting for it while it is read), or
@@ -486,6 +486,14 @@ class ReadAhead {
     std::unique_lock lock(m_);
     for (auto it = jobs_.begin(); it != jobs_.end();) it = Drop(it);
     Await(lock, [&] { return jobs_.empty(); });
+  }
+
+  // How many of the helpers read from now on: all, or a few.
+  void Share(AheadHelpers share) {
+    std::unique_lock lock(m_);
+    share_ = share == AheadHelpers::kAll ? kNoLimit : Few();
+    while (asked_ > idle_ && made_ < Wanted()) MakeHelper();
+    work_.notify_all();
   }
 
   // At most n helpers read from now on (a negative n: as many as made).
@@ -555,6 +563,24 @@ class ReadAhead {
     return n;
   }
 
+  // The helpers while only a few read: half of them. A counter run reads
+  // its logs on the main thread and four more meanwhile: with more helpers
+  // beside them than this the logs took twice as long on a busy machine.
+  static std::size_t Few() {
+    static const std::size_t n = std::max<std::size_t>(1, Helpers() / 2);
+    return n;
+  }
+  // How many helpers there are to be now.
+  std::size_t Wanted() const { return std::min({Helpers(), limit_, share_}); }
+  // Wakes a helper that may read: any one while all may.
+  void WakeOne() {
+    if (made_ > Wanted()) {
+      work_.notify_all();
+    } else {
+      work_.notify_one();
+    }
+  }
+
   // Helpers are made as the directories asked need them, so a run of a
   // few areas makes few threads.
   void MakeHelper() {
@@ -576,7 +602,9 @@ class ReadAhead {
     std::unique_lock lock(m_);
     for (;;) {
       ++idle_;
-      work_.wait(lock, [&] { return index < limit_ && bytes_ < kMaxBytes / 2 && next_ != jobs_.end(); });
+      work_.wait(lock, [&] {
+        return index < limit_ && index < share_ && bytes_ < kMaxBytes / 2 && next_ != jobs_.end();
+      });
       --idle_;
       // The jobs after the first one asked are all asked: the next is
       // the one after it.
@@ -585,7 +613,7 @@ class ReadAhead {
       --asked_;
       // More to read: another helper reads it meanwhile (woken from here,
       // the program asking has not to).
-      if (idle_ > 0 && next_ != jobs_.end()) work_.notify_one();
+      if (idle_ > 0 && next_ != jobs_.end()) WakeOne();
       const std::string dir = job->dir;
       const ListingKeys keys = job->keys;
       lock.unlock();
@@ -641,6 +669,7 @@ class ReadAhead {
   bool cannot_make_ = false;  // and no more can be
   std::size_t idle_ = 0;      // waiting for work
   std::size_t limit_ = kNoLimit;
+  std::size_t share_ = kNoLimit;  // of them reading (Share)
   std::list<Job> jobs_;  // in the order asked
   // The first job still asked (those after it are all asked), or the end.
   JobIt next_ = jobs_.end();
@@ -1133,6 +1162,8 @@ bool ReadDirectoryAhead(std::string_view dos_dir, std::string* host_dir, AheadWa
 void WakeReadAhead() {
   if (g_read_ahead_used) TheReadAhead().Wake();
 }
+
+void ShareReadAhead(AheadHelpers share) { TheReadAhead().Share(share); }
 
 void LimitReadAheadHelpers(int n) { TheReadAhead().Limit(n); }
 

@@ -134,6 +134,13 @@ bool ReadDirectoryAhead(std::string_view dos_dir, std::string* host_dir = nullpt
                         AheadWake wake = AheadWake::kNow, std::span<const std::string_view> names = {});
 void WakeReadAhead();
 
+// How many of the helpers read ahead from now on: all of them, or a few
+// while the program keeps several other threads busy with work that
+// matters more (a counter run reading its logs): on a busy machine the
+// helpers would take the processors that work needs.
+enum class AheadHelpers : std::uint8_t { kAll, kFew };
+void ShareReadAhead(AheadHelpers share);
+
 // Test seam: at most n helpers read ahead from now on; 0 as when none can
 // be made (every directory is read where it is used), a negative n as many
 // as were made. What was asked is dropped first.

@@ -1095,6 +1095,57 @@ TEST(CounterRun, AreasReadAheadAreCountedAsWhenReadAtTheirTurn) {
   }
 }
 
+// More areas than are read ahead at once, their directories holding other
+// spellings of the names the run looks up (a listing in lower case, a
+// FILES.ZRT left by a cut run, an old FILES.BAK in lower case or with a
+// letter not ASCII), names of the same length that are none of them, and a
+// CD-ROM area whose files beside its listing are looked up in any case:
+// every area is counted, and the spellings there are used, as when each
+// directory is read at its turn.
+TEST(CounterRun, AreaDirectoriesOfOtherSpellingsAreCountedAsWhenReadAtTheirTurn) {
+  Board b;
+  b.record().SetRemoveCdromMissing(true);
+  constexpr int kAreas = 300;
+  std::string log;
+  const auto bak_of = [](int a) {
+    return a % 4 == 1 ? std::string("files.bak") : a % 6 == 2 ? std::string("F\xC3\xACles.Bak") : std::string("FILES.BAK");
+  };
+  for (int a = 0; a < kAreas; ++a) {
+    const std::string n = std::to_string(a);
+    const std::string host = "files/a" + n;
+    b.AddArea(host, "C:\\FILES\\A" + n + "\\", {});
+    b.dir().write(host + (a % 5 == 0 ? "/files.bbs" : "/FILES.BBS"), Lines({"F" + n + ".ZIP [01] area " + n}));
+    if (a % 7 == 3) b.dir().write(host + "/Files.Zrt", "left by a run cut short\r\n");
+    if (bak_of(a) != "FILES.BAK") b.dir().write(host + "/" + bak_of(a), "an old backup\r\n");
+    b.dir().write(host + "/FILES.TXT", "of the same length\r\n");
+    b.dir().write(host + "/files.bb", "x");
+    log += DownloadOnFebFirst(a, "C:\\FILES\\A" + n + "\\F" + n + ".ZIP") + "\r\n";
+  }
+  b.dir().write("files/cd/here.zip", "x");
+  b.AddArea("files/cd", "C:\\FILES\\CD\\", {"HERE.ZIP [01] on the disk", "GONE.ZIP [02] not on the disk"}, 0,
+            /*update=*/false);
+  b.dir().write("bbs/SYSTEM.LOG", log);
+  RunResult r = b.Run();
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  for (int a = 0; a < kAreas; ++a) {
+    SCOPED_TRACE(a);
+    const std::string n = std::to_string(a);
+    const std::string host = "files/a" + n;
+    const std::string bbs = a % 5 == 0 ? "files.bbs" : "FILES.BBS";
+    char line[64];
+    std::snprintf(line, sizeof line, "%-13s[02] area %d", ("F" + n + ".ZIP").c_str(), a);
+    EXPECT_EQ(b.Listing(host + "/" + bbs), std::vector<std::string>{line});
+    EXPECT_EQ(b.dir().read(host + "/" + bak_of(a)), "F" + n + ".ZIP [01] area " + n + "\r\n");
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(b.path(host))) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> want = {bak_of(a), bbs, "FILES.TXT", "files.bb"};
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(names, want);
+  }
+  EXPECT_EQ(b.Listing("files/cd/FILES.BBS"), std::vector<std::string>{"HERE.ZIP     [01] on the disk"});
+}
+
 TEST(CounterRun, MissingListingsAndFreeSlotsAreLeftAlone) {
   Board b;
   b.record().SetNoFilesBak(true);
