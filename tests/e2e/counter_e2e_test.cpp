@@ -86,6 +86,14 @@ std::vector<std::string> SplitLines(const std::string& text) {
   return out;
 }
 
+// The names a host directory holds, in byte order.
+std::vector<std::string> SortedNames(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 std::uint32_t Packed(int y, int mo, int d, int h, int mi, int s = 0) {
   return PackDosDateTime(DosDateTime{y, mo, d, h, mi, s});
 }
@@ -1036,10 +1044,7 @@ TEST(CounterRun, EveryDownloadOfALongMixedLogIsCountedInEveryArea) {
     std::snprintf(line[2], sizeof line[2], "C%d.ZIP       [%02d] ", a, want_c[a]);
     EXPECT_EQ(b.Listing("files/a" + n + "/FILES.BBS"), (std::vector<std::string>{line[0], line[1], line[2]}));
   }
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(b.path("files/a3"))) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"FILES.BAK", "FILES.BBS"}));
+  EXPECT_EQ(SortedNames(b.path("files/a3")), (std::vector<std::string>{"FILES.BAK", "FILES.BBS"}));
 }
 
 // Many areas, their directories read well ahead of their turn (while the
@@ -1088,10 +1093,7 @@ TEST(CounterRun, AreasReadAheadAreCountedAsWhenReadAtTheirTurn) {
     char line[64];
     std::snprintf(line, sizeof line, "%-13s[02] area %d", ("F" + n + ".ZIP").c_str(), a);
     EXPECT_EQ(b.Listing(host + "/" + bbs), std::vector<std::string>{line});
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(b.path(host))) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"FILES.BAK", bbs}));
+    EXPECT_EQ(SortedNames(b.path(host)), (std::vector<std::string>{"FILES.BAK", bbs}));
   }
 }
 
@@ -1129,19 +1131,16 @@ TEST(CounterRun, AreaDirectoriesOfOtherSpellingsAreCountedAsWhenReadAtTheirTurn)
   ASSERT_EQ(r.exit_code, 0) << r.err;
   for (int a = 0; a < kAreas; ++a) {
     SCOPED_TRACE(a);
-    const std::string n = std::to_string(a);
-    const std::string host = "files/a" + n;
+    const std::string name = "F" + std::to_string(a) + ".ZIP";
+    const std::string dir = "files/a" + std::to_string(a) + "/";
     const std::string bbs = a % 5 == 0 ? "files.bbs" : "FILES.BBS";
-    char line[64];
-    std::snprintf(line, sizeof line, "%-13s[02] area %d", ("F" + n + ".ZIP").c_str(), a);
-    EXPECT_EQ(b.Listing(host + "/" + bbs), std::vector<std::string>{line});
-    EXPECT_EQ(b.dir().read(host + "/" + bak_of(a)), "F" + n + ".ZIP [01] area " + n + "\r\n");
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(b.path(host))) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
     std::vector<std::string> want = {bak_of(a), bbs, "FILES.TXT", "files.bb"};
     std::sort(want.begin(), want.end());
-    EXPECT_EQ(names, want);
+    EXPECT_EQ(SortedNames(b.path(dir)), want);
+    EXPECT_EQ(b.dir().read(dir + bak_of(a)), name + " [01] area " + std::to_string(a) + "\r\n");
+    char line[64];
+    std::snprintf(line, sizeof line, "%-13s[02] area %d\r\n", name.c_str(), a);
+    EXPECT_EQ(b.dir().read(dir + bbs), line);
   }
   EXPECT_EQ(b.Listing("files/cd/FILES.BBS"), std::vector<std::string>{"HERE.ZIP     [01] on the disk"});
 }

@@ -172,19 +172,14 @@ TEST_F(KeptListingTest, KeptListingFollowsChangesMadeByTheProgramAndBehindItsBac
   // Made behind its back in the tick of the read: the directory's time does
   // not move.
   Make("tick/a.zip");
-  struct timespec tick {};
-  ::clock_gettime(CLOCK_REALTIME, &tick);
-  tick.tv_sec += 5;  // ahead of the clock: the listing cannot be older than the change
-  tick.tv_nsec = 123456789;
-  struct timespec ts[2] = {{0, UTIME_OMIT}, tick};
-  ASSERT_EQ(::utimensat(AT_FDCWD, Host("tick").c_str(), ts, 0), 0);
+  DateInTheTickAhead("tick");
   Look("C:\\TICK");
   const std::uint64_t before = DirectoryReadCount();
   ReadDirectoryAhead("C:\\TICK\\", nullptr, AheadWake::kNow, kKeys);
   if (!ReadsBegun(before + 1)) GTEST_SKIP() << "no helper reads ahead here";
   EXPECT_EQ(ResolveDosPath("C:\\TICK\\FILES.BBS").host, Host("tick/FILES.BBS"));
   ::close(::creat(Host("tick/files.zrt").c_str(), 0644));
-  ASSERT_EQ(::utimensat(AT_FDCWD, Host("tick").c_str(), ts, 0), 0);
+  DateInTheTickAhead("tick");
   EXPECT_EQ(ResolveDosPath("C:\\TICK\\FILES.ZRT").host, Host("tick/files.zrt"));
 }
 

@@ -609,15 +609,10 @@ TEST_F(DosPathTest, ManyDirectoriesReadAheadAnswerAsListingsReadAtTheLookup) {
 // listing it read (the directory time does not move) is still found.
 TEST_F(DosPathTest, NameMadeInTheSameTickAsTheListingIsFound) {
   Make("sub/a.txt");
-  struct timespec tick {};
-  ::clock_gettime(CLOCK_REALTIME, &tick);
-  tick.tv_sec += 5;  // ahead of the clock: the listing cannot be older than the change
-  tick.tv_nsec = 123456789;
-  struct timespec ts[2] = {{0, UTIME_OMIT}, tick};
-  ASSERT_EQ(::utimensat(AT_FDCWD, Host("sub").c_str(), ts, 0), 0);
+  DateInTheTickAhead("sub");
   EXPECT_EQ(Resolve("C:\\SUB\\A.TXT"), Root() + "/sub/a.txt");
   ::close(::creat(Host("sub/b.txt").c_str(), 0644));
-  ASSERT_EQ(::utimensat(AT_FDCWD, Host("sub").c_str(), ts, 0), 0);
+  DateInTheTickAhead("sub");
   EXPECT_EQ(Resolve("C:\\SUB\\B.TXT"), Root() + "/sub/b.txt");
 }
 
