@@ -308,6 +308,8 @@ class AreaRecordReader {
   bool partial_tail() const { return partial_tail_; }
   // The area number of the record Next gave last.
   std::uint32_t AreaNumber() const { return number_; }
+  // The records the file holds now, its header among them (0 when closed).
+  std::uint32_t Count() const { return file_.Count(); }
   void Close();
 
  private:

@@ -193,6 +193,8 @@ std::pair<std::optional<FileId>, std::optional<FileId>> AreaPipeline::Ids() cons
   return {FileIdOf(dir), FileIdOf(dir + "FILES.BBS")};
 }
 
+std::uint32_t AreaPipeline::Number() const { return window_.front()->number; }
+
 AreaStep AreaPipeline::Rewrite() {
   std::unique_ptr<Slot> head = std::move(window_.front());
   window_.pop_front();

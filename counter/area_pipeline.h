@@ -67,6 +67,10 @@ class AreaPipeline {
   // The rewrite of the area Next gave: what RewriteArea gives.
   AreaStep Rewrite();
   bool partial_tail() const { return reader_.partial_tail(); }
+  // The record number of the area Next gave, and the records ZRM_PATH.DAT
+  // holds now (its header among them): how far through the areas it is.
+  std::uint32_t Number() const;
+  std::uint32_t RecordCount() const { return reader_.Count(); }
   // Closes ZRM_PATH.DAT. The areas read ahead and not taken are left as
   // they were: a FILES.ZRT made for one goes again.
   void Close();

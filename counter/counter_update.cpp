@@ -470,6 +470,10 @@ std::vector<AreaEnd> PlaceAreas(std::span<AreaStep> batch, RunJournal* journal, 
     for (const std::size_t at : handing) placing[at].job = job;
     handing.clear();
   };
+  // Once half the listings are placed, a flush of the disk begins on a
+  // helper while the rest are: the flush after the last rename finds less
+  // left to do.
+  const std::size_t flush_ahead_at = pending >= kFewestFlushedAhead ? pending / 2 : pending;
   std::size_t k = 0;
   for (std::size_t i = 0; i < batch.size(); ++i) {
     const AreaStep& step = batch[i];
@@ -477,6 +481,11 @@ std::vector<AreaEnd> PlaceAreas(std::span<AreaStep> batch, RunJournal* journal, 
     if (!step.pending) {
       a.end = step.end;
       continue;
+    }
+    if (k == flush_ahead_at) {
+      hand_out();
+      finish_up_to(i);
+      FlushWatchedAhead();
     }
     const PendingArea& p = *step.pending;
     IoStatus();
@@ -530,11 +539,18 @@ std::optional<std::string> UpdateAllAreas(const UpdateSettings& s, const Downloa
       std::min(kMostPlacers, s.rewrite_workers.value_or(WorkerPool::DefaultSize() - 1));
   WorkerPool placers(placer_count);
   std::vector<AreaStep> batch;
+  std::size_t pending = 0;      // the areas of the batch with a new listing
   std::vector<FileId> waiting;  // the directories and listings the batch replaces
+  // Once the areas of the first half of the records have their new
+  // listings written, a flush of the disk begins on a helper while the
+  // rest are done: the flush before the first rename finds less left.
+  const std::uint32_t flush_ahead_at = areas.RecordCount() / 2;
+  bool flushed_ahead = false;
   // Places the batch: the message that ends the run, if one does.
   const auto place = [&]() -> std::optional<std::string> {
     const std::vector<AreaEnd> ends = PlaceAreas(batch, journal, placer_count != 0 ? &placers : nullptr);
     batch.clear();
+    pending = 0;
     waiting.clear();
     return Report(ends, screen, journal);
   };
@@ -562,16 +578,22 @@ std::optional<std::string> UpdateAllAreas(const UpdateSettings& s, const Downloa
     // directory, a directory spelled two ways, a listing linked into
     // another area) reads the listing put in place.
     const auto [dir_id, bbs_id] = areas.Ids();
+    const std::uint32_t number = areas.Number();
     if (batch.size() >= kMaxPendingAreas || waits(dir_id) || waits(bbs_id)) {
       if (auto fatal = place()) return end_with(fatal);
     }
     AreaStep rewritten = areas.Rewrite();
     if (rewritten.end.kind == AreaEnd::Kind::Fatal) return end_with(rewritten.end.message);
     if (rewritten.pending) {
+      ++pending;
       if (dir_id) waiting.push_back(*dir_id);
       if (bbs_id) waiting.push_back(*bbs_id);
     }
     batch.push_back(std::move(rewritten));
+    if (!flushed_ahead && pending >= kFewestFlushedAhead && number >= flush_ahead_at) {
+      FlushWatchedAhead();
+      flushed_ahead = true;
+    }
   }
   areas.Close();
   return std::nullopt;

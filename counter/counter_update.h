@@ -183,6 +183,13 @@ std::vector<AreaEnd> PlaceAreas(std::span<AreaStep> batch, RunJournal* journal =
 inline constexpr std::size_t kFewestPlacedApart = 4;
 inline constexpr std::size_t kMostPlacers = 4;
 
+// The fewest new listings of a batch for which a flush of the disk is
+// begun ahead on a helper (FlushWatchedAhead), once half are written and
+// again once half are placed, while the rest are done: the flush that
+// answers for them all then finds less left to write. Fewer cost little
+// to flush at once.
+inline constexpr std::size_t kFewestFlushedAhead = 4;
+
 // At most this many areas wait to be placed at once.
 inline constexpr std::size_t kMaxPendingAreas = 256;
 

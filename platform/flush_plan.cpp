@@ -6,6 +6,7 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdlib>
@@ -60,13 +61,38 @@ bool SyncfsTrusted() {
   return trusted;
 }
 
+// The file systems whose flush failed once (on any thread). Which file
+// lost its data is not known, and a later flush through the same
+// descriptor is not told again: their files are flushed one by one from
+// then on, each of which is told.
+std::mutex distrusted_m;
+std::vector<dev_t>& Distrusted() {
+  static std::vector<dev_t> devs;
+  return devs;
+}
+void Distrust(dev_t dev) {
+  std::lock_guard lock(distrusted_m);
+  if (std::find(Distrusted().begin(), Distrusted().end(), dev) == Distrusted().end()) Distrusted().push_back(dev);
+}
+bool Trusted(dev_t dev) {
+  std::lock_guard lock(distrusted_m);
+  return std::find(Distrusted().begin(), Distrusted().end(), dev) == Distrusted().end();
+}
+
+// A flush of the whole file system dev through fd; false when it failed.
+bool SyncFileSystem(int fd, dev_t dev) {
+  if (::syncfs(fd) == 0) return true;
+  Distrust(dev);
+  return false;
+}
+
 // The whole file system a name lies on; false when that cannot be done.
 bool FlushFileSystemOf(const std::string& host, dev_t dev) {
-  if (!SyncfsTrusted()) return false;
-  if (const int watched = WatchedFd(dev); watched >= 0) return ::syncfs(watched) == 0;
+  if (!SyncfsTrusted() || !Trusted(dev)) return false;
+  if (const int watched = WatchedFd(dev); watched >= 0) return SyncFileSystem(watched, dev);
   const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
-  const bool ok = ::syncfs(fd) == 0;
+  const bool ok = SyncFileSystem(fd, dev);
   ::close(fd);
   return ok;
 }
@@ -88,7 +114,16 @@ class WriteBack {
     if (!helper_ && (cannot_make_ || !MakeHelper())) return;
     const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     if (own < 0) return;
-    queue_.push_back(own);
+    queue_.push_back(Task{own, false});
+    work_.notify_one();
+  }
+
+  // Queues a flush of each file system (through its watched descriptor,
+  // which stays open), behind the starts queued before it.
+  void FlushAhead(const std::vector<Watched>& watched) {
+    std::unique_lock lock(m_);
+    if (!helper_ && (cannot_make_ || !MakeHelper())) return;
+    for (const Watched& w : watched) queue_.push_back(Task{w.fd, true, w.dev});
     work_.notify_one();
   }
 
@@ -129,10 +164,20 @@ class WriteBack {
     std::unique_lock lock(m_);
     for (;;) {
       work_.wait(lock, [&] { return !queue_.empty(); });
-      const int fd = queue_.front();
+      const Task task = queue_.front();
       queue_.pop_front();
       busy_ = true;
       lock.unlock();
+      if (task.whole) {
+        // A failure is put on no file: the file system's plans go name by
+        // name from then on.
+        SyncFileSystem(task.fd, task.dev);
+        lock.lock();
+        busy_ = false;
+        if (queue_.empty()) idle_.notify_all();
+        continue;
+      }
+      const int fd = task.fd;
       int err = 0;
       if (::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE) != 0) err = errno;
       // Not done by this file system (or this kernel): nothing was started,
@@ -160,7 +205,12 @@ class WriteBack {
 
   std::mutex m_;
   std::condition_variable work_, idle_;
-  std::deque<int> queue_;
+  struct Task {
+    int fd;
+    bool whole;     // a flush of fd's file system (dev); else a start on fd (owned)
+    dev_t dev = 0;
+  };
+  std::deque<Task> queue_;
   bool helper_ = false;
   bool cannot_make_ = false;
   bool busy_ = false;
@@ -171,6 +221,15 @@ class WriteBack {
 }  // namespace
 
 void StartWriteBack(int fd) { WriteBack::Get().Start(fd); }
+
+void FlushWatchedAhead() {
+  if (!SyncfsTrusted()) return;
+  std::vector<Watched> whole;
+  for (const Watched& w : WatchedFileSystems()) {
+    if (Trusted(w.dev)) whole.push_back(w);
+  }
+  if (!whole.empty()) WriteBack::Get().FlushAhead(whole);
+}
 
 bool SyncfsReportsFailures(const char* release) {
   char* end = nullptr;

@@ -4,7 +4,9 @@
 // so that a hundred new listings cost one wait. Where a file system cannot
 // be flushed whole (no syncfs there, or it reports a failure, which it
 // cannot put on a file) each of the plan's files on it is flushed on its
-// own, so that a failure is put on the file it belongs to.
+// own, so that a failure is put on the file it belongs to; a file system
+// whose flush failed once (in a plan or ahead of one) is flushed name by
+// name from then on, as a later flush of it would not be told again.
 #pragma once
 
 #include <sys/types.h>
@@ -39,6 +41,12 @@ bool SyncfsReportsFailures(const char* release);
 // plan that holds the file (or, when the file is not known, the next
 // Flush) flush each of its names on its own.
 void StartWriteBack(int fd);
+
+// Begins a flush of every watched file system on the write-back helper,
+// without waiting for it, so that the next plan's Flush finds less left
+// to write. Nothing depends on it: that Flush waits for it first, then
+// still flushes every name it holds and answers for each.
+void FlushWatchedAhead();
 
 class FlushPlan {
  public:

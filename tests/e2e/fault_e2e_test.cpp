@@ -698,6 +698,84 @@ TEST_F(ZrtJournal, ListingsPutInPlaceSeveralAtOnceAreEachOldOrNewAfterAFault) {
   }
 }
 
+// On a board of many areas a flush of the disk begins on a helper once
+// half the new listings are written, and again once half are placed; the
+// flush before the first rename and the one after the last still answer
+// for every file. Killed at any of the four, the run leaves each listing
+// old or new and the next run finishes it. A failure a flush ahead met is
+// not lost: the flush after it goes file by file (its answers decide: an
+// area whose listing fails there is passed over and retried next run), so
+// the disk's failure alone changes nothing.
+TEST_F(ZrtJournal, AFlushBegunAheadLeavesEveryFailureToTheFlushAfterIt) {
+  Count(ZrtLogs::kManyAreas);
+  std::vector<std::string> flushes;  // ahead of the data, the data, ahead of the renames, the renames
+  for (const std::string& call : calls_) {
+    if (LineOf(call).starts_with("syncfs ")) flushes.push_back(call);
+  }
+  ASSERT_EQ(flushes.size(), 4u);
+  const auto at = [&](const std::string& call) {
+    return static_cast<std::size_t>(std::find(calls_.begin(), calls_.end(), call) - calls_.begin()) + 1;
+  };
+  const std::size_t first_rename = Call("rename", "/FILES.BBS");
+  ASSERT_LT(at(flushes[1]), first_rename);
+  ASSERT_GT(at(flushes[1]), Call("write", "bbs/ZRT.JNL"));
+  ASSERT_GT(at(flushes[2]), first_rename);
+
+  const auto each_area = [&](TempBoard& d, const std::function<void(int, bool)>& check) {
+    for (int n = 0; n < kManyAreas; ++n) {
+      const std::string rel = "files/a" + std::to_string(n) + "/FILES.BBS";
+      const std::string now = d.read(rel);
+      EXPECT_TRUE(now == want_[rel] || now == ManyAreaListing(n)) << rel << ": " << now;
+      check(n, now == want_[rel]);
+    }
+  };
+  for (std::size_t f = 0; f < flushes.size(); ++f) {
+    for (const char* mode : {"kill-before", "kill-after"}) {
+      SCOPED_TRACE(flushes[f] + " " + mode);
+      TempBoard d;
+      ASSERT_NE(Run(d, flushes[f], mode).signal, 0);
+      // Nothing is placed before the data flush; everything after the last.
+      const bool all_new = f == 3 && std::string_view(mode) == "kill-after";
+      each_area(d, [&](int n, bool is_new) {
+        if (f < 2) {
+          EXPECT_FALSE(is_new) << n;
+        }
+        if (all_new) {
+          EXPECT_TRUE(is_new) << n;
+        }
+      });
+      EXPECT_FALSE(d.exists("bbs/ZRT.SPT"));
+      EXPECT_TRUE(d.exists("bbs/ZRT.JNL"));
+      ExpectTheNextRunFinishesIt(d);
+    }
+  }
+
+  for (const std::size_t f : {std::size_t{0}, std::size_t{2}}) {
+    SCOPED_TRACE(flushes[f] + " eio");
+    // The flushes after it go file by file (the directories' are not
+    // logged): the disk is not flushed whole again.
+    TempBoard probe;
+    const std::vector<std::string> calls = CallsOf(probe, flushes[f], "eio");
+    ExpectFaultFree(probe);
+    const auto failed = std::find(calls.begin(), calls.end(), flushes[f]);
+    ASSERT_NE(failed, calls.end());
+    EXPECT_EQ(std::count_if(failed + 1, calls.end(), [](const std::string& c) { return LineOf(c).starts_with("syncfs "); }),
+              0);
+    if (f == 2) continue;
+    const std::size_t by_file = CallAfter(calls, "fsync", failed - calls.begin() + 1, "a5/FILES.ZRT");
+    EXPECT_LT(by_file, CallAfter(calls, "rename", 0, "/FILES.BBS"));
+    // ... and its answer for a listing passes that area over.
+    TempBoard d;
+    const RunResult r = Run(d, flushes[f] + ";" + calls[by_file - 1], "eio");
+    EXPECT_EQ(r.exit_code, 8) << r.err;
+    EXPECT_THAT(r.err, ::testing::HasSubstr("Area C:\\FILES\\A5\\ passed over: FILES.ZRT could not be put in place"));
+    EXPECT_THAT(r.err, ::testing::HasSubstr("ZRT.JNL kept: failed areas are retried next run"));
+    each_area(d, [](int n, bool is_new) { EXPECT_EQ(is_new, n != 5) << n; });
+    EXPECT_TRUE(d.exists("bbs/ZRT.JNL"));
+    ExpectTheNextRunFinishesIt(d);
+  }
+}
+
 // A flush of the whole disk that fails says nothing of which file it lost:
 // every file of the plan is then flushed on its own, and a failure there
 // is put on its area (passed over, retried next run) or, for the journal,

@@ -27,7 +27,25 @@ namespace {
 namespace fs = std::filesystem;
 using test::HostTest;
 
-class FlushPlanTest : public HostTest {};
+class FlushPlanTest : public HostTest {
+ protected:
+  // A socket bound at a host name: it cannot be opened to be flushed on
+  // its own, so a plan that holds it says whether it flushed its file
+  // system whole (0) or name by name (ENXIO). -1 when none can be made.
+  int BoundSocket(const std::string& name) {
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    if (name.size() >= sizeof addr.sun_path) return -1;
+    std::memcpy(addr.sun_path, name.c_str(), name.size() + 1);
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (sock < 0) return -1;
+    if (::bind(sock, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
+      ::close(sock);
+      return -1;
+    }
+    return sock;
+  }
+};
 
 // A new file's writer tells its file system, as a stat of it would, and
 // the file system is then watched without one.
@@ -132,13 +150,8 @@ TEST_F(FlushPlanTest, AFailedStartOfWriteBackIsLeftToThePlanOfItsFile) {
   Make("S/AHEAD.TXT", "ahead");
   WatchFileSystemOf(Host("S/AHEAD.TXT"));
   const std::string socket_name = Host("S/SOCK");
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  if (socket_name.size() >= sizeof addr.sun_path) GTEST_SKIP() << "the test directory's path is too long for a socket";
-  std::memcpy(addr.sun_path, socket_name.c_str(), socket_name.size() + 1);
-  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  ASSERT_GE(sock, 0);
-  ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
+  const int sock = BoundSocket(socket_name);
+  if (sock < 0) GTEST_SKIP() << "no socket can be bound in the test directory";
   const auto flush = [](const std::vector<std::string>& names) {
     FlushPlan plan;
     for (const std::string& n : names) plan.Add(n);
@@ -168,6 +181,41 @@ TEST_F(FlushPlanTest, AFailedStartOfWriteBackIsLeftToThePlanOfItsFile) {
   for (const auto& p : plans) EXPECT_EQ(flush(p.names), p.want) << p.label;
   ::close(sock);
   EXPECT_EQ(Read("S/AHEAD.TXT"), "ahead");
+}
+
+// A flush begun ahead of a plan, while more files are written, leaves the
+// plan to answer for every name, the ones written after it too, and the
+// plan still flushes the file system whole (a socket in it passes).
+TEST_F(FlushPlanTest, AFlushBegunAheadLeavesThePlanToAnswerForEveryName) {
+  utsname u{};
+  if (::uname(&u) != 0 || !SyncfsReportsFailures(u.release)) {
+    GTEST_SKIP() << "this kernel's plans flush every name on its own";
+  }
+  Make("H/WATCH.TXT");
+  WatchFileSystemOf(Host("H/WATCH.TXT"));
+  const int sock = BoundSocket(Host("H/SOCK"));
+  if (sock < 0) GTEST_SKIP() << "no socket can be bound in the test directory";
+  FlushPlan plan;
+  std::vector<std::string> written;
+  for (int i = 0; i < 4; ++i) {
+    if (i == 2) FlushWatchedAhead();
+    TextWriter out;
+    ASSERT_TRUE(out.Create("C:\\H\\F" + std::to_string(i) + ".TXT"));
+    out.StartWriteBackAtClose();
+    written.push_back(std::string(20000 * (i + 1), static_cast<char>('a' + i)));
+    ASSERT_TRUE(out.Write(written.back()));
+    ASSERT_TRUE(out.Close());
+    EXPECT_EQ(IoStatus(), 0);
+    plan.Add(out.host_path());
+  }
+  plan.Add(Host("H/SOCK"));
+  EXPECT_EQ(plan.Flush(), std::vector<int>(written.size() + 1, 0));
+  FlushWatchedAhead();
+  FlushPlan after;
+  after.Add(Host("H/SOCK"));
+  EXPECT_EQ(after.Flush(), std::vector<int>{0});
+  ::close(sock);
+  for (std::size_t i = 0; i < written.size(); ++i) EXPECT_EQ(Read("H/F" + std::to_string(i) + ".TXT"), written[i]) << i;
 }
 
 // Kernels before 5.8 answer syncfs with success whatever failed to be
