@@ -123,6 +123,10 @@ std::unique_ptr<AreaPipeline::Slot> AreaPipeline::Read() {
         NewListingForWorker(slot->area, dir_id ? std::optional<dev_t>(static_cast<dev_t>(dir_id->dev)) : std::nullopt);
   }
   Slot* const job = slot.get();
+  // Every second job wakes a worker (which wakes one more for the job
+  // before it): the areas ahead cost this thread half the wakes.
+  const bool wake = deferred_;
+  deferred_ = !deferred_;
   slot->job = pool_->Post([job] {
     ListingToRewrite& read = job->read;
     try {
@@ -135,7 +139,7 @@ std::unique_ptr<AreaPipeline::Slot> AreaPipeline::Read() {
       DropHandedOver(read);
     }
     if (job->made.done && job->zrt_host) job->written = WriteNewHostFile(*job->zrt_host, job->made.bytes, true);
-  });
+  }, wake);
   return slot;
 }
 
@@ -198,11 +202,16 @@ std::uint32_t AreaPipeline::Number() const { return window_.front()->number; }
 AreaStep AreaPipeline::Rewrite() {
   std::unique_ptr<Slot> head = std::move(window_.front());
   window_.pop_front();
-  if (head->from_file) return RewriteArea(head->area, s_, matcher_, journal_, head->number);
+  if (head->from_file) {
+    if (pool_) pool_->Wake();  // the jobs ahead are not kept waiting by this one
+    return RewriteArea(head->area, s_, matcher_, journal_, head->number);
+  }
   const MemoryRewrite* made = nullptr;
   if (head->job) {
     pool_->Wait(head->job);
     made = &head->made;
+  } else {
+    pool_->Wake();
   }
   AreaStep step = made != nullptr && made->done && head->zrt_host
                       ? EndWrittenArea(head->area, s_, matcher_, journal_, head->number, head->read, *made,

@@ -90,6 +90,7 @@ class AreaPipeline {
   std::optional<AreaDirectoriesAhead> ahead_;  // once open
   bool records_ended_ = false;
   std::size_t in_flight_ = 0;  // bytes
+  bool deferred_ = false;      // the last job was posted without a wake
   // The directories and listings of the areas read so far.
   std::set<std::pair<std::uint64_t, std::uint64_t>> seen_;
   std::deque<std::unique_ptr<Slot>> window_;

@@ -47,7 +47,7 @@ WorkerPool::~WorkerPool() {
   for (std::thread& t : threads_) t.join();
 }
 
-WorkerPool::Job WorkerPool::Post(std::function<void()> work) {
+WorkerPool::Job WorkerPool::Post(std::function<void()> work, bool wake) {
   Job job = std::make_shared<Task>();
   job->work = std::move(work);
   {
@@ -55,7 +55,10 @@ WorkerPool::Job WorkerPool::Post(std::function<void()> work) {
     if (queue_.size() >= idle_ && !no_more_ && threads_.size() < most_) no_more_ = !AddWorker();
     if (threads_.empty()) return job;  // run when waited for
     queue_.push_back(job);
-    if (idle_ == 0) return job;  // a worker takes it when it is done with its own
+    // Without a sleeping worker a worker takes it when it is done with its
+    // own; one already woken takes it, or wakes the next.
+    if (!wake || !WantsWake() || woken_ != 0) return job;
+    ++woken_;
   }
   work_cv_.notify_one();
   return job;
@@ -63,10 +66,16 @@ WorkerPool::Job WorkerPool::Post(std::function<void()> work) {
 
 void WorkerPool::Wait(const Job& job) {
   std::unique_lock lock(m_);
-  if (!job->begun) {
-    // Not begun: taken off the queue and run here rather than waited for.
+  // Not begun: taken off the queue and run here rather than waited for.
+  const bool here = !job->begun;
+  if (here) {
     job->begun = true;
     std::erase(queue_, job);
+  }
+  // Jobs queued without a wake are not left waiting while this caller
+  // runs one or sleeps.
+  WakeFor(lock);
+  if (here) {
     lock.unlock();
     job->work();
     lock.lock();
@@ -78,6 +87,19 @@ void WorkerPool::Wait(const Job& job) {
   --waiting_;
 }
 
+void WorkerPool::Wake() {
+  std::unique_lock lock(m_);
+  WakeFor(lock);
+}
+
+void WorkerPool::WakeFor(std::unique_lock<std::mutex>& lock) {
+  if (!WantsWake() || woken_ != 0) return;
+  ++woken_;
+  lock.unlock();
+  work_cv_.notify_one();
+  lock.lock();
+}
+
 bool WorkerPool::Drop(const Job& job) {
   std::unique_lock lock(m_);
   if (!job->begun) {
@@ -85,6 +107,7 @@ bool WorkerPool::Drop(const Job& job) {
     std::erase(queue_, job);
     return false;
   }
+  WakeFor(lock);
   ++waiting_;
   done_cv_.wait(lock, [&] { return job->done; });
   --waiting_;
@@ -95,13 +118,23 @@ void WorkerPool::Run() {
   std::unique_lock lock(m_);
   for (;;) {
     ++idle_;
-    work_cv_.wait(lock, [&] { return stop_ || !queue_.empty(); });
+    while (!stop_ && queue_.empty()) {
+      work_cv_.wait(lock);
+      // Up: the wake given is used (one that came without a wake leaves
+      // the count low, which costs a wake more at most).
+      if (woken_ != 0) --woken_;
+    }
     --idle_;
     if (stop_) return;
     Job job = std::move(queue_.front());
     queue_.pop_front();
     job->begun = true;
+    // More jobs queued: the next sleeping worker is woken here, not by
+    // whoever posted them.
+    const bool wake_next = WantsWake() && woken_ == 0;
+    if (wake_next) ++woken_;
     lock.unlock();
+    if (wake_next) work_cv_.notify_one();
     job->work();
     lock.lock();
     job->done = true;

@@ -231,6 +231,36 @@ TEST(WorkerPool, EveryJobRunsOnceWhereverItRuns) {
   }
 }
 
+// Jobs posted without a wake (as the areas ahead are, every second one) are
+// taken by the worker another wake brings, or by one done with its own, or
+// run where they are waited for: each runs once, in whatever order they are
+// waited for, and none is left behind by a wait for a later one.
+TEST(WorkerPool, JobsPostedWithoutAWakeRunOnceAndAreNotLeftBehind) {
+  for (std::size_t size : {1, 2, 8}) {
+    for (const bool every_second : {true, false}) {
+      SCOPED_TRACE(testing::Message() << size << (every_second ? " every second wakes" : " none wakes"));
+      std::vector<std::atomic<int>> ran(120);
+      std::vector<WorkerPool::Job> jobs;
+      {
+        WorkerPool pool(size);
+        for (std::size_t i = 0; i < ran.size(); ++i) {
+          jobs.push_back(pool.Post([&ran, i] { ++ran[i]; }, every_second && i % 2 == 1));
+        }
+        // The last first (a wait for one job wakes a worker for the others),
+        // then the rest from the front.
+        pool.Wait(jobs.back());
+        pool.Wake();
+        for (std::size_t i = 0; i + 1 < jobs.size(); ++i) pool.Wait(jobs[i]);
+        for (std::size_t i = 0; i < ran.size(); ++i) EXPECT_EQ(ran[i].load(), 1) << i;
+        // A job dropped before it begins never runs; one begun has run.
+        WorkerPool::Job late = pool.Post([&ran] { ++ran[0]; }, false);
+        const bool dropped_ran = pool.Drop(late);
+        EXPECT_EQ(ran[0].load(), dropped_ran ? 2 : 1);
+      }
+    }
+  }
+}
+
 // One area record of ZRM_PATH.DAT.
 void AddArea(zr::test::ByteBuilder& dat, std::string_view bbs_path, std::string_view files_path, bool update = true) {
   const std::size_t start = dat.size();
