@@ -62,7 +62,8 @@ AreaPipeline::~AreaPipeline() {
 
 bool AreaPipeline::Open(std::string_view dos_path) {
   if (!reader_.Open(dos_path)) return false;
-  ahead_.emplace(s_.database_dir);
+  ahead_ = s_.directories_ahead;
+  if (ahead_ == nullptr) ahead_ = &own_ahead_.emplace(s_.database_dir);
   return true;
 }
 

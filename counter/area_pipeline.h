@@ -87,7 +87,8 @@ class AreaPipeline {
   bool sequential_;
   std::size_t most_ahead_;
   AreaRecordReader reader_;
-  std::optional<AreaDirectoriesAhead> ahead_;  // once open
+  AreaDirectoriesAhead* ahead_ = nullptr;  // once open: the run's, or own_ahead_
+  std::optional<AreaDirectoriesAhead> own_ahead_;
   bool records_ended_ = false;
   std::size_t in_flight_ = 0;  // bytes
   bool deferred_ = false;      // the last job was posted without a wake

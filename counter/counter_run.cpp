@@ -163,9 +163,11 @@ int Body(const std::vector<std::string>& args, const InstallRecord& record, RunS
       break;
   }
 
-  // The first areas' directories are read while the logs are: they do not
-  // depend on the downloads.
-  AreaDirectoriesAhead(update.database_dir).Keep(0);
+  // The areas' directories are read while the logs are (they do not
+  // depend on the downloads), and the update goes on with what was asked.
+  AreaDirectoriesAhead ahead(update.database_dir);
+  ahead.Keep(0);
+  update.directories_ahead = &ahead;
 
   DownloadTable table;
   if (resume) {

@@ -28,6 +28,7 @@ class AreaPathRecord;
 namespace zr::counter {
 
 class WorkerPool;
+class AreaDirectoriesAhead;
 
 inline constexpr std::string_view kAreaPathFileMissing = "I/O error (not found) on ZRM_PATH.DAT";
 inline constexpr int kUpdateRow = 15;
@@ -42,6 +43,9 @@ struct UpdateSettings {
   // The threads that rewrite listings (nullopt: as many as the processors
   // are worth); 0: every area is rewritten from its file in turn.
   std::optional<std::size_t> rewrite_workers;
+  // The run's read-ahead of the area directories, begun before the logs
+  // were read: the update goes on with it (none: it begins its own).
+  AreaDirectoriesAhead* directories_ahead = nullptr;
 };
 
 // How the update of one area ended.

@@ -563,11 +563,12 @@ class ReadAhead {
     return n;
   }
 
-  // The helpers while only a few read: half of them. A counter run reads
-  // its logs on the main thread and four more meanwhile: with more helpers
-  // beside them than this the logs took twice as long on a busy machine.
+  // The helpers while only a few read: one for every three processors. A
+  // counter run reads its logs on the main thread and four more meanwhile:
+  // with all seven helpers of fifteen processors beside them the logs took
+  // a third longer on a busy machine, and up to three times as long.
   static std::size_t Few() {
-    static const std::size_t n = std::max<std::size_t>(1, Helpers() / 2);
+    static const std::size_t n = std::clamp<std::size_t>(UsableProcessors() / 3, 1, Helpers());
     return n;
   }
   // How many helpers there are to be now.
