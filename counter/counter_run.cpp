@@ -23,6 +23,7 @@
 #include "platform/cp437.h"
 #include "platform/dos_file.h"
 #include "platform/file_ops.h"
+#include "platform/flush_plan.h"
 #include "platform/io_status.h"
 #include "platform/screen.h"
 #include "platform/sound.h"
@@ -190,16 +191,37 @@ int Body(const std::vector<std::string>& args, const InstallRecord& record, RunS
   if (journalled && !run_journal.Start(journal_name, journal)) ErrorExit(kSavePointWriteError);
 
   DownloadMatcher matcher(journal.downloads);
-  if (auto error = UpdateAllAreas(update, matcher, work, journalled ? &run_journal : nullptr)) ErrorExit(*error);
+  // The last renames are flushed here, together with the new save points.
+  FlushPlan renames;
+  if (auto error = UpdateAllAreas(update, matcher, work, journalled ? &run_journal : nullptr, &renames)) {
+    renames.Flush();
+    ErrorExit(*error);
+  }
   state.incomplete = work.incomplete();
   run_journal.Close();
   if (run_journal.retry() && !resume) {
     // The areas that failed get this run's downloads in the next run.
+    renames.Flush();
     work.Message(kJournalKept, kWarningAttr);
     ErrorExit("");
   }
 
-  if (auto error = WriteSavePoints(journal.save_points)) ErrorExit(*error);
+  // The save points are written beside their files and flushed with the
+  // last renames; each takes its place only once every rename it counts
+  // is on the disk, and the journal goes only after that.
+  std::vector<StagedStateFile> points;
+  std::optional<std::string> error = StageSavePoints(journal.save_points, points);
+  for (const StagedStateFile& point : points) renames.Add(point.host_path());
+  const std::vector<int> flushed = renames.Flush();
+  if (!error && std::any_of(flushed.end() - static_cast<std::ptrdiff_t>(points.size()), flushed.end(),
+                            [](int err) { return err != 0; })) {
+    error = std::string(kSavePointWriteError);
+  }
+  if (!error) error = PlaceSavePoints(points);
+  if (error) {
+    points.clear();  // nothing is left beside the save points
+    ErrorExit(*error);
+  }
   if (journalled || resume) EraseJournal(journal_name, work);
   ErrorExit("");
 }

@@ -370,7 +370,8 @@ AreaStep EndWrittenArea(const AreaPathRecord& area, const UpdateSettings& s, con
   return EndClosedRewrite(r, IoStatus(), zrt_host, f, made.digest, area, journal, number);
 }
 
-std::vector<AreaEnd> PlaceAreas(std::span<AreaStep> batch, RunJournal* journal, WorkerPool* placers) {
+std::vector<AreaEnd> PlaceAreas(std::span<AreaStep> batch, RunJournal* journal, WorkerPool* placers,
+                                FlushPlan* renames) {
   std::vector<AreaEnd> ends;
   ends.reserve(batch.size());
   std::vector<JournalArea> records;
@@ -516,7 +517,8 @@ std::vector<AreaEnd> PlaceAreas(std::span<AreaStep> batch, RunJournal* journal, 
   std::sort(dirs.dirs.begin(), dirs.dirs.end());
   dirs.dirs.erase(std::unique(dirs.dirs.begin(), dirs.dirs.end()), dirs.dirs.end());
   FlushPlan entries;
-  for (const std::string& dir : dirs.dirs) entries.Add(dir);
+  FlushPlan& plan = renames != nullptr ? *renames : entries;
+  for (const std::string& dir : dirs.dirs) plan.Add(dir);
   if (entries.size() != 0) entries.Flush();  // as before, a directory that cannot be flushed is passed over
   return ends;
 }
@@ -528,7 +530,7 @@ AreaEnd UpdateArea(const AreaPathRecord& area, const UpdateSettings& s, const Do
 }
 
 std::optional<std::string> UpdateAllAreas(const UpdateSettings& s, const DownloadMatcher& matcher,
-                                          WorkArea& screen, RunJournal* journal) {
+                                          WorkArea& screen, RunJournal* journal, FlushPlan* last_renames) {
   screen.Put(kUpdateRow, 3, kUpdateTitle, kFrameColour);
   screen.Put(kUpdateRow, kAreaCol, "N/A", kValueColour);
 
@@ -547,8 +549,8 @@ std::optional<std::string> UpdateAllAreas(const UpdateSettings& s, const Downloa
   const std::uint32_t flush_ahead_at = areas.RecordCount() / 2;
   bool flushed_ahead = false;
   // Places the batch: the message that ends the run, if one does.
-  const auto place = [&]() -> std::optional<std::string> {
-    const std::vector<AreaEnd> ends = PlaceAreas(batch, journal, placer_count != 0 ? &placers : nullptr);
+  const auto place = [&](FlushPlan* renames = nullptr) -> std::optional<std::string> {
+    const std::vector<AreaEnd> ends = PlaceAreas(batch, journal, placer_count != 0 ? &placers : nullptr, renames);
     batch.clear();
     pending = 0;
     waiting.clear();
@@ -567,7 +569,7 @@ std::optional<std::string> UpdateAllAreas(const UpdateSettings& s, const Downloa
   for (;;) {
     AreaRecordReader::Step step = areas.Next(area);
     if (step == AreaRecordReader::Step::End) {
-      if (auto fatal = place()) return end_with(fatal);
+      if (auto fatal = place(last_renames)) return end_with(fatal);
       if (areas.partial_tail()) screen.Message(kAreaPathFilePartialTail, kWarningAttr);
       break;
     }

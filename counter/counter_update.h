@@ -23,6 +23,7 @@
 
 namespace zr {
 class AreaPathRecord;
+class FlushPlan;
 }
 
 namespace zr::counter {
@@ -179,8 +180,11 @@ AreaStep EndWrittenArea(const AreaPathRecord& area, const UpdateSettings& s, con
 // without. An area whose new listing, listing and backup do not lie in
 // one directory is placed here, after the areas before it and before
 // those after it.
+//
+// With renames, the directories are added to it instead of flushed here:
+// the caller flushes it before anything that counts on them is written.
 std::vector<AreaEnd> PlaceAreas(std::span<AreaStep> batch, RunJournal* journal = nullptr,
-                                WorkerPool* placers = nullptr);
+                                WorkerPool* placers = nullptr, FlushPlan* renames = nullptr);
 
 // The fewest areas of a batch whose renames are shared among the placers
 // (fewer are placed sooner than a worker is woken), and the most placers.
@@ -208,7 +212,14 @@ AreaEnd UpdateArea(const AreaPathRecord& area, const UpdateSettings& s, const Do
 // directory or FILES.BBS is one a waiting area will replace (that area
 // reads the listing the earlier one put in place).
 // nullopt at the end, else the message that ends the run.
+//
+// With last_renames, the directories of the batch placed at the end of the
+// records are added to it instead of flushed (the workers are gone once
+// this returns): the caller flushes it, with what it writes next, before
+// anything that counts on those renames. Every other batch (and the last
+// one of a run that ends early) is flushed here.
 std::optional<std::string> UpdateAllAreas(const UpdateSettings& s, const DownloadMatcher& matcher,
-                                          WorkArea& screen, RunJournal* journal = nullptr);
+                                          WorkArea& screen, RunJournal* journal = nullptr,
+                                          FlushPlan* last_renames = nullptr);
 
 }  // namespace zr::counter

@@ -36,13 +36,17 @@ std::uint32_t ReadSavePoint(const std::string& path) {
 
 namespace {
 
+std::array<std::uint8_t, kSavePointSize> SavePointBytes(std::uint32_t value) {
+  std::array<std::uint8_t, kSavePointSize> bytes{};
+  for (std::size_t i = 0; i < kSavePointSize; ++i) bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
+  return bytes;
+}
+
 // Written whole beside the old save point and renamed over it, so a crash
 // leaves the old value or the new one.
 bool WriteSavePoint(const std::string& path, std::uint32_t value) {
-  std::array<std::uint8_t, kSavePointSize> bytes{};
-  for (std::size_t i = 0; i < kSavePointSize; ++i) bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
   IoStatus();
-  return WriteStateFile(path, bytes) == ReplaceResult::kReplaced;
+  return WriteStateFile(path, SavePointBytes(value)) == ReplaceResult::kReplaced;
 }
 
 }  // namespace
@@ -89,6 +93,33 @@ std::optional<std::string> WriteSavePoints(const std::vector<PendingSavePoint>& 
   for (const PendingSavePoint& p : points) {
     if (!WriteSavePoint(p.path, p.value)) return std::string(kSavePointWriteError);
   }
+  return std::nullopt;
+}
+
+std::optional<std::string> StageSavePoints(const std::vector<PendingSavePoint>& points,
+                                           std::vector<StagedStateFile>& staged) {
+  staged.clear();
+  staged.reserve(points.size());
+  for (const PendingSavePoint& p : points) {
+    IoStatus();
+    staged.emplace_back();
+    if (!staged.back().Stage(p.path, SavePointBytes(p.value))) {
+      staged.clear();
+      return std::string(kSavePointWriteError);
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> PlaceSavePoints(std::vector<StagedStateFile>& staged) {
+  for (StagedStateFile& point : staged) {
+    IoStatus();
+    if (point.Commit() != ReplaceResult::kReplaced) {
+      staged.clear();
+      return std::string(kSavePointWriteError);
+    }
+  }
+  staged.clear();
   return std::nullopt;
 }
 

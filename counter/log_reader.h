@@ -21,6 +21,7 @@
 #include "common/files_bbs.h"
 #include "counter/download_table.h"
 #include "counter/work_area.h"
+#include "platform/file_ops.h"
 
 namespace zr::counter {
 
@@ -110,6 +111,15 @@ std::uint32_t ReadSavePoint(const std::string& path);
 // Writes each save point file whole (old or new, never torn). nullopt on
 // success, else the error message.
 std::optional<std::string> WriteSavePoints(const std::vector<PendingSavePoint>& points);
+
+// The same in two parts, for a run that flushes the save points with its
+// last renames: each written beside its file, not flushed (staged, in
+// order; none is left staged on failure), then, once a flush has made
+// them durable, each put in its place in turn. nullopt on success, else
+// the error message.
+std::optional<std::string> StageSavePoints(const std::vector<PendingSavePoint>& points,
+                                           std::vector<StagedStateFile>& staged);
+std::optional<std::string> PlaceSavePoints(std::vector<StagedStateFile>& staged);
 
 // The logs of a board: SYSTEM.LOG in the system directory for QuickBBS,
 // LogFile[1..LineCount] for Remote Access, in that order.

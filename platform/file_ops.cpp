@@ -15,6 +15,7 @@
 #include "platform/dos_path.h"
 #include "platform/dos_time.h"
 #include "platform/file_errors.h"
+#include "platform/flush_plan.h"
 #include "platform/io_status.h"
 
 namespace zr {
@@ -640,19 +641,26 @@ std::optional<FileId> FileIdOf(std::string_view dos_name) {
   return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
-ReplaceResult WriteStateFile(std::string_view dos_name, std::span<const std::uint8_t> bytes) {
+namespace {
+
+// The first part of writing a state file: dos_name looked at, and the bytes
+// written to a new file beside it (staged), closed; flushed first when
+// flush. nullopt when staged, else how it ended (the I/O result set,
+// nothing left behind).
+std::optional<ReplaceResult> StageState(std::string_view dos_name, std::span<const std::uint8_t> bytes, bool flush,
+                                        Place& place, std::string& staged) {
   std::string host;
   if (!Resolve(dos_name, host)) return ReplaceResult::kFailed;
   if (InjectedWriteFails(host)) return ReplaceResult::kFailed;
-  Place place;
   if (auto refused = Examine(host, place)) return *refused;
   if (!ParentDirExists(place.host)) {
     SetIoResult(kIoPathNotFound);
     return ReplaceResult::kFailed;
   }
-  std::string staged;
   const int fd = MakeTempBeside(place.host, staged);
   if (fd < 0) return ReplaceResult::kFailed;
+  // Flushed by a plan: its file system is watched before it is written.
+  if (!flush) WatchFileSystemOf(staged);
   bool ok = WriteAll(fd, bytes.data(), bytes.size());
   if (ok) {
     if (place.exists) {
@@ -663,12 +671,48 @@ ReplaceResult WriteStateFile(std::string_view dos_name, std::span<const std::uin
   }
   if (!ok) {
     ::close(fd);
-  } else {
+  } else if (flush) {
     ok = SyncAndClose(fd);
+  } else if (::close(fd) != 0) {
+    SetIoResultFromErrno(errno);
+    ok = false;
   }
-  if (ok && Commit(staged, place, Place{}) == ReplaceResult::kReplaced) return ReplaceResult::kReplaced;
+  if (ok) return std::nullopt;
   ::unlink(staged.c_str());
   return ReplaceResult::kFailed;
+}
+
+}  // namespace
+
+ReplaceResult WriteStateFile(std::string_view dos_name, std::span<const std::uint8_t> bytes) {
+  Place place;
+  std::string staged;
+  if (auto ended = StageState(dos_name, bytes, true, place, staged)) return *ended;
+  if (Commit(staged, place, Place{}) == ReplaceResult::kReplaced) return ReplaceResult::kReplaced;
+  ::unlink(staged.c_str());
+  return ReplaceResult::kFailed;
+}
+
+StagedStateFile::~StagedStateFile() { Drop(); }
+
+bool StagedStateFile::Stage(std::string_view dos_name, std::span<const std::uint8_t> bytes) {
+  Drop();
+  if (!StageState(dos_name, bytes, false, place_, staged_)) return true;
+  staged_.clear();
+  return false;
+}
+
+ReplaceResult StagedStateFile::Commit() {
+  if (staged_.empty()) return ReplaceResult::kFailed;
+  const ReplaceResult placed = zr::Commit(staged_, place_, Place{});
+  if (placed == ReplaceResult::kReplaced) staged_.clear();
+  Drop();
+  return placed;
+}
+
+void StagedStateFile::Drop() {
+  if (!staged_.empty()) ::unlink(staged_.c_str());
+  staged_.clear();
 }
 
 FileLock::~FileLock() { Release(); }

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace zr {
@@ -144,6 +145,31 @@ std::optional<FileId> FileIdOf(std::string_view dos_name);
 // as ReplaceFile does (mode, owner, links and read-only kept the same way),
 // so a crash leaves the old contents or the new ones, never an empty file.
 ReplaceResult WriteStateFile(std::string_view dos_name, std::span<const std::uint8_t> bytes);
+
+// WriteStateFile in two parts, for a caller that flushes the new file with
+// others: Stage writes the bytes to a new file beside dos_name, not
+// flushed (false on failure, the I/O result says why, nothing is left);
+// once a flush plan over host_path() has made them durable, Commit puts
+// it in place as WriteStateFile does and flushes the directory. One not
+// put in place is removed when it goes (or by Drop).
+class StagedStateFile {
+ public:
+  StagedStateFile() = default;
+  ~StagedStateFile();
+  StagedStateFile(StagedStateFile&& other) noexcept
+      : staged_(std::exchange(other.staged_, std::string())), place_(other.place_) {}
+  StagedStateFile& operator=(StagedStateFile&&) = delete;
+
+  bool Stage(std::string_view dos_name, std::span<const std::uint8_t> bytes);
+  // The new file (empty when none is staged).
+  const std::string& host_path() const { return staged_; }
+  ReplaceResult Commit();
+  void Drop();
+
+ private:
+  std::string staged_;
+  HostReplace::Place place_;
+};
 
 // An exclusive lock (flock) on a file, so that one run at a time works on
 // the board's files. The lock is held until the object goes or the process

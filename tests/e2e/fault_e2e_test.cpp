@@ -776,6 +776,58 @@ TEST_F(ZrtJournal, AFlushBegunAheadLeavesEveryFailureToTheFlushAfterIt) {
   }
 }
 
+// The new save point is written beside ZRT.SPT before the flush of the
+// last renames and flushed with them (no flush of its own), and takes its
+// place only after that flush; the journal goes after it. Killed there, the
+// next run finishes the run; when the save point cannot be made durable or
+// put in place, the run ends with its message, nothing is left beside
+// ZRT.SPT, and the next run finishes it.
+TEST_F(ZrtJournal, TheSavePointIsFlushedWithTheLastRenamesAndPlacedAfterThem) {
+  const std::size_t last_flush = CallAfter("syncfs", Call("syncfs"));
+  const std::size_t staged = Call("write", "bbs/.ZRT.SPT.XXXXXX");
+  const std::size_t placed = Call("rename", "bbs/ZRT.SPT");
+  EXPECT_GT(staged, Call("rename", "games/FILES.BBS"));
+  EXPECT_LT(Call("close", "bbs/.ZRT.SPT.XXXXXX"), last_flush);
+  EXPECT_LT(last_flush, placed);
+  EXPECT_LT(placed, Call("unlink", "bbs/ZRT.JNL"));
+  EXPECT_THAT(calls_, ::testing::Not(::testing::Contains(::testing::StartsWith("fsync bbs/.ZRT.SPT"))));
+
+  const auto nothing_beside = [](TempBoard& d) {
+    for (const auto& e : fs::directory_iterator(d.path() / "bbs")) {
+      EXPECT_FALSE(e.path().filename().string().starts_with(".ZRT.SPT")) << e.path();
+    }
+  };
+  TempBoard probe;
+  const std::vector<std::string> by_name = CallsOf(probe, calls_[last_flush - 1], "eio");
+  const std::size_t point_fsync = CallAfter(by_name, "fsync", last_flush - 1, "bbs/.ZRT.SPT.XXXXXX");
+  const struct {
+    std::string fault;
+    const char* mode;
+  } cases[] = {
+      {calls_[staged - 1], "kill-after"},
+      {calls_[last_flush - 1], "kill-after"},
+      {calls_[last_flush - 1] + ";" + by_name[point_fsync - 1], "eio"},
+      {calls_[placed - 1], "eio"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fault + " " + c.mode);
+    TempBoard d;
+    const RunResult r = Run(d, c.fault, c.mode);
+    if (std::string_view(c.mode) == "eio") {
+      EXPECT_EQ(r.exit_code, 16) << r.err;
+      EXPECT_THAT(r.err, ::testing::HasSubstr("Unable to write ZRT.SPT"));
+      nothing_beside(d);
+    } else {
+      ASSERT_NE(r.signal, 0);
+    }
+    EXPECT_EQ(d.read("files/util/FILES.BBS"), want_["files/util/FILES.BBS"]);
+    EXPECT_EQ(d.read("files/games/FILES.BBS"), want_["files/games/FILES.BBS"]);
+    EXPECT_FALSE(d.exists("bbs/ZRT.SPT"));
+    EXPECT_TRUE(d.exists("bbs/ZRT.JNL"));
+    ExpectTheNextRunFinishesIt(d);
+  }
+}
+
 // A flush of the whole disk that fails says nothing of which file it lost:
 // every file of the plan is then flushed on its own, and a failure there
 // is put on its area (passed over, retried next run) or, for the journal,

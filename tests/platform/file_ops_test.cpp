@@ -539,6 +539,53 @@ TEST_F(FileOpsTest, StateFilesAreWrittenWholeBesideTheOldOne) {
   EXPECT_EQ(Leftovers("SAVE"), std::vector<std::string>{});
 }
 
+// A state file staged for a caller's flush: its bytes wait beside the old
+// file, which keeps its name and bytes until the commit puts the new one
+// in place (keeping the old one's mode). One not committed is removed,
+// and one that cannot be staged (read-only, no directory) leaves nothing.
+TEST_F(FileOpsTest, AStagedStateFileTakesItsPlaceOnlyWhenCommitted) {
+  const std::uint8_t first[] = {1, 2, 3, 4};
+  const std::uint8_t second[] = {5, 6, 7, 8};
+  ASSERT_EQ(WriteStateFile("C:\\ZRT.SPT", first), ReplaceResult::kReplaced);
+  ASSERT_EQ(::chmod(Host("ZRT.SPT").c_str(), 0640), 0);
+  {
+    StagedStateFile staged;
+    ASSERT_TRUE(staged.Stage("C:\\zrt.spt", second));
+    EXPECT_EQ(Read("ZRT.SPT"), std::string("\x01\x02\x03\x04", 4));
+    ASSERT_EQ(Leftovers("").size(), 1u);
+    EXPECT_EQ(Host(Leftovers("")[0]), staged.host_path());
+    EXPECT_EQ(staged.Commit(), ReplaceResult::kReplaced);
+    EXPECT_EQ(staged.host_path(), "");
+  }
+  EXPECT_EQ(Read("ZRT.SPT"), std::string("\x05\x06\x07\x08", 4));
+  EXPECT_EQ(StatOf(Host("ZRT.SPT")).st_mode & 07777, 0640u);
+  EXPECT_EQ(Leftovers(""), std::vector<std::string>{});
+
+  // Not committed: dropped, or gone with the object (moved ones too).
+  {
+    std::vector<StagedStateFile> points(2);
+    ASSERT_TRUE(points[0].Stage("C:\\ZRT.SPT", first));
+    ASSERT_TRUE(points[1].Stage("C:\\ZRT.SP1", first));
+    points.emplace_back();
+    EXPECT_EQ(Leftovers("").size(), 2u);
+    points[0].Drop();
+    EXPECT_EQ(Leftovers("").size(), 1u);
+  }
+  EXPECT_EQ(Leftovers(""), std::vector<std::string>{});
+  EXPECT_EQ(Read("ZRT.SPT"), std::string("\x05\x06\x07\x08", 4));
+  EXPECT_FALSE(fs::exists(Host("ZRT.SP1")));
+
+  ASSERT_EQ(::chmod(Host("ZRT.SPT").c_str(), 0444), 0);
+  StagedStateFile refused;
+  EXPECT_FALSE(refused.Stage("C:\\ZRT.SPT", first));
+  EXPECT_EQ(IoStatus(), kIoAccessDenied);
+  EXPECT_FALSE(refused.Stage("C:\\NODIR\\ZRT.SP2", first));
+  EXPECT_EQ(IoStatus(), kIoPathNotFound);
+  EXPECT_EQ(refused.Commit(), ReplaceResult::kFailed);
+  EXPECT_EQ(Leftovers(""), std::vector<std::string>{});
+  EXPECT_EQ(Read("ZRT.SPT"), std::string("\x05\x06\x07\x08", 4));
+}
+
 TEST_F(FileOpsTest, NewStateFilesFollowTheUmaskWhichStaysAsItWas) {
   // The umask is read as it is at each write (a program may set its own)
   // and left as it was.
