@@ -15,7 +15,9 @@ namespace {
 
 // A waiting side looks a short while on the processor before it sleeps: a
 // read or a pass over its bytes takes microseconds, and waking a sleeping
-// thread can take longer than that.
+// thread can take longer than that. So do the helpers that wait for a free
+// buffer: each helper the reader has to wake costs it about as long as its
+// pass over a buffer, more than the helpers' look costs the processors.
 constexpr int kSpins = 2000;
 
 void CpuRelax() {
@@ -53,7 +55,9 @@ bool ReadAhead::Start(int fd, std::int64_t offset, std::size_t size, ReadFn read
   Stop();
   // One helper copies no faster than the reader would, and the reads pay
   // only when they are shared out: at least two helpers, with processors
-  // to spare for the reader and another thread of the program.
+  // to spare for the reader and another thread of the program. Three keep
+  // ahead of the reader; a fourth only takes a processor from the
+  // directory read-ahead that runs at the same time.
   static const std::uint32_t helpers = [] {
     const std::size_t cpus = UsableProcessors();
     return cpus < 4 ? 0u : static_cast<std::uint32_t>(std::min<std::size_t>(kMostHelpers, cpus - 2));
@@ -69,6 +73,7 @@ bool ReadAhead::Start(int fd, std::int64_t offset, std::size_t size, ReadFn read
   freed_.store(0);
   stop_.store(false);
   taken_ = 0;
+  woken_ = 0;
   holding_ = false;
   for (std::uint32_t h = 0; h < helper_count_; ++h) {
     helpers_[h] = StartQuietThread([this, h] { Run(h); });
@@ -97,24 +102,37 @@ void ReadAhead::Run(std::uint32_t first) {
     p = Piece{};
     p.bytes = dst;
     read_(fd_, dst, size_, static_cast<off_t>(offset_ + static_cast<std::int64_t>(k) * size_), p);
+    // Looked at before the piece is handed over: once the reader lets it
+    // go, the buffer may be another helper's.
+    const bool full = p.got == static_cast<ssize_t>(size_);
     made_[slot].store(k + 1);
     Wake(made_[slot], reader_sleeps_);
     // The reads after one that gave less than a buffer are not the reads
     // the reader would make.
-    if (p.got < static_cast<ssize_t>(size_)) return;
+    if (!full) return;
   }
+}
+
+void ReadAhead::WakeHelpers() {
+  woken_ = taken_;
+  Wake(freed_, helpers_sleep_);
 }
 
 ReadAhead::Piece ReadAhead::Next() {
   if (holding_) {
+    // Helpers that look see the buffer free at once; those that sleep are
+    // woken a few buffers at a time.
     freed_.store(taken_);
-    Wake(freed_, helpers_sleep_);
     holding_ = false;
+    if (taken_ - woken_ >= kWakeEvery) WakeHelpers();
   }
   std::atomic<std::uint32_t>& made = made_[taken_ % kSlots];
-  for (std::uint32_t m = made.load(std::memory_order_acquire); m != taken_ + 1;
-       m = made.load(std::memory_order_acquire)) {
-    WaitWhile(made, m, reader_sleeps_);
+  std::uint32_t m = made.load(std::memory_order_acquire);
+  if (m != taken_ + 1) {
+    // Every buffer let go is the helpers' before the reader waits: the
+    // read it waits for may be one that a sleeping helper makes.
+    if (woken_ != taken_) WakeHelpers();
+    for (; m != taken_ + 1; m = made.load(std::memory_order_acquire)) WaitWhile(made, m, reader_sleeps_);
   }
   const Piece p = pieces_[taken_ % kSlots];
   ++taken_;

@@ -66,9 +66,18 @@ class ReadAhead {
   bool running() const { return running_; }
 
  private:
-  static constexpr std::uint32_t kMostHelpers = 4;
-  static constexpr std::uint32_t kSlots = 8;
+  static constexpr std::uint32_t kMostHelpers = 3;
+  static constexpr std::uint32_t kSlots = 16;
+  // The reader wakes sleeping helpers once for every kWakeEvery buffers it
+  // lets go, and whenever it is about to wait itself. Each wake of a
+  // sleeping thread costs the waker some microseconds, as long as the pass
+  // over a buffer's lines; woken a few buffers at a time, a helper finds a
+  // run of its reads free. At most kSlots, so that the read the reader
+  // waits for was let go before the last wake.
+  static constexpr std::uint32_t kWakeEvery = kSlots / 2;
+  static_assert(kWakeEvery >= 1 && kWakeEvery <= kSlots);
   void Run(std::uint32_t first);
+  void WakeHelpers();
   int fd_ = -1;
   std::int64_t offset_ = 0;
   std::size_t size_ = 0;
@@ -83,6 +92,7 @@ class ReadAhead {
   std::atomic<std::uint32_t> reader_sleeps_{0}, helpers_sleep_{0};
   std::atomic<bool> stop_{false};
   std::uint32_t taken_ = 0;
+  std::uint32_t woken_ = 0;  // freed_ as it stood at the reader's last wake
   bool holding_ = false;  // the reader holds read taken_ - 1
   bool running_ = false;
   std::uint32_t helper_count_ = 0;
