@@ -423,8 +423,8 @@ class ReadAhead {
     if (next_ == jobs_.end()) next_ = it;
     ++asked_;
     if (job.keys.empty()) ++whole_;
-    // One more helper while the directories waiting outnumber the idle ones.
-    if (asked_ > idle_ && made_ < Wanted()) MakeHelper();
+    // The first helper is made here, the others by the helpers (Run).
+    if (made_ == 0 && Wanted() > 0) MakeHelper();
     if (made_ == 0) {
       Erase(it);
       return true;
@@ -492,8 +492,7 @@ class ReadAhead {
   void Share(AheadHelpers share) {
     std::unique_lock lock(m_);
     share_ = share == AheadHelpers::kAll ? kNoLimit : Few();
-    while (asked_ > idle_ && made_ < Wanted()) MakeHelper();
-    work_.notify_all();
+    work_.notify_all();  // those woken make more as needed
   }
 
   // At most n helpers read from now on (a negative n: as many as made).
@@ -583,20 +582,39 @@ class ReadAhead {
   }
 
   // Helpers are made as the directories asked need them, so a run of a
-  // few areas makes few threads.
+  // few areas makes few threads: the first by the program, each other one
+  // by a helper that finds more asked than there are helpers idle (the
+  // program has not to wait for the making of threads).
   void MakeHelper() {
     if (cannot_make_) return;
-    // The helpers take no signals: they stay the main thread's. With no
-    // more threads to be had (a process limit), those made read ahead; with
-    // none every directory is read where it is used.
     const std::size_t index = made_;
-    std::optional<std::thread> made = StartQuietThread([this, index] { Run(index); });
+    std::optional<std::thread> made = StartHelper(index);
     if (!made) {
       cannot_make_ = true;
       return;
     }
     made->detach();
     ++made_;
+  }
+  // Called by a helper that holds lock, which it lets go while the thread
+  // is made.
+  void MakeMoreHelpers(std::unique_lock<std::mutex>& lock) {
+    if (cannot_make_ || asked_ <= idle_ || made_ >= Wanted()) return;
+    const std::size_t index = made_++;  // its place kept while it is made
+    lock.unlock();
+    std::optional<std::thread> made = StartHelper(index);
+    if (made) made->detach();
+    lock.lock();
+    if (!made) {
+      --made_;
+      cannot_make_ = true;
+    }
+  }
+  // The helpers take no signals: they stay the main thread's. With no more
+  // threads to be had (a process limit), those made read ahead; with none
+  // every directory is read where it is used.
+  std::optional<std::thread> StartHelper(std::size_t index) {
+    return StartQuietThread([this, index] { Run(index); });
   }
 
   void Run(std::size_t index) {
@@ -612,9 +630,10 @@ class ReadAhead {
       const JobIt job = next_++;
       job->state = State::kReading;
       --asked_;
-      // More to read: another helper reads it meanwhile (woken from here,
-      // the program asking has not to).
+      // More to read: another helper reads it meanwhile (woken or made
+      // from here, the program asking has not to).
       if (idle_ > 0 && next_ != jobs_.end()) WakeOne();
+      MakeMoreHelpers(lock);
       const std::string dir = job->dir;
       const ListingKeys keys = job->keys;
       lock.unlock();
