@@ -66,6 +66,7 @@ WorkerPool::Job WorkerPool::Post(std::function<void()> work, bool wake) {
 
 void WorkerPool::Wait(const Job& job) {
   std::unique_lock lock(m_);
+  if (job->done) return;
   // Not begun: taken off the queue and run here rather than waited for.
   const bool here = !job->begun;
   if (here) {
