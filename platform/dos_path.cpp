@@ -563,9 +563,10 @@ class ReadAhead {
   }
 
   // The helpers while only a few read: one for every three processors. A
-  // counter run reads its logs on the main thread and four more meanwhile:
-  // with all seven helpers of fifteen processors beside them the logs took
-  // a third longer on a busy machine, and up to three times as long.
+  // counter run reads its logs on the main thread with a few helpers of
+  // their own: with all seven directory helpers of fifteen processors
+  // beside them the logs took up to a third longer on a busy machine, once
+  // three times as long.
   static std::size_t Few() {
     static const std::size_t n = std::clamp<std::size_t>(UsableProcessors() / 3, 1, Helpers());
     return n;
