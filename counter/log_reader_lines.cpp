@@ -171,7 +171,7 @@ LogPass ReadLogLines(TextReader& log, LogKind kind, std::uint32_t save_point, Do
   const BufferedReader::LineMark download_word = DownloadWord(kind);
   // A long log costs as much in its reads as in passing over its lines:
   // the reads are made ahead, while the lines of the one before are passed.
-  log.EnableReadAhead();
+  log.EnableReadAhead(download_word);
   return ReadInto(pass, LinesOf(log), [&] {
     std::string_view last;
     if (const std::size_t n = log.PassLines(pass.LinesBeforeNextShown(), kMaxLineLength, download_word, last)) {

@@ -51,7 +51,8 @@ void Wake(std::atomic<std::uint32_t>& a, const std::atomic<std::uint32_t>& sleep
 
 }  // namespace
 
-bool ReadAhead::Start(int fd, std::int64_t offset, std::size_t size, ReadFn read) {
+bool ReadAhead::Start(int fd, std::int64_t offset, std::size_t size, ReadFn read, const void* context,
+                      std::size_t notes) {
   Stop();
   // One helper copies no faster than the reader would, and the reads pay
   // only when they are shared out: at least two helpers, with processors
@@ -65,10 +66,18 @@ bool ReadAhead::Start(int fd, std::int64_t offset, std::size_t size, ReadFn read
   if (helpers < 2) return false;
   helper_count_ = helpers;
   if (!bytes_ || size != size_) bytes_ = std::make_unique_for_overwrite<char[]>(kSlots * size);
+  // Each area of notes starts aligned for any type.
+  notes = (notes + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t) * sizeof(std::max_align_t);
+  if (notes != notes_size_ || (notes > 0 && !notes_)) {
+    notes_ = notes > 0 ? std::make_unique_for_overwrite<std::max_align_t[]>(kSlots * notes / sizeof(std::max_align_t))
+                       : nullptr;
+    notes_size_ = notes;
+  }
   fd_ = fd;
   offset_ = offset;
   size_ = size;
   read_ = read;
+  context_ = context;
   for (auto& m : made_) m.store(0);
   freed_.store(0);
   stop_.store(false);
@@ -101,7 +110,8 @@ void ReadAhead::Run(std::uint32_t first) {
     Piece& p = pieces_[slot];
     p = Piece{};
     p.bytes = dst;
-    read_(fd_, dst, size_, static_cast<off_t>(offset_ + static_cast<std::int64_t>(k) * size_), p);
+    if (notes_) p.notes = reinterpret_cast<char*>(notes_.get()) + slot * notes_size_;
+    read_(fd_, dst, size_, static_cast<off_t>(offset_ + static_cast<std::int64_t>(k) * size_), p, context_);
     // Looked at before the piece is handed over: once the reader lets it
     // go, the buffer may be another helper's.
     const bool full = p.got == static_cast<ssize_t>(size_);

@@ -35,16 +35,19 @@ class ReadAhead {
  public:
   // What one read gave: got bytes at bytes, 0 at the end of the file, or -1
   // and the errno in error; and what the read function noted of the bytes
-  // while they were at hand on the helper's processor.
+  // while they were at hand on the helper's processor: noted, and the
+  // notes bytes the read has of its own (none unless Start asks for them).
   struct Piece {
     const char* bytes = nullptr;
     ssize_t got = 0;
     int error = 0;
     std::size_t noted = 0;
+    void* notes = nullptr;
   };
   // One read of n bytes of the file at offset into dst (what pread() gives)
-  // that sets piece's got, error and noted.
-  using ReadFn = void (*)(int fd, char* dst, std::size_t n, off_t offset, Piece& piece);
+  // that sets piece's got, error and noted, and fills its notes; context is
+  // what Start was given.
+  using ReadFn = void (*)(int fd, char* dst, std::size_t n, off_t offset, Piece& piece, const void* context);
 
   ReadAhead() = default;
   ~ReadAhead() { Stop(); }
@@ -55,7 +58,8 @@ class ReadAhead {
   // first that gives less. False, with nothing read, when the helper
   // threads cannot be had: with too few processors usable for them to
   // run beside the reader and its neighbours, or past a process limit.
-  bool Start(int fd, std::int64_t offset, std::size_t size, ReadFn read);
+  bool Start(int fd, std::int64_t offset, std::size_t size, ReadFn read, const void* context = nullptr,
+             std::size_t notes = 0);
   // The next read's result; the bytes given by the call before are let go.
   // A piece of less than size bytes is the last one: Next is not called
   // again before the next Start.
@@ -82,7 +86,10 @@ class ReadAhead {
   std::int64_t offset_ = 0;
   std::size_t size_ = 0;
   ReadFn read_ = nullptr;
+  const void* context_ = nullptr;
   std::unique_ptr<char[]> bytes_;  // kSlots buffers of size_ bytes
+  std::size_t notes_size_ = 0;
+  std::unique_ptr<std::max_align_t[]> notes_;  // kSlots areas of notes_size_ bytes
   Piece pieces_[kSlots];
   // Per buffer, 1 + the number of the read it holds once it is made.
   std::atomic<std::uint32_t> made_[kSlots] = {};

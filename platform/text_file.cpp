@@ -39,12 +39,49 @@ using Bytes32 = unsigned char __attribute__((vector_size(32)));
 constexpr std::size_t kPlainBlock = 256;
 // Each block adds at most eight to a lane of the count.
 constexpr std::size_t kMostPlainBlocks = 31;
+// A mark further into its line is left to the line-by-line walk.
+constexpr std::size_t kMostScannedColumn = 4096;
 
-// What PassPlainBlocks passed: up to which offset, and the LF bytes before it.
+// What PassPlainBlocks passed: up to which offset, and the LF bytes before
+// it; spent when it stopped only for the number of blocks it was given.
 struct PlainBlocks {
   std::size_t reached = 0;
   std::size_t lfs = 0;
+  bool spent = false;
 };
+
+// Whether the 256-byte block at b + p holds a CR that an LF does not follow
+// or an LF whose next line may hold a mark (the byte mark_at after the LF
+// is first); its LF bytes are counted into lfs (0FFh where an LF stands:
+// one more in that lane).
+[[gnu::always_inline]] inline bool OddBlock(const char* b, std::size_t p, std::size_t mark_at, unsigned char first,
+                                            Bytes32& lfs) {
+  Bytes32 odd{};
+  for (std::size_t k = 0; k < kPlainBlock; k += sizeof(Bytes32)) {
+    Bytes32 v, next, mark;
+    std::memcpy(&v, b + p + k, sizeof v);
+    std::memcpy(&next, b + p + k + 1, sizeof next);
+    std::memcpy(&mark, b + p + k + mark_at, sizeof mark);
+    const auto lf = static_cast<Bytes32>(v == '\n');
+    odd |= (static_cast<Bytes32>(v == '\r') & ~static_cast<Bytes32>(next == '\n')) |
+           (lf & static_cast<Bytes32>(mark == first));
+    lfs -= lf;
+  }
+  std::uint64_t words[sizeof(Bytes32) / 8];
+  std::memcpy(words, &odd, sizeof words);
+  std::uint64_t any = 0;
+  for (std::uint64_t w : words) any |= w;
+  return any != 0;
+}
+
+// The sum of the lanes of a count.
+std::size_t LaneSum(const Bytes32& count) {
+  unsigned char lanes[sizeof(Bytes32)];
+  std::memcpy(lanes, &count, sizeof lanes);
+  std::size_t n = 0;
+  for (unsigned char l : lanes) n += l;
+  return n;
+}
 
 // From offset from, passes the blocks of 256 bytes, at most blocks of them
 // and only blocks that end by stop, in which no CR stands that an LF does
@@ -55,29 +92,57 @@ ZR_BLOCK_SCAN PlainBlocks PassPlainBlocks(const char* b, std::size_t from, std::
   Bytes32 count{};
   std::size_t p = from;
   for (; blocks > 0 && p + kPlainBlock <= stop && p + kPlainBlock + mark_at <= valid; --blocks, p += kPlainBlock) {
-    Bytes32 odd{}, lfs{};
-    for (std::size_t k = 0; k < kPlainBlock; k += sizeof(Bytes32)) {
-      Bytes32 v, next, mark;
-      std::memcpy(&v, b + p + k, sizeof v);
-      std::memcpy(&next, b + p + k + 1, sizeof next);
-      std::memcpy(&mark, b + p + k + mark_at, sizeof mark);
-      const auto lf = static_cast<Bytes32>(v == '\n');
-      odd |= (static_cast<Bytes32>(v == '\r') & ~static_cast<Bytes32>(next == '\n')) |
-             (lf & static_cast<Bytes32>(mark == first));
-      lfs -= lf;  // 0FFh where an LF stands: one more
-    }
-    std::uint64_t words[sizeof(Bytes32) / 8];
-    std::memcpy(words, &odd, sizeof words);
-    std::uint64_t any = 0;
-    for (std::uint64_t w : words) any |= w;
-    if (any != 0) break;
+    Bytes32 lfs{};
+    if (OddBlock(b, p, mark_at, first, lfs)) break;
     count += lfs;
   }
-  unsigned char lanes[sizeof(Bytes32)];
-  std::memcpy(lanes, &count, sizeof lanes);
-  PlainBlocks r{p, 0};
-  for (unsigned char n : lanes) r.lfs += n;
-  return r;
+  return {p, LaneSum(count), blocks == 0};
+}
+
+// What a block note says: the block's LF count, or that the block has to
+// be looked at closer (as PassPlainBlocks would stop at it) or could not be
+// looked at whole.
+constexpr std::uint16_t kOddBlock = 0x8000;
+
+// Notes each 256-byte block of b[0, got) from its start, as PassPlainBlocks
+// would find it with valid = got: one note per block begun.
+ZR_BLOCK_SCAN void NoteBlocks(const char* b, std::size_t got, std::size_t mark_at, unsigned char first,
+                              std::uint16_t* notes) {
+  std::size_t j = 0;
+  for (std::size_t p = 0; p < got; p += kPlainBlock, ++j) {
+    Bytes32 lfs{};
+    notes[j] = p + kPlainBlock + mark_at > got || OddBlock(b, p, mark_at, first, lfs)
+                   ? kOddBlock
+                   : static_cast<std::uint16_t>(LaneSum(lfs));
+  }
+}
+
+// PassPlainBlocks from the notes of b's blocks: the bytes from from up to
+// the next block's start one by one, then whole blocks by their notes, as
+// long as the LF bytes passed stay within room (no block budget: never
+// spent).
+PlainBlocks PassNotedBlocks(const char* b, const std::uint16_t* notes, std::size_t from, std::size_t room,
+                            std::size_t stop, std::size_t valid, std::size_t mark_at, unsigned char first) {
+  const std::size_t edge = (from + kPlainBlock - 1) / kPlainBlock * kPlainBlock;
+  std::size_t lfs = 0;
+  if (edge != from) {
+    if (edge > stop || edge + mark_at > valid) return {from, 0};
+    for (std::size_t i = from; i < edge; ++i) {
+      if (b[i] == '\r' && b[i + 1] != '\n') return {from, 0};
+      if (b[i] == '\n') {
+        if (static_cast<unsigned char>(b[i + mark_at]) == first) return {from, 0};
+        ++lfs;
+      }
+    }
+    if (lfs > room) return {from, 0};
+  }
+  std::size_t p = edge;
+  for (; p + kPlainBlock <= stop && p + kPlainBlock + mark_at <= valid; p += kPlainBlock) {
+    const std::uint16_t note = notes[p / kPlainBlock];
+    if ((note & kOddBlock) != 0 || lfs + note > room) break;
+    lfs += note;
+  }
+  return {p, lfs};
 }
 
 // The offset of the last LF in b[from, to), which holds one.
@@ -134,7 +199,7 @@ ssize_t ReadTextBytes(int fd, char* dst, std::size_t n, int& error) {
 // One read made ahead: n bytes at offset (EINTR taken care of), and the
 // buffer offset of the first Ctrl-Z in them (got when there is none), looked
 // for while the bytes are at hand.
-void ReadTextAhead(int fd, char* dst, std::size_t n, off_t offset, ReadAhead::Piece& piece) {
+void ReadTextAhead(int fd, char* dst, std::size_t n, off_t offset, ReadAhead::Piece& piece, const void* context) {
   for (;;) {
     piece.got = ::pread(fd, dst, n, offset);
     if (piece.got >= 0) break;
@@ -146,7 +211,14 @@ void ReadTextAhead(int fd, char* dst, std::size_t n, off_t offset, ReadAhead::Pi
   const auto got = static_cast<std::size_t>(piece.got);
   const void* z = std::memchr(dst, kCtrlZ, got);
   piece.noted = z != nullptr ? static_cast<std::size_t>(static_cast<const char*>(z) - dst) : got;
+  const auto* noting = static_cast<const BufferedReader::BlockNoting*>(context);
+  if (noting != nullptr && piece.notes != nullptr) {
+    NoteBlocks(dst, got, noting->mark_at, noting->first, static_cast<std::uint16_t*>(piece.notes));
+  }
 }
+
+// The notes of one read's blocks.
+constexpr std::size_t kBlockNotes = (kReadBuffer + kPlainBlock - 1) / kPlainBlock * sizeof(std::uint16_t);
 
 }  // namespace
 
@@ -162,6 +234,16 @@ BufferedReader::~BufferedReader() {
 
 void BufferedReader::StopReadAhead() {
   if (ahead_) ahead_->Stop();
+}
+
+void BufferedReader::EnableReadAhead(const LineMark& stop) {
+  EnableReadAhead();
+  // The helpers that run look for what they were started with; only a
+  // mark PassLines looks for block by block is noted.
+  if (ahead_ != nullptr && ahead_->running()) return;
+  if (!stop.word.empty() && stop.column < kMostScannedColumn) {
+    noting_ = {stop.column + 1, static_cast<unsigned char>(stop.word[0])};
+  }
 }
 
 bool BufferedReader::Open(std::string_view dos_name) {
@@ -192,6 +274,7 @@ bool BufferedReader::OpenHost(const std::string& host_path) {
   opened_size_ = S_ISREG(st.st_mode) ? static_cast<std::int64_t>(st.st_size) : -1;
   buf_.resize(kReadBuffer);
   data_ = buf_.data();
+  blocks_ = nullptr;
   return true;
 }
 
@@ -201,6 +284,7 @@ void BufferedReader::OpenMemory(std::vector<char> bytes) {
   if (fd_ >= 0) { ::close(fd_); fd_ = -1; }
   buf_ = std::move(bytes);
   data_ = buf_.data();
+  blocks_ = nullptr;
   pos_ = 0;
   end_ = buf_.size();
   ForgetStops();
@@ -214,6 +298,7 @@ std::vector<char> BufferedReader::TakeMemory() {
   std::vector<char> bytes;
   if (memory_) bytes.swap(buf_);
   data_ = buf_.data();
+  blocks_ = nullptr;
   memory_ = false;
   pos_ = end_ = 0;
   ForgetStops();
@@ -229,9 +314,12 @@ ssize_t BufferedReader::ReadSome(char* dst, std::size_t n) {
 
 ssize_t BufferedReader::ReadAheadPiece() {
   if (!ahead_) ahead_ = std::make_unique<ReadAhead>();
-  if (!ahead_->running() && !ahead_->Start(fd_, file_pos_, kReadBuffer, ReadTextAhead)) {
+  if (!ahead_->running() &&
+      !ahead_->Start(fd_, file_pos_, kReadBuffer, ReadTextAhead, noting_.mark_at > 0 ? &noting_ : nullptr,
+                     noting_.mark_at > 0 ? kBlockNotes : 0)) {
     read_ahead_ = false;  // no helper to be had: read here
     data_ = buf_.data();
+    blocks_ = nullptr;
     return ReadSome(buf_.data(), buf_.size());
   }
   ReadAhead::Piece p = ahead_->Next();
@@ -243,6 +331,7 @@ ssize_t BufferedReader::ReadAheadPiece() {
   if (p.got == static_cast<ssize_t>(kReadBuffer)) {
     data_ = p.bytes;
     next_ctrl_z_ = p.noted;
+    blocks_ = static_cast<const std::uint16_t*>(p.notes);
     return p.got;
   }
   // The end of the file, or a read error, where a read made here would
@@ -251,6 +340,7 @@ ssize_t BufferedReader::ReadAheadPiece() {
   ahead_->Stop();
   read_ahead_ = false;
   data_ = buf_.data();
+  blocks_ = nullptr;
   if (p.got < 0) {
     SetIoResultFromErrno(p.error);
     return -1;
@@ -273,6 +363,7 @@ bool BufferedReader::Fill() {
     n = ReadAheadPiece();
   } else {
     data_ = buf_.data();
+    blocks_ = nullptr;
     n = ReadSome(buf_.data(), buf_.size());
   }
   if (n < 0) {
@@ -473,7 +564,6 @@ std::size_t BufferedReader::PassLines(std::size_t max, std::size_t max_len, cons
   // mark's column of the next line, by the mark's first byte, or a CR by
   // anything but an LF, and counts the LF bytes; those blocks are walked
   // line by line. A mark far into its lines is left to the walk.
-  constexpr std::size_t kMostScannedColumn = 4096;
   const bool scan = !stop.word.empty() && stop.column < kMostScannedColumn;
   const std::size_t mark_at = stop.column + 1;
   const auto first = scan ? static_cast<unsigned char>(stop.word[0]) : 0;
@@ -489,7 +579,9 @@ std::size_t BufferedReader::PassLines(std::size_t max, std::size_t max_len, cons
       continue;
     }
     const std::size_t from = scanned;
-    const PlainBlocks run = PassPlainBlocks(b, from, kMostPlainBlocks, limit, end_, mark_at, first);
+    const bool noted = blocks_ != nullptr && noting_.mark_at == mark_at && noting_.first == first;
+    const PlainBlocks run = noted ? PassNotedBlocks(b, blocks_, from, max - passed, limit, end_, mark_at, first)
+                                  : PassPlainBlocks(b, from, kMostPlainBlocks, limit, end_, mark_at, first);
     // The lines that end in the blocks passed, up to max of them.
     std::size_t lfs = run.lfs, run_end = run.reached;
     for (; lfs > max - passed; --lfs) {
@@ -506,7 +598,7 @@ std::size_t BufferedReader::PassLines(std::size_t max, std::size_t max_len, cons
       at = end + 1;
       at_is_plain = true;
     }
-    if (passed == max || run.reached == from + kMostPlainBlocks * kPlainBlock) continue;
+    if (passed == max || run.spent) continue;
     // The next block holds a place to look at, or too few bytes are left
     // for a block: the lines up to its end, or to the end, one by one.
     const bool odd_block = run.reached + kPlainBlock <= limit && run.reached + kPlainBlock + mark_at <= end_;

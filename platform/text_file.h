@@ -118,7 +118,10 @@ class BufferedReader {
   // reader would have made, so it reads as it would have: the same bytes
   // in the buffer, the end and a read error in the same places. Up to the
   // end of the file or a read error; an open, a seek or a close ends it.
-  void EnableReadAhead() { read_ahead_ = opened_size_ >= 0; }
+  void EnableReadAhead() {
+    read_ahead_ = opened_size_ >= 0;
+    if (ahead_ == nullptr || !ahead_->running()) noting_ = {};
+  }
 
   // A word at a column (from 0) of a line: the line holds it when the line,
   // cut to the length it is read with, has the word's bytes there.
@@ -128,6 +131,18 @@ class BufferedReader {
     bool In(std::string_view line) const {
       return line.size() >= column && line.size() - column >= word.size() && line.substr(column, word.size()) == word;
     }
+  };
+  // Reads made ahead, for a reader that passes over lines up to a mark
+  // (PassLines with stop): the helper that makes a read also looks through
+  // its bytes for the places where PassLines has to look closer, so that
+  // the reader passes over the lines between them without going through
+  // their bytes again.
+  void EnableReadAhead(const LineMark& stop);
+  // What the helpers look for in each block of a read: where an LF is
+  // followed at mark_at by the mark's first byte (0: nothing is noted).
+  struct BlockNoting {
+    std::size_t mark_at = 0;
+    unsigned char first = 0;
   };
   // Passes over the lines that follow in the buffer without a read of the
   // file, as a line reader would read them: only lines that end within the
@@ -167,6 +182,10 @@ class BufferedReader {
   bool memory_ = false;  // buf_ holds the whole file, fd_ is not used
   bool read_ahead_ = false;
   std::unique_ptr<ReadAhead> ahead_;
+  BlockNoting noting_;
+  // What the helper noted of the blocks of the bytes in hand; nullptr when
+  // nothing was.
+  const std::uint16_t* blocks_ = nullptr;
 };
 
 class TextReader {
@@ -189,6 +208,7 @@ class TextReader {
   bool Close() { return in_.Close(); }
   // Reads made ahead (BufferedReader::EnableReadAhead).
   void EnableReadAhead() { in_.EnableReadAhead(); }
+  void EnableReadAhead(const BufferedReader::LineMark& stop) { in_.EnableReadAhead(stop); }
   // The unread bytes in the buffer up to the first Ctrl-Z (what the lines
   // that start there hold as they stand), and passing over the first n of
   // them: a reader at the start of a line that passes the bytes of whole

@@ -50,7 +50,7 @@ void NoteHelper() {
 
 // A file of kFullReads full reads and a part-filled one: each read's first
 // bytes hold its offset, and noted holds its number.
-void FakeRead(int, char* dst, std::size_t n, off_t offset, ReadAhead::Piece& piece) {
+void FakeRead(int, char* dst, std::size_t n, off_t offset, ReadAhead::Piece& piece, const void*) {
   NoteHelper();
   const auto k = static_cast<std::uint32_t>(static_cast<std::size_t>(offset) / n);
   {

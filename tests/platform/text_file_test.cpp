@@ -165,13 +165,20 @@ TEST_F(TextFileTest, PassingLinesOverKeepsEveryLineInItsPlace) {
       SCOPED_TRACE(c.label);
       const V all = Lines(c.content);
       // Read with the reads made here, and with them made ahead (by helper
-      // threads, into buffers of their own): every line in its place.
+      // threads, into buffers of their own): every line in its place. Made
+      // ahead with the mark, the helpers also note each block's lines.
+      for (bool noted : {false, true})
       for (auto [max, ahead] : {std::pair{1u, false}, {3u, false}, {100u, false}, {4096u, false}, {1u, true},
                                 {100u, true}, {4096u, true}}) {
-        SCOPED_TRACE(testing::Message() << max << (ahead ? " ahead" : ""));
+        if (noted && !ahead) continue;
+        SCOPED_TRACE(testing::Message() << max << (ahead ? " ahead" : "") << (noted ? ", noted" : ""));
         TextReader in;
         ASSERT_TRUE(in.Open("C:\\T.TXT"));
-        if (ahead) in.EnableReadAhead();
+        if (ahead && noted) {
+          in.EnableReadAhead(m.mark);
+        } else if (ahead) {
+          in.EnableReadAhead();
+        }
         std::size_t at = 0, passed = 0;
         std::string line;
         std::string_view last;
