@@ -12,6 +12,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/utsname.h>
+
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
@@ -28,6 +30,7 @@
 
 #include "common/install_record.h"
 #include "counter/run_journal.h"
+#include "platform/flush_plan.h"
 #include "tests/support/door_board.h"
 #include "tests/support/base_record.h"
 #include "tests/support/byte_builder.h"
@@ -707,6 +710,10 @@ TEST_F(ZrtJournal, ListingsPutInPlaceSeveralAtOnceAreEachOldOrNewAfterAFault) {
 // area whose listing fails there is passed over and retried next run), so
 // the disk's failure alone changes nothing.
 TEST_F(ZrtJournal, AFlushBegunAheadLeavesEveryFailureToTheFlushAfterIt) {
+  utsname u{};
+  if (::uname(&u) != 0 || !SyncfsReportsFailures(u.release)) {
+    GTEST_SKIP() << "this kernel's plans flush every name on its own, and none is begun ahead";
+  }
   Count(ZrtLogs::kManyAreas);
   std::vector<std::string> flushes;  // ahead of the data, the data, ahead of the renames, the renames
   for (const std::string& call : calls_) {
