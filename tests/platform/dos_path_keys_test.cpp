@@ -33,13 +33,15 @@ class KeptListingTest : public HostTest {
     LimitReadAheadHelpers(-1);
   }
 
-  // Makes the names in dir (below the root) and dates the directory an
-  // hour back: its listing is settled when read.
+  // Makes the names in dir (below the root) and dates the directory and
+  // the root an hour back: their listings are settled when read (none is
+  // read again while the lookups are counted).
   void MakeSettled(const std::string& dir, const std::vector<std::string>& names) {
     Make(dir + "/.keep");
     ::unlink(Host(dir + "/.keep").c_str());
     for (const std::string& n : names) ::close(::creat(Host(dir + "/" + n).c_str(), 0644));
     Settle(dir);
+    Settle(".");
   }
   void Settle(const std::string& dir) {
     struct timespec ts[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 3600, 0}};
@@ -172,6 +174,7 @@ TEST_F(KeptListingTest, KeptListingFollowsChangesMadeByTheProgramAndBehindItsBac
   // Made behind its back in the tick of the read: the directory's time does
   // not move.
   Make("tick/a.zip");
+  Settle(".");
   DateInTheTickAhead("tick");
   Look("C:\\TICK");
   const std::uint64_t before = DirectoryReadCount();
