@@ -591,14 +591,17 @@ TEST_F(DosPathTest, ManyDirectoriesReadAheadAnswerAsListingsReadAtTheLookup) {
       }
     }
     EXPECT_EQ(asked, kDirs);
-    if (refused) {
-      EXPECT_TRUE(ReadDirectoryAhead(dos(0)));  // taken and cached: nothing to ask
-    }
     // Each directory looked in was read once: ahead, or at the lookup (the
     // changed one once more, the one too large maybe twice, the one passed
     // by at most once).
     EXPECT_GE(DirectoryReadCount(), static_cast<std::uint64_t>(kDirs - 1));
     EXPECT_LE(DirectoryReadCount(), static_cast<std::uint64_t>(kDirs + 2));
+    // Asked again once the lookups are over: the large directory's listing
+    // may have pushed it out of the cache, and a helper may read it again
+    // at once, so it is asked after the count.
+    if (refused) {
+      EXPECT_TRUE(ReadDirectoryAhead(dos(0)));
+    }
     ::unlink(host(changed, "FILES.zrt").c_str());
     ASSERT_EQ(::utimensat(AT_FDCWD, host(changed, "").c_str(), old, 0), 0);
   }
