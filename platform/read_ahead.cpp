@@ -80,12 +80,14 @@ bool ReadAhead::Start(int fd, std::int64_t offset, std::size_t size, ReadFn read
   context_ = context;
   for (auto& m : made_) m.store(0);
   freed_.store(0);
+  claimed_.store(0);
+  ended_.store(false);
   stop_.store(false);
   taken_ = 0;
   woken_ = 0;
   holding_ = false;
   for (std::uint32_t h = 0; h < helper_count_; ++h) {
-    helpers_[h] = StartQuietThread([this, h] { Run(h); });
+    helpers_[h] = StartQuietThread([this] { Run(); });
     if (!helpers_[h]) {
       running_ = true;
       Stop();
@@ -96,8 +98,12 @@ bool ReadAhead::Start(int fd, std::int64_t offset, std::size_t size, ReadFn read
   return true;
 }
 
-void ReadAhead::Run(std::uint32_t first) {
-  for (std::uint32_t k = first;; k += helper_count_) {
+void ReadAhead::Run() {
+  for (;;) {
+    // The next read no helper has taken: a helper held up (by the system,
+    // or by a slower copy) holds up that one read, not every few-th one.
+    if (ended_.load()) return;
+    const std::uint32_t k = claimed_.fetch_add(1);
     // A free buffer: fewer than kSlots reads made ahead of those let go.
     for (;;) {
       const std::uint32_t freed = freed_.load();
@@ -119,7 +125,10 @@ void ReadAhead::Run(std::uint32_t first) {
     Wake(made_[slot], reader_sleeps_);
     // The reads after one that gave less than a buffer are not the reads
     // the reader would make.
-    if (!full) return;
+    if (!full) {
+      ended_.store(true);
+      return;
+    }
   }
 }
 

@@ -1,9 +1,9 @@
 // A file's reads made ahead on helper threads. A reader that goes through a
 // long file from start to end spends about as long in its reads (the copies
 // out of the system's cache, which one processor makes only so fast) as on
-// what they give; with the reads made ahead by a few helpers, each making
-// every few-th one, the reads are done while the reader works through those
-// before. They are the reads the reader would make one after another, each
+// what they give; with the reads made ahead by a few helpers, each taking
+// the next read no other has taken, the reads are done while the reader
+// works through those before. They are the reads the reader would make one after another, each
 // of the same size at the offset it would be made at, and the reading ahead
 // ends at the first one that gives less than a full buffer (the end of the
 // file, or an error): what each gives, where the file ends and where a read
@@ -80,7 +80,7 @@ class ReadAhead {
   // waits for was let go before the last wake.
   static constexpr std::uint32_t kWakeEvery = kSlots / 2;
   static_assert(kWakeEvery >= 1 && kWakeEvery <= kSlots);
-  void Run(std::uint32_t first);
+  void Run();
   void WakeHelpers();
   int fd_ = -1;
   std::int64_t offset_ = 0;
@@ -98,6 +98,10 @@ class ReadAhead {
   std::atomic<std::uint32_t> freed_{0};
   std::atomic<std::uint32_t> reader_sleeps_{0}, helpers_sleep_{0};
   std::atomic<bool> stop_{false};
+  // Reads taken by the helpers, in turn; ended once one gave less than a
+  // buffer.
+  std::atomic<std::uint32_t> claimed_{0};
+  std::atomic<bool> ended_{false};
   std::uint32_t taken_ = 0;
   std::uint32_t woken_ = 0;  // freed_ as it stood at the reader's last wake
   bool holding_ = false;  // the reader holds read taken_ - 1

@@ -33,10 +33,12 @@ pid_t ThisThread() { return static_cast<pid_t>(::syscall(SYS_gettid)); }
 std::array<std::atomic<pid_t>, 16> g_helpers;
 std::atomic<int> g_reads{0};
 
-// Reads of number k up to open_to may be made; the rest wait for it.
+// Reads of number k up to open_to may be made; the rest wait for it. The
+// read held waits as well.
 std::mutex g_gate_mutex;
 std::condition_variable g_gate_moved;
 std::uint32_t g_open_to = ~0u;
+std::uint32_t g_held = ~0u;
 
 void NoteHelper() {
   const pid_t me = ThisThread();
@@ -55,7 +57,7 @@ void FakeRead(int, char* dst, std::size_t n, off_t offset, ReadAhead::Piece& pie
   const auto k = static_cast<std::uint32_t>(static_cast<std::size_t>(offset) / n);
   {
     std::unique_lock lock(g_gate_mutex);
-    g_gate_moved.wait(lock, [&] { return k > kFullReads || k <= g_open_to; });
+    g_gate_moved.wait(lock, [&] { return k != g_held && (k > kFullReads || k <= g_open_to); });
   }
   const std::int64_t at = offset;
   std::memset(dst, 'x', n);
@@ -65,10 +67,11 @@ void FakeRead(int, char* dst, std::size_t n, off_t offset, ReadAhead::Piece& pie
   ++g_reads;
 }
 
-void OpenGateTo(std::uint32_t k) {
+void OpenGateTo(std::uint32_t k, std::uint32_t held = ~0u) {
   {
     std::lock_guard lock(g_gate_mutex);
     g_open_to = k;
+    g_held = held;
   }
   g_gate_moved.notify_all();
 }
@@ -197,6 +200,23 @@ TEST_F(ReadAheadTest, ReaderThatWaitsForEachReadIsHandedItOnceMade) {
     taken.store(k + 1);
   }
   opener.join();
+  ahead.Stop();
+}
+
+// A helper held up in one read holds up only that read: the others make
+// every read after it that the ring has room for, and the reader takes
+// them all once it is made.
+TEST_F(ReadAheadTest, AHelperHeldUpInOneReadHoldsUpNoOtherRead) {
+  HangGuard guard("one read held up");
+  OpenGateTo(~0u, 2);
+  ReadAhead ahead;
+  if (!ahead.Start(-1, 0, kSize, FakeRead)) GTEST_SKIP() << "too few processors for helper threads here";
+  // Every read but the one held, as far as the ring goes (16 buffers).
+  while (g_reads.load() < 15) std::this_thread::yield();
+  ExpectPiece(ahead.Next(), 0);
+  ExpectPiece(ahead.Next(), 1);
+  OpenGateTo(~0u);
+  for (std::uint32_t k = 2; k <= kFullReads; ++k) ExpectPiece(ahead.Next(), k);
   ahead.Stop();
 }
 
