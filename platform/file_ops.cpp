@@ -695,9 +695,33 @@ ReplaceResult WriteStateFile(std::string_view dos_name, std::span<const std::uin
 
 StagedStateFile::~StagedStateFile() { Drop(); }
 
+namespace {
+
+// Removes the files staged beside the same state file as staged (same
+// name but for the six characters made unique) by a run killed before it
+// put one in place: the caller holds the board's lock, so no other run
+// stages one now.
+void DropStaleStaged(const std::string& staged) {
+  const std::string dir = DirOf(staged);
+  const std::string name = BaseOf(staged);
+  const std::string_view prefix = std::string_view(name).substr(0, name.size() - 6);
+  std::vector<std::string> stale;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string other = it->path().filename().string();
+    if (other.size() == name.size() && other != name && other.starts_with(prefix)) stale.push_back(other);
+  }
+  for (const std::string& other : stale) ::unlink(JoinHostPath(dir, other).c_str());
+}
+
+}  // namespace
+
 bool StagedStateFile::Stage(std::string_view dos_name, std::span<const std::uint8_t> bytes) {
   Drop();
-  if (!StageState(dos_name, bytes, false, place_, staged_)) return true;
+  if (!StageState(dos_name, bytes, false, place_, staged_)) {
+    DropStaleStaged(staged_);
+    return true;
+  }
   staged_.clear();
   return false;
 }

@@ -786,7 +786,7 @@ TEST_F(ZrtJournal, AFlushBegunAheadLeavesEveryFailureToTheFlushAfterIt) {
 // The new save point is written beside ZRT.SPT before the flush of the
 // last renames and flushed with them (no flush of its own), and takes its
 // place only after that flush; the journal goes after it. Killed there, the
-// next run finishes the run; when the save point cannot be made durable or
+// next run finishes the run and removes the save point left staged; when the save point cannot be made durable or
 // put in place, the run ends with its message, nothing is left beside
 // ZRT.SPT, and the next run finishes it.
 TEST_F(ZrtJournal, TheSavePointIsFlushedWithTheLastRenamesAndPlacedAfterThem) {
@@ -832,6 +832,8 @@ TEST_F(ZrtJournal, TheSavePointIsFlushedWithTheLastRenamesAndPlacedAfterThem) {
     EXPECT_FALSE(d.exists("bbs/ZRT.SPT"));
     EXPECT_TRUE(d.exists("bbs/ZRT.JNL"));
     ExpectTheNextRunFinishesIt(d);
+    // The save point a killed run left staged goes with the next one.
+    nothing_beside(d);
   }
 }
 
